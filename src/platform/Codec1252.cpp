@@ -1,0 +1,46 @@
+#include "platform/Codec1252.h"
+
+namespace {
+// 0x80-0x9F; the five holes map to the C1 control of the same value, as Windows does.
+const char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char EncodeChar(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == c)
+            return static_cast<char>(0x80 + i);
+    }
+    return '?';
+}
+} // namespace
+
+QByteArray ToCp1252(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        out.append(EncodeChar(c.unicode()));
+    return out;
+}
+
+QString FromCp1252(const char* bytes, int length) {
+    QString out;
+    out.reserve(length);
+    for (int i = 0; i < length; ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        out.append(QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b)));
+    }
+    return out;
+}
+
+QString FromCp1252(const QByteArray& bytes) { return FromCp1252(bytes.constData(), int(bytes.size())); }
+
+QByteArray FixedCp1252(const QString& text, int width) {
+    QByteArray out = ToCp1252(text).left(width);
+    out.append(QByteArray(width - out.size(), ' '));
+    return out;
+}

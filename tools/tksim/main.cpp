@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("tksim: controller-network simulator");
+    return 0;
+}

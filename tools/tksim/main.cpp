@@ -25,9 +25,9 @@ void Say(const QString& text) {
 }
 
 // "N" (a blank 128 KB module), "N:CODE" (a blank module of that size code) or "N:FILE" (an image).
-bool AddNode(CSimNetwork& network, const QString& spec) {
-    const QString number = spec.section(':', 0, 0);
-    const QString what = spec.section(':', 1);
+bool AddNode(CSimNetwork& network, const QString& text) {
+    const QString number = text.section(':', 0, 0);
+    const QString what = text.section(':', 1);
     bool ok = false;
     const int node = number.toInt(&ok);
     if (!ok || node < 1 || node > 8)
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         {"device", "Serve this serial device instead of a new pseudo-terminal.", "path"},
         {"net", "Network number 1-8 (default 1).", "n", "1"},
         {"password", "The network password (default 908070).", "text", "908070"},
-        {"node", "A node: N, N:SIZECODE or N:IMAGEFILE (repeatable; default node 1).", "spec"},
+        {"node", "A node: N, N:SIZECODE or N:IMAGEFILE (repeatable; default node 1).", "node"},
         {"log-per-reply", "Event-log records per reply at most (default 20).", "n", "20"},
         {"baud", "Pace the line at this baud rate, 8N1.", "rate", "0"},
         {"transcript", "Print every frame in hex."},
@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
     QStringList nodes = parser.values("node");
     if (nodes.isEmpty())
         nodes << "1";
-    for (const QString& spec : nodes) {
-        if (!AddNode(network, spec)) {
-            Say("tksim: bad node " + spec);
+    for (const QString& text : nodes) {
+        if (!AddNode(network, text)) {
+            Say("tksim: bad node " + text);
             return 2;
         }
     }

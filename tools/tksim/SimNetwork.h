@@ -86,8 +86,8 @@ public:
     CSimNode* Node(uint8_t node);
     QList<uint8_t> NodeNumbers() const;
 
-    // Records sent in one event-log reply at most.
-    void SetLogRecordsPerReply(int count) { m_logPerReply = count; }
+    // Records sent in one event-log reply at most; a reply must fit the program's 3000-byte read.
+    void SetLogRecordsPerReply(int count) { m_logPerReply = count < 1 ? 1 : count > 240 ? 240 : count; }
 
     // Takes bytes off the line and answers every whole frame among them. Bytes that may still
     // become a frame are kept for the next call.

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         Say("tksim: node 1 (the master) is required");
         return 2;
     }
-    network.SetLogRecordsPerReply(qBound(1, parser.value("log-per-reply").toInt(), 240));
+    network.SetLogRecordsPerReply(parser.value("log-per-reply").toInt());
 
     CSimLink link(network);
     if (!(parser.isSet("device") ? link.OpenDevice(parser.value("device")) : link.OpenPty())) {

@@ -1,6 +1,139 @@
-#include <cstdio>
+#include "SimControl.h"
+#include "SimLink.h"
+#include "SimNetwork.h"
 
-int main() {
-    std::puts("tksim: controller-network simulator");
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+std::mutex g_out;
+
+void Say(const QString& text) {
+    if (text.isEmpty())
+        return;
+    std::lock_guard<std::mutex> guard(g_out);
+    std::cout << text.toStdString() << std::endl;
+}
+
+// "N" (a blank 128 KB module), "N:CODE" (a blank module of that size code) or "N:FILE" (an image).
+bool AddNode(CSimNetwork& network, const QString& text) {
+    const QString number = text.section(':', 0, 0);
+    const QString what = text.section(':', 1);
+    bool ok = false;
+    const int node = number.toInt(&ok);
+    if (!ok || node < 1 || node > 8)
+        return false;
+    if (what.isEmpty())
+        return network.AddNode(uint8_t(node), uint8_t(0x50));
+    const int code = what.toInt(&ok, 0);
+    if (ok)
+        return code >= 0 && code <= 255 && network.AddNode(uint8_t(node), uint8_t(code));
+    QFile file(what);
+    return file.open(QIODevice::ReadOnly) && network.AddNode(uint8_t(node), file.readAll());
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    // Signals are taken by one thread, so that the line thread never sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Plays a network of door controllers on a pseudo-terminal.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"device", "Serve this serial device instead of a new pseudo-terminal.", "path"},
+        {"net", "Network number 1-8 (default 1).", "n", "1"},
+        {"password", "The network password (default 908070).", "text", "908070"},
+        {"node", "A node: N, N:SIZECODE or N:IMAGEFILE (repeatable; default node 1).", "node"},
+        {"log-per-reply", "Event-log records per reply at most (default 20).", "n", "20"},
+        {"baud", "Pace the line at this baud rate, 8N1.", "rate", "0"},
+        {"transcript", "Print every frame in hex."},
+    });
+    parser.process(app);
+
+    bool ok = false;
+    const int net = parser.value("net").toInt(&ok);
+    if (!ok || net < 1 || net > 8) {
+        Say("tksim: the network number must be 1-8");
+        return 2;
+    }
+    CSimNetwork network(uint8_t(net), parser.value("password"));
+    QStringList nodes = parser.values("node");
+    if (nodes.isEmpty())
+        nodes << "1";
+    for (const QString& text : nodes) {
+        if (!AddNode(network, text)) {
+            Say("tksim: bad node " + text);
+            return 2;
+        }
+    }
+    if (!network.Node(1)) {
+        Say("tksim: node 1 (the master) is required");
+        return 2;
+    }
+    network.SetLogRecordsPerReply(parser.value("log-per-reply").toInt());
+
+    CSimLink link(network);
+    if (!(parser.isSet("device") ? link.OpenDevice(parser.value("device")) : link.OpenPty())) {
+        Say("tksim: " + link.ErrorText());
+        return 1;
+    }
+    CSimControl control(network, &link);
+    control.SetTranscriptSink(Say);
+    const int baud = parser.value("baud").toInt();
+    if (baud > 0)
+        Say(control.Execute(QString("baud %1").arg(baud)));
+    if (parser.isSet("transcript"))
+        control.Execute("transcript on");
+
+    link.Start();
+    Say("tksim: listening on " + link.SlavePath());
+    QStringList numbers;
+    for (uint8_t n : network.NodeNumbers())
+        numbers << QString::number(n);
+    Say(QString("tksim: network %1, nodes %2").arg(QChar('A' + net - 1)).arg(numbers.join(' ')));
+
+    // A signal ends the simulator even while it waits for a control line.
+    std::atomic<bool> finishing{false};
+    std::thread signalThread([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        if (finishing)
+            return;
+        link.Stop();
+        std::cout.flush();
+        _exit(0);
+    });
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        Say(control.Execute(QString::fromStdString(line)));
+        if (control.QuitRequested())
+            break;
+    }
+    if (!control.QuitRequested()) {
+        // Without control input the simulator serves until a signal stops it.
+        signalThread.join();
+    }
+    finishing = true;
+    if (signalThread.joinable()) {
+        pthread_kill(signalThread.native_handle(), SIGTERM);
+        signalThread.join();
+    }
+    link.Stop();
     return 0;
 }

@@ -1,0 +1,74 @@
+#include "support/PtyPair.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+bool MakeRawTerminal(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return false;
+    cfmakeraw(&tio);
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+PtyPair::PtyPair() {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    char name[256] = {};
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+        ptsname_r(m_master, name, sizeof name) != 0)
+        return;
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (m_slave >= 0 && !MakeRawTerminal(m_slave)) {
+        ::close(m_slave);
+        m_slave = -1;
+    }
+}
+
+PtyPair::~PtyPair() {
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+}
+
+RawTerminal::RawTerminal(const QString& path) {
+    m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (m_fd >= 0 && !MakeRawTerminal(m_fd)) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+RawTerminal::~RawTerminal() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+QByteArray ReadAvailable(int fd, int waitMs) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, waitMs) <= 0 || !(pfd.revents & POLLIN))
+        return {};
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+}

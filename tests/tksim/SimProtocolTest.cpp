@@ -1,0 +1,324 @@
+// The simulator answers frames built by the program's own code, and its replies are read back by the
+// program's own scanner: these tests hold the two sides of the line to one protocol.
+#include "SimControl.h"
+#include "SimCrc.h"
+#include "SimLink.h"
+#include "SimNetwork.h"
+#include "communication/CommCommand.h"
+#include "communication/Frame.h"
+#include "communication/FrameScanner.h"
+#include "platform/Clock.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+class SimProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_net.AddNode(1, uint8_t(0x50)));
+        ASSERT_TRUE(m_net.AddNode(2, uint8_t(0x70)));
+    }
+    void TearDown() override { CClock::SetNow(QDateTime()); }
+
+    // The replies to the command, as the program's scanner accepts them.
+    QList<QByteArray> Ask(const CCommCommand& command) { return AskBytes(BuildPacket(command).frame); }
+    QList<QByteArray> AskBytes(const QByteArray& bytes) {
+        QByteArray line;
+        for (const SimExchange& exchange : m_net.Receive(bytes))
+            for (const QByteArray& reply : exchange.replies)
+                line += reply;
+        return CFrameScanner().Feed(line);
+    }
+    // The one reply's address, type and data.
+    QByteArray AskOne(const CCommCommand& command) {
+        const QList<QByteArray> replies = Ask(command);
+        EXPECT_EQ(replies.size(), 1);
+        return replies.isEmpty() ? QByteArray() : replies[0].mid(4, replies[0].size() - 6);
+    }
+
+    CCommCommand Login(uint8_t node, const QString& password) {
+        CCommCommand login(LOGIN_COMMAND, 1, node, 0, 0, 0, 0, 0, 0, 0);
+        login.strPayload = password;
+        return login;
+    }
+    static CCommCommand Read(uint8_t node, int offset, int count) {
+        const int at = 0x8000 + offset % 0x8000;
+        return CCommCommand(READ_MEMORY_COMMAND, 1, node, 0, uint8_t(offset / 0x8000), uint8_t(at >> 8),
+                            uint8_t(at & 0xFF), uint8_t(count >> 8), uint8_t(count & 0xFF), 0);
+    }
+    static CCommCommand Write(uint8_t node, int offset, const QByteArray& bytes) {
+        const int at = 0x8000 + offset % 0x8000;
+        std::vector<uint8_t> block{uint8_t(offset / 0x8000), uint8_t(at >> 8), uint8_t(at & 0xFF),
+                                   uint8_t(bytes.size() >> 8), uint8_t(bytes.size() & 0xFF)};
+        block.insert(block.end(), bytes.begin(), bytes.end());
+        return CCommCommand(WRITE_MEMORY_COMMAND, uint8_t(0x10 | node), block);
+    }
+    static CCommCommand Poll(uint8_t node, uint8_t control, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+        return CCommCommand(POLL_COMMAND, 1, node, CONTROL_NODE, control, a, b, c, d, 0);
+    }
+    static CCommCommand Kind(int kind, uint8_t node) {
+        return CCommCommand(kind, 1, node, 0, 0, 0, 0, 0, 0, 0);
+    }
+
+    CSimNetwork m_net{1, "908070"};
+};
+
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
+} // namespace
+
+TEST(SimCrc, AgreesWithTheProgram) {
+    std::mt19937 random(7);
+    QList<QByteArray> inputs{QByteArray(), QByteArray("123456789"), QByteArray(600, char(0xFF))};
+    for (int length : {1, 2, 17, 513}) {
+        QByteArray bytes;
+        for (int i = 0; i < length; ++i)
+            bytes.append(char(random() & 0xFF));
+        inputs << bytes;
+    }
+    EXPECT_EQ(SimCrc("123456789"), 0x2189);
+    for (const QByteArray& bytes : inputs)
+        EXPECT_EQ(SimCrc(bytes),
+                  FrameCrc(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+}
+
+TEST_F(SimProtocolTest, LoginStatusAndRefusals) {
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        const char* expected; // address, type, data
+    } cases[] = {
+        {"right password", AskOne(Login(1, "908070")), "110c"},
+        {"wrong password", AskOne(Login(1, "908071")), "110d02"},
+        {"short password", AskOne(Login(2, "9080")), "120d02"},
+        {"node that does not exist", AskOne(Kind(STATUS_COMMAND, 5)), "110d03"},
+        {"other network", AskOne(CCommCommand(STATUS_COMMAND, 2, 1, 0, 0, 0, 0, 0, 0, 0)), "110d03"},
+        {"bad checksum",
+         [&] {
+             QByteArray frame = BuildPacket(Kind(STATUS_COMMAND, 2)).frame;
+             frame[7] = char(frame[7] ^ 1);
+             const QList<QByteArray> replies = AskBytes(frame);
+             return replies.size() == 1 ? replies[0].mid(4, replies[0].size() - 6) : QByteArray();
+         }(),
+         "110d01"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.reply.toHex(), c.expected) << c.what;
+
+    CSimNetwork shortPassword(1, "1234");
+    ASSERT_TRUE(shortPassword.AddNode(1, uint8_t(0x60)));
+    const QList<SimExchange> exchanges = shortPassword.Receive(BuildPacket(Login(1, "1234")).frame);
+    ASSERT_EQ(exchanges.size(), 1);
+    EXPECT_EQ(exchanges[0].replies, QList<QByteArray>{sim::MakeFrame(0x11, RESP_ACK)});
+}
+
+TEST_F(SimProtocolTest, StatusRecord) {
+    CSimNode* node = m_net.Node(2);
+    node->programmedLocally = true;
+    node->accessEntry = true;
+    node->memoryFlags = 0x05;
+    node->obstacleFlags = 0x11;
+    node->framesReceived = 0x0001FFFE; // one more comes with the request
+    node->framesRefused = 0x12345678;
+    const QByteArray reply = AskOne(Kind(STATUS_COMMAND, 2));
+    ASSERT_EQ(reply.size(), 2 + STATUS_RECORD_SIZE);
+    EXPECT_EQ(reply.toHex(' '), "12 09 00 00 00 00 11 00 05 00 21 ff ff 00 01 56 78 12 34 01");
+}
+
+TEST_F(SimProtocolTest, MemoryReadsAndWrites) {
+    // The module type the download asks for first.
+    EXPECT_EQ(AskOne(Read(1, 2, 1)).toHex(), "110a50");
+    EXPECT_EQ(AskOne(Read(2, 2, 1)).toHex(), "120a70");
+
+    const QByteArray run = Hex("0102030405");
+    EXPECT_EQ(AskOne(Write(1, 0x8123, run)).toHex(), "110c");
+    EXPECT_EQ(m_net.Node(1)->Memory().mid(0x8123, 5), run);
+    EXPECT_EQ(AskOne(Read(1, 0x8122, 7)).toHex(), "110a"
+                                                  "00010203040500");
+
+    // The last block of a bank, as the download reads it.
+    const QByteArray block = AskOne(Read(1, 0x7E00, 512));
+    EXPECT_EQ(block.size(), 2 + 512);
+
+    struct Case {
+        const char* what;
+        CCommCommand command;
+    } refused[] = {
+        {"read past a 16K module", Read(2, 0x4000, 1)},
+        {"write past a 16K module", Write(2, 0x3FFF, Hex("0102"))},
+        {"address below 0x8000", CCommCommand(READ_MEMORY_COMMAND, 1, 1, 0, 0, 0x7F, 0xFF, 0, 1, 0)},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(AskOne(c.command).mid(1).toHex(), "0d03") << c.what;
+    EXPECT_EQ(m_net.Node(2)->Memory().mid(0x3FFF, 1).toHex(), "00");
+}
+
+TEST_F(SimProtocolTest, SetTimeAndEventLog) {
+    CClock::SetNow(QDateTime(QDate(2026, 7, 1), QTime(13, 45), QTimeZone::systemTimeZone()));
+    CCommCommand setTime(SET_TIME_COMMAND, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    setTime.Data()[0] = 0x81;
+    // The whole network takes it; the master answers once.
+    EXPECT_EQ(Ask(setTime), QList<QByteArray>{sim::MakeFrame(0x11, RESP_ACK)});
+    for (uint8_t n : {1, 2}) {
+        EXPECT_EQ(m_net.Node(n)->Now().toString("yyyy-MM-dd HH:mm"), "2026-07-01 13:45") << int(n);
+    }
+
+    CSimNode* node = m_net.Node(2);
+    node->AddLogRecord(4, 0x62, {0x12, 0x34, 0, 0, 0x04, 0});
+    for (int i = 0; i < 24; ++i)
+        node->AddLogRecord(7, 0x80, {});
+    m_net.SetLogRecordsPerReply(20);
+
+    const QByteArray first = AskOne(Kind(READ_LOG_COMMAND, 2));
+    ASSERT_EQ(first.size(), 3 + 20 * LOG_RECORD_SIZE);
+    EXPECT_EQ(first.left(3).toHex(), "120b14");
+    // 1 July 2026 13:45: year 36, month 7 and day 1, minute of the day 825, second 0.
+    EXPECT_EQ(first.mid(3, LOG_RECORD_SIZE).toHex(' '), "04 24 70 b3 90 12 34 00 00 62 04 00");
+
+    // Asked again before an acknowledgement, the node sends the same records.
+    EXPECT_EQ(AskOne(Kind(READ_LOG_COMMAND, 2)), first);
+    EXPECT_EQ(AskOne(Kind(ACK_COMMAND, 2)).toHex(), "120c");
+    EXPECT_EQ(node->log.size(), 5u);
+    EXPECT_EQ(AskOne(Kind(READ_LOG_COMMAND, 2)).left(3).toHex(), "120b05");
+    AskOne(Kind(ACK_COMMAND, 2));
+    EXPECT_EQ(AskOne(Kind(READ_LOG_COMMAND, 2)).toHex(), "120b00");
+    // An acknowledgement with nothing sent removes nothing.
+    node->AddLogRecord(7, 0x80, {});
+    AskOne(Kind(ACK_COMMAND, 2));
+    EXPECT_EQ(node->log.size(), 1u);
+}
+
+TEST_F(SimProtocolTest, PollControlsNodeAndDoors) {
+    CSimNode* node = m_net.Node(1);
+    node->obstacleFlags = 0x3F;
+    EXPECT_EQ(AskOne(Poll(1, NODE_LOCK_OUT, 0, 0, 0, 0)).toHex(), "110c");
+    EXPECT_TRUE(node->lockedOut);
+    AskOne(Poll(1, 0, DOOR_NO_ACTION, DOOR_LOCK_OPEN, DOOR_LOCK_CLOSE, DOOR_TRIGGER));
+    EXPECT_EQ(AskOne(Kind(STATUS_COMMAND, 1)).mid(2, 6).toHex(' '), "00 c1 a0 01 3f 42");
+    AskOne(Poll(1, NODE_UNLOCK | NODE_SORT_AND_SYNC_TZ | NODE_RESET_SUPERVISED, 0, DOOR_UNLOCK, 0, 0));
+    EXPECT_FALSE(node->lockedOut);
+    EXPECT_EQ(node->sorts, 1);
+    EXPECT_EQ(AskOne(Kind(STATUS_COMMAND, 1)).mid(2, 6).toHex(' '), "00 00 a0 01 00 40");
+    AskOne(Poll(1, NODE_RESET, 0, 0, 0, 0));
+    EXPECT_EQ(node->resets, 1);
+    EXPECT_EQ(AskOne(Kind(STATUS_COMMAND, 1)).mid(2, 6).toHex(' '), "00 00 00 00 00 00");
+
+    CCommCommand priority(POLL_COMMAND, 1, 1, CONTROL_PRIORITY_ACCESS, 1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(AskOne(priority).toHex(), "110c");
+    EXPECT_EQ(node->priorityAccess, 1);
+}
+
+TEST_F(SimProtocolTest, LiveEventFrames) {
+    CSimControl control(m_net, nullptr);
+    struct Case {
+        const char* command;
+        const char* frame; // address, type, data
+    } cases[] = {
+        {"event 2 door B 3", "1208"
+                             "1001030000"},
+        {"event 2 door d 193 300", "1208"
+                                   "1003c1012c"},
+        {"event 1 denied card 0x41 300", "1108"
+                                         "2141012c"},
+        {"event 1 denied transmitter 0x41 300", "1108"
+                                                "2041012c"},
+        {"event 1 unknown code 2580", "1108"
+                                      "32ffff0852"},
+        {"event 1 denied code 12345678", "1108"
+                                         "2287654321"},
+        {"event priority 1", "1108"
+                             "1101"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const QByteArray frame = control.EventFrame(QString(c.command).split(' '), error);
+        ASSERT_TRUE(error.isEmpty()) << c.command << ": " << error.toStdString();
+        const QList<QByteArray> accepted = CFrameScanner().Feed(frame);
+        ASSERT_EQ(accepted.size(), 1) << c.command;
+        EXPECT_EQ(accepted[0].mid(4, accepted[0].size() - 6).toHex(), c.frame) << c.command;
+    }
+    for (const char* bad :
+         {"event 3 door A 1", "event 1 door E 1", "event 1 denied code 12a", "event 1 glow"}) {
+        QString error;
+        EXPECT_TRUE(control.EventFrame(QString(bad).split(' '), error).isEmpty()) << bad;
+        EXPECT_TRUE(error.startsWith("error: ")) << bad;
+    }
+}
+
+TEST_F(SimProtocolTest, ControlCommands) {
+    CSimControl control(m_net, nullptr);
+    TempFolder folder;
+    const QString dump = folder.File("node2.bin");
+    m_net.Node(2)->Memory()[0x1234] = char(0x77);
+
+    EXPECT_EQ(control.Execute("set 2 local 1"), "ok");
+    EXPECT_EQ(control.Execute("set 2 access on"), "ok");
+    EXPECT_EQ(control.Execute("set 2 door C 160"), "ok");
+    EXPECT_EQ(AskOne(Kind(STATUS_COMMAND, 2)).toHex(' ').left(32), "12 09 00 00 a0 00 00 00 00 00 20");
+    EXPECT_TRUE(AskOne(Kind(STATUS_COMMAND, 2)).endsWith('\x01'));
+    EXPECT_EQ(control.Execute("log 2 fill 3"), "ok 3 records");
+    EXPECT_EQ(control.Execute("dump 2 " + dump), "ok 16384 bytes");
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), m_net.Node(2)->Memory());
+
+    for (const char* bad : {"set 9 local 1", "set 2 colour 1", "log 2 fill x", "dump 4 x", "frobnicate"})
+        EXPECT_TRUE(control.Execute(bad).startsWith("error: ")) << bad;
+
+    // An image is taken as the module's bytes; its length must be a module size.
+    CSimNetwork images(2, "908070");
+    QByteArray image(0x10000, 0);
+    image[2] = char(0x60);
+    image[0x9000] = char(0x42);
+    EXPECT_TRUE(images.AddNode(1, image));
+    EXPECT_FALSE(images.AddNode(2, QByteArray(0x10001, 0)));
+    EXPECT_FALSE(images.AddNode(3, uint8_t(0x45)));
+    EXPECT_FALSE(images.AddNode(9, uint8_t(0x50)));
+    const QList<SimExchange> exchanges =
+        images.Receive(BuildPacket(CCommCommand(READ_MEMORY_COMMAND, 2, 1, 0, 1, 0x90, 0x00, 0, 1, 0)).frame);
+    ASSERT_EQ(exchanges.size(), 1);
+    EXPECT_EQ(exchanges[0].replies, QList<QByteArray>{sim::MakeFrame(0x21, RESP_MEMORY, Hex("42"))});
+}
+
+TEST(SimFaults, HowAFrameGoesOut) {
+    const QByteArray frame = sim::MakeFrame(0x11, RESP_ACK);
+    struct Case {
+        const char* what;
+        SimFaults faults;
+        int writes;     // writes planned
+        bool intact;    // bytes unchanged
+        int firstPause; // ms before the first write
+        SimFaults after;
+    } cases[] = {
+        {"plain", {}, 1, true, 0, {}},
+        {"dropped", {.drop = 2}, 0, true, 0, {.drop = 1}},
+        {"corrupted", {.corrupt = 1}, 1, false, 0, {}},
+        {"late", {.lateMs = 250, .late = 1}, 1, true, 250, {.lateMs = 250}},
+        {"split", {.split = true}, int(frame.size()), true, 0, {.split = true}},
+        {"silent", {.drop = 1, .silent = true}, 0, true, 0, {.drop = 1, .silent = true}},
+    };
+    for (Case& c : cases) {
+        const std::vector<SimWrite> writes = PlanSend(c.faults, frame);
+        ASSERT_EQ(int(writes.size()), c.writes) << c.what;
+        QByteArray sent;
+        for (const SimWrite& write : writes)
+            sent += write.bytes;
+        if (c.writes > 0) {
+            EXPECT_EQ(sent == frame, c.intact) << c.what;
+            EXPECT_EQ(sent.size(), frame.size()) << c.what;
+            EXPECT_EQ(writes[0].pauseMs, c.firstPause) << c.what;
+            // A corrupted frame fails the program's check; an intact one passes.
+            EXPECT_EQ(CFrameScanner().Feed(sent).size(), c.intact ? 1 : 0) << c.what;
+        }
+        EXPECT_EQ(c.faults.drop, c.after.drop) << c.what;
+        EXPECT_EQ(c.faults.corrupt, c.after.corrupt) << c.what;
+        EXPECT_EQ(c.faults.late, c.after.late) << c.what;
+    }
+    // 9600 baud 8N1 is 960 bytes a second.
+    EXPECT_EQ(WireTimeUs(9600, 960), 1000000);
+    EXPECT_EQ(WireTimeUs(0, 960), 0);
+}

@@ -1,0 +1,328 @@
+#include "SimControl.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+const char* const kHelp =
+    "commands: nodes | show N | set N local|access 0|1 | set N door A-D STATE | "
+    "set N obstacle|memory|spare BYTE | log N add TYPE MOD [ID0 ID1 ID2 ID3 CTX CTX2] | "
+    "log N fill COUNT | log N clear | event N door A-D STATE [HOLDER] | "
+    "event N denied|unknown transmitter|card BYTE3 ID | event N denied|unknown code DIGITS | "
+    "event priority FLAG | fault drop|corrupt [COUNT] | fault late MS [COUNT] | "
+    "fault split|silent on|off | fault clear | baud RATE|off | dump N FILE | "
+    "transcript on|off | quit";
+
+bool Number(const QString& text, int low, int high, int& value) {
+    bool ok = false;
+    value = text.toInt(&ok, 0);
+    return ok && value >= low && value <= high;
+}
+
+int Channel(const QString& text) {
+    const QString upper = text.toUpper();
+    if (upper.size() != 1 || upper[0] < 'A' || upper[0] > 'D')
+        return -1;
+    return upper[0].unicode() - 'A';
+}
+
+bool OnOff(const QString& text, bool& value) {
+    if (text == "on" || text == "1")
+        value = true;
+    else if (text == "off" || text == "0")
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+QString Ok(const QString& text = {}) {
+    return text.isEmpty() ? "ok" : "ok " + text;
+}
+QString Error(const QString& text) {
+    return "error: " + text;
+}
+} // namespace
+
+CSimNode* CSimControl::NodeArg(const QString& text, QString& error) {
+    int number = 0;
+    CSimNode* node = Number(text, 1, 8, number) ? m_network.Node(uint8_t(number)) : nullptr;
+    if (!node)
+        error = Error("no node " + text);
+    return node;
+}
+
+QString CSimControl::Execute(const QString& line) {
+    const QStringList args = line.trimmed().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    if (args.isEmpty())
+        return {};
+    const QString command = args[0].toLower();
+    std::unique_lock<std::recursive_mutex> guard(m_network.Mutex());
+    QString error;
+    if (command == "help")
+        return kHelp;
+    if (command == "quit" || command == "exit") {
+        m_quit = true;
+        return Ok();
+    }
+    if (command == "nodes") {
+        QStringList lines;
+        for (uint8_t n : m_network.NodeNumbers()) {
+            CSimNode* node = m_network.Node(n);
+            lines << QString::asprintf("node %d address 0x%02X size %d code 0x%02X log %d%s", n,
+                                       node->Address(), int(node->Memory().size()),
+                                       uint8_t(node->Memory()[2]), int(node->log.size()),
+                                       node->lockedOut ? " locked-out" : "");
+        }
+        return lines.join('\n');
+    }
+    if (command == "show" && args.size() == 2) {
+        CSimNode* node = NodeArg(args[1], error);
+        return node ? Show(uint8_t(node->Address() & 0x0F)) : error;
+    }
+    if (command == "set")
+        return Set(args);
+    if (command == "log")
+        return Log(args);
+    if (command == "event") {
+        const QByteArray frame = EventFrame(args, error);
+        if (frame.isEmpty())
+            return error;
+        guard.unlock(); // a paced send must not hold up the line
+        if (m_link)
+            m_link->Send(frame);
+        return Ok(QString::fromLatin1(frame.toHex(' ')));
+    }
+    if (command == "fault")
+        return Fault(args);
+    if (command == "baud" && args.size() == 2) {
+        int baud = 0;
+        if (args[1] != "off" && !Number(args[1], 50, 4000000, baud))
+            return Error("bad baud rate " + args[1]);
+        if (m_link)
+            m_link->WithFaults([&](SimFaults& f) { f.baud = baud; });
+        return Ok(baud ? QString("%1 bytes per second").arg(baud / 10) : "no pacing");
+    }
+    if (command == "dump")
+        return Dump(args);
+    if (command == "transcript" && args.size() == 2) {
+        bool on = false;
+        if (!OnOff(args[1], on))
+            return Error("transcript on|off");
+        if (m_link)
+            m_link->SetTranscript(on ? m_transcriptSink : nullptr);
+        return Ok();
+    }
+    return Error("unknown command: " + line.trimmed() + " (try help)");
+}
+
+QString CSimControl::Show(uint8_t number) {
+    CSimNode* node = m_network.Node(number);
+    return QString::asprintf("node %d doors %d %d %d %d obstacle 0x%02X locks 0x%02X memory 0x%02X local %d "
+                             "access %d locked-out %d frames %u refused %u resets %d sorts %d priority %d "
+                             "log %d time %s",
+                             number, node->doorState[0], node->doorState[1], node->doorState[2],
+                             node->doorState[3], node->obstacleFlags, node->lockBits, node->memoryFlags,
+                             node->programmedLocally, node->accessEntry, node->lockedOut,
+                             node->framesReceived, node->framesRefused, node->resets, node->sorts,
+                             node->priorityAccess, int(node->log.size()),
+                             node->Now().toString("yyyy-MM-dd HH:mm:ss").toLatin1().constData());
+}
+
+QString CSimControl::Set(const QStringList& args) {
+    QString error;
+    if (args.size() < 4)
+        return Error("set N FIELD VALUE");
+    CSimNode* node = NodeArg(args[1], error);
+    if (!node)
+        return error;
+    const QString field = args[2].toLower();
+    int value = 0;
+    if (field == "local" || field == "access") {
+        bool on = false;
+        if (!OnOff(args[3], on))
+            return Error(field + " 0|1");
+        (field == "local" ? node->programmedLocally : node->accessEntry) = on;
+        return Ok();
+    }
+    if (field == "door" && args.size() == 5) {
+        const int channel = Channel(args[3]);
+        if (channel < 0 || !Number(args[4], 0, 255, value))
+            return Error("set N door A-D STATE");
+        node->doorState[size_t(channel)] = uint8_t(value);
+        return Ok();
+    }
+    if (!Number(args[3], 0, 255, value))
+        return Error("bad byte " + args[3]);
+    if (field == "obstacle")
+        node->obstacleFlags = uint8_t(value);
+    else if (field == "memory")
+        node->memoryFlags = uint8_t(value);
+    else if (field == "spare")
+        node->spare = uint8_t(value);
+    else
+        return Error("unknown field " + field);
+    return Ok();
+}
+
+QString CSimControl::Log(const QStringList& args) {
+    QString error;
+    if (args.size() < 3)
+        return Error("log N add|fill|clear ...");
+    CSimNode* node = NodeArg(args[1], error);
+    if (!node)
+        return error;
+    const QString what = args[2].toLower();
+    if (what == "clear") {
+        node->log.clear();
+        node->logSent = 0;
+        return Ok();
+    }
+    if (what == "fill" && args.size() == 4) {
+        int count = 0;
+        if (!Number(args[3], 1, 100000, count))
+            return Error("bad count " + args[3]);
+        // Exit-button open requests on each door in turn.
+        for (int i = 0; i < count; ++i)
+            node->AddLogRecord(7, uint8_t(0x80 | (i % 4)), {});
+        return Ok(QString("%1 records").arg(node->log.size()));
+    }
+    if (what == "add" && (args.size() == 5 || args.size() == 11)) {
+        int type = 0, modifier = 0;
+        std::array<uint8_t, 6> rest{};
+        if (!Number(args[3], 0, 255, type) || !Number(args[4], 0, 255, modifier))
+            return Error("bad type or modifier");
+        for (int i = 0; i < 6 && 5 + i < args.size(); ++i) {
+            int byte = 0;
+            if (!Number(args[5 + i], 0, 255, byte))
+                return Error("bad byte " + args[5 + i]);
+            rest[size_t(i)] = uint8_t(byte);
+        }
+        node->AddLogRecord(uint8_t(type), uint8_t(modifier), rest);
+        return Ok(QString::fromLatin1(node->log.back().toHex(' ')));
+    }
+    return Error("log N add TYPE MOD [ID0 ID1 ID2 ID3 CTX CTX2] | log N fill COUNT | log N clear");
+}
+
+QByteArray CSimControl::EventFrame(const QStringList& args, QString& error) {
+    const uint8_t master = uint8_t(m_network.Net() << 4 | 1);
+    if (args.size() == 3 && args[1].toLower() == "priority") {
+        int flag = 0;
+        if (!Number(args[2], 0, 255, flag)) {
+            error = Error("event priority FLAG");
+            return {};
+        }
+        return sim::MakeFrame(master, sim::kRespEvent, QByteArray::fromHex("11") + char(flag));
+    }
+    if (args.size() < 4) {
+        error = Error("event N KIND ...");
+        return {};
+    }
+    CSimNode* node = NodeArg(args[1], error);
+    if (!node)
+        return {};
+    const QString kind = args[2].toLower();
+    QByteArray data;
+    int value = 0, id = 0;
+    if (kind == "door" && (args.size() == 5 || args.size() == 6)) {
+        const int channel = Channel(args[3]);
+        int holder = 0;
+        if (channel < 0 || !Number(args[4], 0, 255, value) ||
+            (args.size() == 6 && !Number(args[5], 0, 0xFFFF, holder))) {
+            error = Error("event N door A-D STATE [HOLDER]");
+            return {};
+        }
+        data = QByteArray::fromHex("10");
+        data += char(channel);
+        data += char(value);
+        data += char(holder >> 8);
+        data += char(holder & 0xFF);
+    } else if ((kind == "denied" || kind == "unknown") && args.size() >= 5) {
+        const uint8_t base = kind == "denied" ? 0x20 : 0x30;
+        const QString medium = args[3].toLower();
+        if ((medium == "transmitter" || medium == "card") && args.size() == 6 &&
+            Number(args[4], 0, 255, value) && Number(args[5], 0, 0xFFFF, id)) {
+            data += char(base + (medium == "card" ? 1 : 0));
+            data += char(value);
+            data += char(id >> 8);
+            data += char(id & 0xFF);
+        } else if (medium == "code" && args.size() == 5 &&
+                   QRegularExpression("^[0-9]{1,8}$").match(args[4]).hasMatch()) {
+            // Digits fill bytes 6, 5, 4, 3, low nibble first; unused places hold 0xF.
+            uint8_t places[4] = {0xFF, 0xFF, 0xFF, 0xFF}; // bytes 6, 5, 4, 3
+            for (qsizetype i = 0; i < args[4].size(); ++i) {
+                const uint8_t digit = uint8_t(args[4][i].unicode() - '0');
+                uint8_t& byte = places[i / 2];
+                byte = i % 2 == 0 ? uint8_t((byte & 0xF0) | digit) : uint8_t((byte & 0x0F) | digit << 4);
+            }
+            data += char(base + 2);
+            data += char(places[3]);
+            data += char(places[2]);
+            data += char(places[1]);
+            data += char(places[0]);
+        } else {
+            error = Error("event N " + kind + " transmitter|card BYTE3 ID | code DIGITS");
+            return {};
+        }
+    } else {
+        error = Error("unknown event " + kind);
+        return {};
+    }
+    return sim::MakeFrame(node->Address(), sim::kRespEvent, data);
+}
+
+QString CSimControl::Fault(const QStringList& args) {
+    if (args.size() < 2)
+        return Error("fault KIND ...");
+    const QString kind = args[1].toLower();
+    int count = 1, ms = 0;
+    bool on = false;
+    SimFaults change;
+    if ((kind == "drop" || kind == "corrupt") && args.size() <= 3) {
+        if (args.size() == 3 && !Number(args[2], 0, 1000000, count))
+            return Error("bad count");
+    } else if (kind == "late" && (args.size() == 3 || args.size() == 4)) {
+        if (!Number(args[2], 0, 600000, ms) || (args.size() == 4 && !Number(args[3], 0, 1000000, count)))
+            return Error("fault late MS [COUNT]");
+    } else if ((kind == "split" || kind == "silent") && args.size() == 3) {
+        if (!OnOff(args[2], on))
+            return Error("fault " + kind + " on|off");
+    } else if (kind != "clear" || args.size() != 2) {
+        return Error("unknown fault " + kind);
+    }
+    if (!m_link)
+        return Error("no line");
+    m_link->WithFaults([&](SimFaults& f) {
+        if (kind == "drop")
+            f.drop = count;
+        else if (kind == "corrupt")
+            f.corrupt = count;
+        else if (kind == "late") {
+            f.lateMs = ms;
+            f.late = count;
+        } else if (kind == "split")
+            f.split = on;
+        else if (kind == "silent")
+            f.silent = on;
+        else {
+            const int baud = f.baud;
+            f = SimFaults();
+            f.baud = baud;
+        }
+    });
+    return Ok();
+}
+
+QString CSimControl::Dump(const QStringList& args) {
+    QString error;
+    if (args.size() != 3)
+        return Error("dump N FILE");
+    CSimNode* node = NodeArg(args[1], error);
+    if (!node)
+        return error;
+    QFile file(args[2]);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(node->Memory()) != node->Memory().size())
+        return Error("cannot write " + args[2]);
+    return Ok(QString("%1 bytes").arg(node->Memory().size()));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SimLink.h"
+#include "SimNetwork.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The control commands of tools/tksim/README.md, one line at a time.
+class CSimControl {
+public:
+    CSimControl(CSimNetwork& network, CSimLink* link) : m_network(network), m_link(link) {}
+
+    // Runs one command line and returns its answer: "ok ...", the text asked for, or "error: ...".
+    QString Execute(const QString& line);
+    bool QuitRequested() const { return m_quit; }
+    // Where "transcript on" sends its lines.
+    void SetTranscriptSink(std::function<void(const QString&)> sink) { m_transcriptSink = std::move(sink); }
+
+    // The frame of a live event command ("event 2 door B 3"), empty with the error set otherwise.
+    QByteArray EventFrame(const QStringList& args, QString& error);
+
+private:
+    QString Set(const QStringList& args);
+    QString Log(const QStringList& args);
+    QString Fault(const QStringList& args);
+    QString Show(uint8_t node);
+    QString Dump(const QStringList& args);
+    CSimNode* NodeArg(const QString& text, QString& error);
+
+    CSimNetwork& m_network;
+    CSimLink* m_link;
+    bool m_quit = false;
+    std::function<void(const QString&)> m_transcriptSink;
+};

@@ -1,0 +1,202 @@
+#include "SimLink.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+QString Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' '));
+}
+
+bool MakeRaw(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return false;
+    cfmakeraw(&tio);
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+void SleepUs(long long us) {
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+} // namespace
+
+long long WireTimeUs(int baud, qsizetype bytes) {
+    return baud > 0 ? (long long)bytes * 10 * 1000000 / baud : 0;
+}
+
+std::vector<SimWrite> PlanSend(SimFaults& faults, const QByteArray& frame, QString* note) {
+    auto say = [&](const QString& text) {
+        if (note)
+            *note = text;
+    };
+    if (faults.silent) {
+        say("silent");
+        return {};
+    }
+    if (faults.drop > 0) {
+        --faults.drop;
+        say("dropped");
+        return {};
+    }
+    QByteArray bytes = frame;
+    if (faults.corrupt > 0 && !bytes.isEmpty()) {
+        --faults.corrupt;
+        // The last byte is CRC: the frame keeps its shape and fails its check.
+        bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x5A);
+        say("corrupted");
+    }
+    int pause = 0;
+    if (faults.late > 0) {
+        --faults.late;
+        pause = faults.lateMs;
+        say(QString("late %1 ms").arg(pause));
+    }
+    std::vector<SimWrite> writes;
+    if (faults.split) {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            writes.push_back({i == 0 ? pause : 1, bytes.mid(i, 1)});
+    } else {
+        writes.push_back({pause, bytes});
+    }
+    return writes;
+}
+
+CSimLink::CSimLink(CSimNetwork& network) : m_network(network) {}
+
+CSimLink::~CSimLink() {
+    Stop();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_slaveFd >= 0)
+        ::close(m_slaveFd);
+}
+
+bool CSimLink::OpenPty() {
+    m_fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_fd < 0 || grantpt(m_fd) != 0 || unlockpt(m_fd) != 0) {
+        m_error = QString("cannot make a pseudo-terminal: %1").arg(strerror(errno));
+        return false;
+    }
+    char name[256] = {};
+    if (ptsname_r(m_fd, name, sizeof name) != 0) {
+        m_error = QString("cannot name the pseudo-terminal: %1").arg(strerror(errno));
+        return false;
+    }
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_slaveFd = ::open(name, O_RDWR | O_NOCTTY);
+    if (m_slaveFd < 0 || !MakeRaw(m_slaveFd)) {
+        m_error = QString("cannot open %1: %2").arg(m_slavePath, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool CSimLink::OpenDevice(const QString& path) {
+    m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (m_fd < 0 || !MakeRaw(m_fd)) {
+        m_error = QString("cannot open %1: %2").arg(path, strerror(errno));
+        return false;
+    }
+    m_slavePath = path;
+    return true;
+}
+
+void CSimLink::SetTranscript(std::function<void(const QString&)> transcript) {
+    std::lock_guard<std::mutex> guard(m_transcriptLock);
+    m_transcript = std::move(transcript);
+}
+
+void CSimLink::Start() {
+    if (m_fd < 0 || m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CSimLink::Stop() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CSimLink::WriteAll(const QByteArray& bytes, int baud) {
+    qsizetype done = 0;
+    while (done < bytes.size() && !m_stop) {
+        // Paced, a byte at a time leaves at the line's speed.
+        const qsizetype chunk = baud > 0 ? 1 : bytes.size() - done;
+        const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(chunk));
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                SleepUs(1000);
+                continue;
+            }
+            return;
+        }
+        done += n;
+        SleepUs(WireTimeUs(baud, n));
+    }
+}
+
+void CSimLink::Send(const QByteArray& frame) {
+    QString note;
+    std::vector<SimWrite> writes;
+    int baud = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_faultLock);
+        writes = PlanSend(m_faults, frame, &note);
+        baud = m_faults.baud;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_transcriptLock);
+        if (m_transcript)
+            m_transcript("-> " + Hex(frame) + (note.isEmpty() ? QString() : "  (" + note + ")"));
+    }
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    for (const SimWrite& write : writes) {
+        SleepUs((long long)write.pauseMs * 1000);
+        WriteAll(write.bytes, baud);
+    }
+}
+
+void CSimLink::Run() {
+    char buffer[4096];
+    while (!m_stop) {
+        pollfd pfd{m_fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, 50);
+        if (ready <= 0)
+            continue;
+        if (!(pfd.revents & POLLIN)) {
+            // No reader on the far end yet: wait instead of spinning.
+            SleepUs(50000);
+            continue;
+        }
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            SleepUs(50000);
+            continue;
+        }
+        const QByteArray bytes(buffer, int(n));
+        // Paced, the bytes took their time to arrive before the node can answer.
+        SleepUs(WireTimeUs(WithFaults([](SimFaults& f) { return f.baud; }), bytes.size()));
+        const QList<SimExchange> exchanges = m_network.Receive(bytes);
+        for (const SimExchange& exchange : exchanges) {
+            {
+                std::lock_guard<std::mutex> guard(m_transcriptLock);
+                if (m_transcript)
+                    m_transcript("<- " + Hex(exchange.received) + (exchange.crcOk ? "" : "  (bad CRC)"));
+            }
+            for (const QByteArray& reply : exchange.replies)
+                Send(reply);
+        }
+    }
+}

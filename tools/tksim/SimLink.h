@@ -1,0 +1,81 @@
+#pragma once
+
+#include "SimNetwork.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Line faults set from the control input. Counted faults hit the next frames the simulator sends.
+struct SimFaults {
+    int drop = 0;
+    int corrupt = 0;
+    int lateMs = 0;
+    int late = 0;
+    bool split = false;
+    bool silent = false;
+    int baud = 0; // 0: no pacing; otherwise bytes go at baud / 10 per second (8N1)
+};
+
+// One write to the line, after a pause.
+struct SimWrite {
+    int pauseMs = 0;
+    QByteArray bytes;
+};
+
+// How a frame goes out under the faults; consumes the counted ones. Empty when it is not sent.
+std::vector<SimWrite> PlanSend(SimFaults& faults, const QByteArray& frame, QString* note = nullptr);
+// Microseconds the bytes take on a line of that baud rate (8N1); 0 without pacing.
+long long WireTimeUs(int baud, qsizetype bytes);
+
+// The simulator's end of the line: a pseudo-terminal it makes itself or a device it is given.
+class CSimLink {
+public:
+    explicit CSimLink(CSimNetwork& network);
+    ~CSimLink();
+
+    // A new pseudo-terminal in raw mode; the program opens SlavePath().
+    bool OpenPty();
+    // A serial device or an existing terminal, put into raw mode.
+    bool OpenDevice(const QString& path);
+    QString SlavePath() const { return m_slavePath; }
+    QString ErrorText() const { return m_error; }
+
+    // Reads and answers on a thread of its own until Stop().
+    void Start();
+    void Stop();
+
+    // Sends a frame of the simulator's own (a live event) through the faults.
+    void Send(const QByteArray& frame);
+
+    // The faults are read and changed under their lock.
+    template <typename F>
+    auto WithFaults(F f) {
+        std::lock_guard<std::mutex> guard(m_faultLock);
+        return f(m_faults);
+    }
+
+    // Every frame in and out, in hex, while a transcript is wanted.
+    void SetTranscript(std::function<void(const QString&)> transcript);
+
+private:
+    void Run();
+    void WriteAll(const QByteArray& bytes, int baud);
+
+    CSimNetwork& m_network;
+    int m_fd = -1;
+    int m_slaveFd = -1; // kept open so the line stays up while the program reconnects
+    QString m_slavePath;
+    QString m_error;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_writeLock;
+    std::mutex m_faultLock;
+    SimFaults m_faults;
+    std::mutex m_transcriptLock;
+    std::function<void(const QString&)> m_transcript;
+};

@@ -69,6 +69,15 @@ bool CLMApp::InitInstance(const QStringList& arguments) {
     m_startDirectory = QDir::currentPath();
 
     const QStringList files = arguments.mid(1);
+    if (files.size() == 2 && files[0] == QLatin1String("/p")) {
+        m_mainFrame = std::make_unique<CMainFrame>(this);
+        if (OpenDocumentFile(files[1])) {
+            QPrinter printer(QPrinter::HighResolution);
+            m_prepareDirectPrinter(printer);
+            GetActiveView()->Print(&printer);
+        }
+        return false;
+    }
     if (!files.isEmpty() && HandOver(files))
         return false;
 

@@ -23,7 +23,8 @@ public:
 
     static QString DefaultServerName();
 
-    // False when start-up ends: the files went to a running lumetta, or the open failed.
+    // False when start-up ends: the files went to a running lumetta, the open failed, or the
+    // arguments were the print verb ("/p <file>"), which prints the file and ends.
     bool InitInstance(const QStringList& arguments);
 
     // Opens an image in a new document window; false (after the message) when it fails.
@@ -42,6 +43,8 @@ public:
     // printer to print to (false: cancelled).
     std::function<QString()> m_chooseOpenFile;
     std::function<bool(QPrinter&)> m_choosePrinter;
+    // The print verb prints without a dialog, to the default printer unless this changes it.
+    std::function<void(QPrinter&)> m_prepareDirectPrinter = [](QPrinter&) {};
 
 private:
     bool HandOver(const QStringList& files) const;

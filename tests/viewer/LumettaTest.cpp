@@ -138,21 +138,40 @@ TEST_F(LumettaTest, InstallationNameWithMarkupShowsAsText) {
 }
 
 TEST_F(LumettaTest, PrintsTheShownTablesToPdf) {
+    auto pdfText = [](const QString& pdf) {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        EXPECT_TRUE(pdftotext.waitForFinished(60000));
+        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    };
+    auto toPdf = [](const QString& pdf) {
+        return [pdf](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        };
+    };
+
+    // The print command of the open window.
     CLMApp app(ServerName());
     ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
     const QString pdf = m_dir.filePath(QStringLiteral("print.pdf"));
-    app.m_choosePrinter = [&pdf](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
+    app.m_choosePrinter = [setUp = toPdf(pdf)](QPrinter& printer) {
+        setUp(printer);
         return true;
     };
     app.GetMainFrame()->findChild<QAction*>(QStringLiteral("actionPrint"))->trigger();
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(60000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    EXPECT_TRUE(text.contains(QStringLiteral("Lobby Controller")));
+    QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Lobby Controller"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Zoe Adams")));
+
+    // The print verb of the file type: prints without a window and ends.
+    CLMApp verb(ServerName());
+    const QString verbPdf = m_dir.filePath(QStringLiteral("verb.pdf"));
+    verb.m_prepareDirectPrinter = toPdf(verbPdf);
+    EXPECT_FALSE(verb.InitInstance({QStringLiteral("lumetta"), QStringLiteral("/p"), m_image}));
+    EXPECT_FALSE(verb.GetMainFrame()->isVisible());
+    text = pdfText(verbPdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Entry Code 4321"))) << text.toStdString();
 }
 
 TEST_F(LumettaTest, FilesArriveByOpenCommandDropAndASecondStart) {
@@ -199,6 +218,7 @@ TEST_F(LumettaTest, InstallsTheTemplateAndADesktopEntryForCvmFiles) {
     EXPECT_TRUE(text.contains("Exec=\"/opt/a \\\\\"b\\\\\" \\\\$c/lumetta\" %f\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("\nPath=" + folder.toUtf8() + "\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("\nMimeType=application/x-lumetta-document;\n"));
+    EXPECT_TRUE(text.contains("\nExec=\"/opt/a \\\\\"b\\\\\" \\\\$c/lumetta\" /p %f\n"));
     QFile mime(m_dir.filePath(QStringLiteral("data/mime/packages/lumetta-document.xml")));
     ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.cvm\"/>"));

@@ -126,15 +126,25 @@ TEST_F(LumettaTest, StartedWithoutArgumentsShowsAnEmptyDocumentAndWritesNothing)
     EXPECT_TRUE(TableFiles().isEmpty());
 }
 
-TEST_F(LumettaTest, InstallationNameWithMarkupShowsAsText) {
+TEST_F(LumettaTest, EachWindowShowsItsOwnImageAndMarkupShowsAsText) {
     TestImageWriter image = BuildFixtureImage();
     image.SetText(0x678, "<b>|x &amp;", 24);
+    image.SetText(0x690, "Second <i>controller</i>", 24);
     const QString path = WriteImage(image, QStringLiteral("markup.cvm"));
     CLMApp app(ServerName());
-    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), path}));
-    QMdiSubWindow* child = Children(app).front();
-    EXPECT_EQ(child->windowTitle(), QStringLiteral("<b> x &amp; - 03:04:05PM, Saturday, March 14, 2026"));
-    EXPECT_TRUE(PlainText(child).contains(QStringLiteral("<b> x &amp;")));
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
+    ASSERT_TRUE(app.OpenDocumentFile(path));
+    ASSERT_EQ(Children(app).size(), 2);
+    QMdiSubWindow* second = Children(app).back();
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("<b> x &amp; - 03:04:05PM, Saturday, March 14, 2026"));
+    EXPECT_TRUE(PlainText(second).contains(QStringLiteral("<b> x &amp;")));
+    EXPECT_TRUE(PlainText(second).contains(QStringLiteral("Second <i>controller</i>")));
+
+    // The files now hold the second image; the first window still shows its own, also when redrawn.
+    auto* first = qobject_cast<CLMView*>(Children(app).front()->widget());
+    first->ShowTablePage(QStringLiteral("Cards"), 0);
+    EXPECT_TRUE(first->toPlainText().contains(QStringLiteral("Lobby Controller")));
+    EXPECT_FALSE(first->toPlainText().contains(QStringLiteral("Second")));
 }
 
 TEST_F(LumettaTest, PrintsTheShownTablesToPdf) {

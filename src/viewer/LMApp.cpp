@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -58,8 +59,11 @@ CLMApp::CLMApp(QString serverName) : m_serverName(std::move(serverName)) {
 
 CLMApp::~CLMApp() = default;
 
+// In the user's private runtime folder, so that no other user can take the name first.
 QString CLMApp::DefaultServerName() {
-    return QStringLiteral("lumetta-%1").arg(getuid());
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QStringLiteral("lumetta-%1").arg(getuid())
+                             : runtime + QStringLiteral("/lumetta");
 }
 
 bool CLMApp::InitInstance(const QStringList& arguments) {
@@ -114,13 +118,16 @@ bool CLMApp::HandOver(const QStringList& files) const {
 
 void CLMApp::Listen() {
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName)) {
-        // Nobody answered on the name (HandOver tried), so it is left over from a crash.
-        QLocalServer::removeServer(m_serverName);
-        m_server->listen(m_serverName);
-    }
     connect(m_server, &QLocalServer::newConnection, this, &CLMApp::OnNewConnection);
+    // A running lumetta keeps its name (listening would replace its socket); a name that nobody
+    // answers on is left over from a crash.
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    if (probe.waitForConnected(1000))
+        return;
+    QLocalServer::removeServer(m_serverName);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->listen(m_serverName);
 }
 
 bool CLMApp::IsListening() const {
@@ -135,13 +142,16 @@ void CLMApp::OnNewConnection() {
         auto finish = [this, socket, received] {
             *received += socket->readAll();
             socket->deleteLater();
+            bool handed = false;
             for (const QByteArray& line : received->split('\n')) {
                 if (!line.isEmpty())
-                    OpenDocumentFile(QString::fromUtf8(line));
+                    handed = OpenDocumentFile(QString::fromUtf8(line)) || handed;
             }
             received->clear();
-            m_mainFrame->raise();
-            m_mainFrame->activateWindow();
+            if (handed) {
+                m_mainFrame->raise();
+                m_mainFrame->activateWindow();
+            }
         };
         if (socket->state() == QLocalSocket::UnconnectedState)
             finish();

@@ -201,11 +201,15 @@ TEST_F(LumettaTest, FilesArriveByOpenCommandDropAndASecondStart) {
     static_cast<QObject*>(app.GetMainFrame())->event(&drop);
     EXPECT_EQ(Children(app).size(), 3);
 
-    // A second start hands its file to the running one and ends.
+    // A start without a file runs beside it and leaves it the name; one with a file hands it over and ends.
+    CLMApp empty(server);
+    ASSERT_TRUE(empty.InitInstance({QStringLiteral("lumetta")}));
+    EXPECT_FALSE(empty.IsListening());
     CLMApp second(server);
     EXPECT_FALSE(second.InitInstance({QStringLiteral("lumetta"), m_image}));
     EXPECT_EQ(second.GetMainFrame(), nullptr);
     QTRY_COMPARE(Children(app).size(), 4);
+    EXPECT_EQ(Children(empty).size(), 1);
     EXPECT_EQ(Children(app).back()->windowTitle(), kFixtureTitle);
     EXPECT_TRUE(m_messages.isEmpty());
 }

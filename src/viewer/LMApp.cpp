@@ -1,0 +1,230 @@
+#include "LMApp.h"
+
+#include "LMDoc.h"
+#include "LMView.h"
+#include "MainFrame.h"
+#include "Resources.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <unistd.h>
+
+namespace {
+constexpr int kRecentFiles = 6;
+
+class CAboutDlg : public QDialog {
+public:
+    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
+        setObjectName(QStringLiteral("AboutDialog"));
+        setWindowTitle(QStringLiteral("About Lumetta"));
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QPixmap(QStringLiteral(":/lumetta/lumetta.xpm")));
+        auto* text = new QLabel(QStringLiteral("Lumetta Version 1.0"), this);
+        text->setObjectName(QStringLiteral("AboutText"));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        auto* row = new QHBoxLayout;
+        row->addWidget(icon);
+        row->addWidget(text, 1);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(row);
+        layout->addWidget(buttons);
+    }
+};
+} // namespace
+
+CLMApp::CLMApp(QString serverName) : m_serverName(std::move(serverName)) {
+    m_chooseOpenFile = [this] {
+        return QFileDialog::getOpenFileName(m_mainFrame.get(), QStringLiteral("Open"), QString(),
+                                            QStringLiteral("Access Files (*.cvm);;All Files (*)"));
+    };
+    m_choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, m_mainFrame.get());
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
+
+CLMApp::~CLMApp() = default;
+
+// In the user's private runtime folder, so that no other user can take the name first.
+QString CLMApp::DefaultServerName() {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QStringLiteral("lumetta-%1").arg(getuid())
+                             : runtime + QStringLiteral("/lumetta");
+}
+
+bool CLMApp::InitInstance(const QStringList& arguments) {
+    InitLumettaResources();
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumetta"));
+    m_startDirectory = QDir::currentPath();
+
+    const QStringList files = arguments.mid(1);
+    if (files.size() == 2 && files[0] == QLatin1String("/p")) {
+        m_mainFrame = std::make_unique<CMainFrame>(this);
+        if (OpenDocumentFile(files[1])) {
+            QPrinter printer(QPrinter::HighResolution);
+            m_prepareDirectPrinter(printer);
+            GetActiveView()->Print(&printer);
+        }
+        return false;
+    }
+    if (!files.isEmpty() && HandOver(files))
+        return false;
+
+    m_mainFrame = std::make_unique<CMainFrame>(this);
+    Listen();
+    if (files.isEmpty()) {
+        OnFileNew();
+    } else {
+        bool opened = false;
+        for (const QString& file : files)
+            opened = OpenDocumentFile(file) || opened;
+        if (!opened)
+            return false;
+    }
+    m_mainFrame->show();
+    return true;
+}
+
+bool CLMApp::HandOver(const QStringList& files) const {
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(1000))
+        return false;
+    QByteArray message;
+    for (const QString& file : files)
+        message += QFileInfo(file).absoluteFilePath().toUtf8() + '\n';
+    socket.write(message);
+    const bool sent = socket.waitForBytesWritten(3000);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
+    return sent;
+}
+
+void CLMApp::Listen() {
+    m_server = new QLocalServer(this);
+    connect(m_server, &QLocalServer::newConnection, this, &CLMApp::OnNewConnection);
+    // A running lumetta keeps its name (listening would replace its socket); a name that nobody
+    // answers on is left over from a crash.
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    if (probe.waitForConnected(1000))
+        return;
+    QLocalServer::removeServer(m_serverName);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->listen(m_serverName);
+}
+
+bool CLMApp::IsListening() const {
+    return m_server && m_server->isListening();
+}
+
+void CLMApp::OnNewConnection() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this,
+                [socket, received] { *received += socket->readAll(); });
+        auto finish = [this, socket, received] {
+            *received += socket->readAll();
+            socket->deleteLater();
+            bool handed = false;
+            for (const QByteArray& line : received->split('\n')) {
+                if (!line.isEmpty())
+                    handed = OpenDocumentFile(QString::fromUtf8(line)) || handed;
+            }
+            received->clear();
+            if (handed) {
+                m_mainFrame->raise();
+                m_mainFrame->activateWindow();
+            }
+        };
+        if (socket->state() == QLocalSocket::UnconnectedState)
+            finish();
+        else
+            connect(socket, &QLocalSocket::disconnected, this, finish);
+    }
+}
+
+bool CLMApp::OpenDocumentFile(const QString& path) {
+    auto doc = std::make_unique<CLMDoc>();
+    QString error;
+    // The tables go to the current directory's "HTML" folder; the page is the start directory's.
+    if (!doc->OnOpenDocument(path, QDir::current().filePath(QStringLiteral("HTML")), error)) {
+        ShowViewerMessage(error);
+        return false;
+    }
+    AddToRecentFileList(doc->GetPathName());
+    AddChild(std::move(doc));
+    return true;
+}
+
+void CLMApp::OnFileNew() {
+    auto doc = std::make_unique<CLMDoc>();
+    doc->OnNewDocument(++m_nNewDocuments);
+    AddChild(std::move(doc));
+}
+
+void CLMApp::OnFileOpen() {
+    const QString path = m_chooseOpenFile();
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
+}
+
+void CLMApp::OnFilePrint() {
+    CLMView* view = GetActiveView();
+    if (!view)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(view->documentTitle());
+    if (m_choosePrinter(printer))
+        view->Print(&printer);
+}
+
+void CLMApp::OnAppAbout() {
+    CAboutDlg dialog(m_mainFrame.get());
+    dialog.exec();
+}
+
+CLMView* CLMApp::GetActiveView() const {
+    QMdiSubWindow* child = m_mainFrame ? m_mainFrame->MdiArea()->activeSubWindow() : nullptr;
+    if (!child && m_mainFrame && !m_mainFrame->MdiArea()->subWindowList().isEmpty())
+        child = m_mainFrame->MdiArea()->subWindowList().back();
+    return child ? qobject_cast<CLMView*>(child->widget()) : nullptr;
+}
+
+void CLMApp::AddChild(std::unique_ptr<CLMDoc> doc) {
+    auto* child = new CChildFrame(std::move(doc));
+    auto* view = new CLMView(child->GetDocument(),
+                             QDir(m_startDirectory).filePath(QStringLiteral("HTML/Lumetta.htm")), child);
+    child->setWidget(view);
+    m_mainFrame->AddChild(child);
+    view->OnInitialUpdate();
+}
+
+void CLMApp::AddToRecentFileList(const QString& path) {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    QStringList recent{path};
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
+        if (!file.isEmpty() && file != path && recent.size() < kRecentFiles)
+            recent << file;
+    }
+    for (int i = 0; i < recent.size(); ++i)
+        settings.setValue(QStringLiteral("File%1").arg(i + 1), recent[i]);
+}

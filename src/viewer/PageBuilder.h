@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+
+// Placeholders in the page template are "<!--table:Name-->", Name being a table file without ".txt".
+// A rich-text table of many thousand rows takes seconds to lay out, so long tables are shown a
+// page of rows at a time, and the two largest are only rendered once their section is opened.
+constexpr int kRowsPerPage = 2000;
+
+// shownPages: the page of rows shown per table; a large table without an entry stays closed.
+QString BuildTablesPage(const QString& pageTemplate, const std::map<QString, QByteArray>& tables,
+                        const std::map<QString, int>& shownPages);
+
+// Tables the page renders only on demand.
+bool IsLargeTable(const QString& name);
+
+// The link that shows a page of a table's rows, and its reading (false for other links).
+QString PageLink(const QString& name, int page);
+bool ParsePageLink(const QString& link, QString& name, int& page);

@@ -1,0 +1,12 @@
+#include "Resources.h"
+
+#include <QtGlobal>
+
+static void RegisterResources() {
+    Q_INIT_RESOURCE(lumetta);
+}
+
+void InitLumettaResources() {
+    static const bool done = (RegisterResources(), true);
+    Q_UNUSED(done);
+}

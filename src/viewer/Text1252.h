@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text in a memory image and in the table files is 8-bit Windows-1252.
+QString DecodeText1252(const QByteArray& bytes);

@@ -1,0 +1,265 @@
+#include "DesktopInstall.h"
+#include "FixtureImage.h"
+#include "LMApp.h"
+#include "LMDoc.h"
+#include "LMView.h"
+#include "MainFrame.h"
+#include "ModuleImage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+const QString kFixtureTitle =
+    QStringLiteral("Harbour View Caf\u00E9 West - 03:04:05PM, Saturday, March 14, 2026");
+
+// A scratch start directory with the page template in HTML/, its own settings and a fixture image.
+class LumettaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previous = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        QString error;
+        ASSERT_TRUE(InstallPageTemplate(m_dir.path(), error)) << error.toStdString();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_dir.filePath(QStringLiteral("config")));
+        SetViewerMessageHandler([this](const QString& text) { m_messages << text; });
+        m_image = WriteImage(BuildFixtureImage(), QStringLiteral("TKIIDownload12.cvm"));
+    }
+    void TearDown() override {
+        SetViewerMessageHandler(nullptr);
+        QDir::setCurrent(m_previous);
+    }
+
+    QString WriteImage(const TestImageWriter& image, const QString& name) {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("images")));
+        const QString path = m_dir.filePath(QStringLiteral("images/") + name);
+        EXPECT_TRUE(image.Save(path));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(QDateTime(QDate(2026, 3, 14), QTime(15, 4, 5)),
+                                     QFileDevice::FileModificationTime));
+        return path;
+    }
+
+    static QString ServerName() {
+        static int count = 0;
+        return QStringLiteral("lumetta-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+    }
+
+    static QList<QMdiSubWindow*> Children(const CLMApp& app) {
+        return app.GetMainFrame()->MdiArea()->subWindowList();
+    }
+
+    static QString PlainText(QMdiSubWindow* child) {
+        return qobject_cast<CLMView*>(child->widget())->toPlainText();
+    }
+
+    QStringList TableFiles() const {
+        return QDir(m_dir.filePath(QStringLiteral("HTML"))).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_previous;
+    QString m_image;
+    QStringList m_messages;
+};
+} // namespace
+
+TEST_F(LumettaTest, StartedWithAPathShowsThatImageInOneMaximisedWindow) {
+    CLMApp app(ServerName());
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
+    const QList<QMdiSubWindow*> children = Children(app);
+    ASSERT_EQ(children.size(), 1);
+    QMdiSubWindow* child = children.front();
+    EXPECT_TRUE(child->isMaximized());
+    EXPECT_EQ(child->windowTitle(), kFixtureTitle);
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(),
+              QStringLiteral("Lumetta - [") + kFixtureTitle + QStringLiteral("]"));
+    const Qt::WindowFlags flags = child->windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint));
+    EXPECT_EQ(TableFiles().size(), 17);
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    const QString text = PlainText(child);
+    for (const char* cell : {"Lobby Controller", "Harbour View Caf\u00E9 West", "1 (800) 555-0199",
+                             "Zoe Adams", "Entry Code 4321  Access Denied", "87654321", "February"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(cell))) << cell;
+    EXPECT_FALSE(text.contains(QStringLiteral(":INT")));
+    // The large tables wait until their section is opened.
+    EXPECT_TRUE(text.contains(QStringLiteral("474 rows.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("5469")));
+    qobject_cast<CLMView*>(child->widget())->ShowTablePage(QStringLiteral("Cards"), 0);
+    EXPECT_TRUE(PlainText(child).contains(QStringLiteral("5469")));
+
+    QSettings settings(QStringLiteral("Veltor"), QStringLiteral("Lumetta"));
+    EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString(), m_image);
+}
+
+TEST_F(LumettaTest, StartedWithoutArgumentsShowsAnEmptyDocumentAndWritesNothing) {
+    CLMApp app(ServerName());
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta")}));
+    ASSERT_EQ(Children(app).size(), 1);
+    EXPECT_EQ(Children(app).front()->windowTitle(), QStringLiteral("Access1"));
+    EXPECT_TRUE(PlainText(Children(app).front()).contains(QStringLiteral("Memory Module")));
+    EXPECT_TRUE(TableFiles().isEmpty());
+    EXPECT_TRUE(app.IsListening());
+
+    app.GetMainFrame()->findChild<QAction*>(QStringLiteral("actionNew"))->trigger();
+    ASSERT_EQ(Children(app).size(), 2);
+    EXPECT_EQ(Children(app).back()->windowTitle(), QStringLiteral("Access2"));
+    EXPECT_TRUE(TableFiles().isEmpty());
+}
+
+TEST_F(LumettaTest, EachWindowShowsItsOwnImageAndMarkupShowsAsText) {
+    TestImageWriter image = BuildFixtureImage();
+    image.SetText(0x678, "<b>|x &amp;", 24);
+    image.SetText(0x690, "Second <i>controller</i>", 24);
+    const QString path = WriteImage(image, QStringLiteral("markup.cvm"));
+    CLMApp app(ServerName());
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
+    ASSERT_TRUE(app.OpenDocumentFile(path));
+    ASSERT_EQ(Children(app).size(), 2);
+    QMdiSubWindow* second = Children(app).back();
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("<b> x &amp; - 03:04:05PM, Saturday, March 14, 2026"));
+    EXPECT_TRUE(PlainText(second).contains(QStringLiteral("<b> x &amp;")));
+    EXPECT_TRUE(PlainText(second).contains(QStringLiteral("Second <i>controller</i>")));
+
+    // The files now hold the second image; the first window still shows its own, also when redrawn.
+    auto* first = qobject_cast<CLMView*>(Children(app).front()->widget());
+    first->ShowTablePage(QStringLiteral("Cards"), 0);
+    EXPECT_TRUE(first->toPlainText().contains(QStringLiteral("Lobby Controller")));
+    EXPECT_FALSE(first->toPlainText().contains(QStringLiteral("Second")));
+}
+
+TEST_F(LumettaTest, PrintsTheShownTablesToPdf) {
+    auto pdfText = [](const QString& pdf) {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        EXPECT_TRUE(pdftotext.waitForFinished(60000));
+        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    };
+    auto toPdf = [](const QString& pdf) {
+        return [pdf](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        };
+    };
+
+    // The print command of the open window.
+    CLMApp app(ServerName());
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
+    const QString pdf = m_dir.filePath(QStringLiteral("print.pdf"));
+    app.m_choosePrinter = [setUp = toPdf(pdf)](QPrinter& printer) {
+        setUp(printer);
+        return true;
+    };
+    app.GetMainFrame()->findChild<QAction*>(QStringLiteral("actionPrint"))->trigger();
+    QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Lobby Controller"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Zoe Adams")));
+
+    // The print verb of the file type: prints without a window and ends.
+    CLMApp verb(ServerName());
+    const QString verbPdf = m_dir.filePath(QStringLiteral("verb.pdf"));
+    verb.m_prepareDirectPrinter = toPdf(verbPdf);
+    EXPECT_FALSE(verb.InitInstance({QStringLiteral("lumetta"), QStringLiteral("/p"), m_image}));
+    EXPECT_FALSE(verb.GetMainFrame()->isVisible());
+    text = pdfText(verbPdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Entry Code 4321"))) << text.toStdString();
+}
+
+TEST_F(LumettaTest, FilesArriveByOpenCommandDropAndASecondStart) {
+    const QString server = ServerName();
+    CLMApp app(server);
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta")}));
+
+    app.m_chooseOpenFile = [this] { return m_image; };
+    app.GetMainFrame()->findChild<QAction*>(QStringLiteral("actionOpen"))->trigger();
+    ASSERT_EQ(Children(app).size(), 2);
+    EXPECT_EQ(Children(app).back()->windowTitle(), kFixtureTitle);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(m_image)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // No drag is under way offscreen, so the drop goes to the window directly.
+    static_cast<QObject*>(app.GetMainFrame())->event(&drop);
+    EXPECT_EQ(Children(app).size(), 3);
+
+    // A start without a file runs beside it and leaves it the name; one with a file hands it over and ends.
+    CLMApp empty(server);
+    ASSERT_TRUE(empty.InitInstance({QStringLiteral("lumetta")}));
+    EXPECT_FALSE(empty.IsListening());
+    CLMApp second(server);
+    EXPECT_FALSE(second.InitInstance({QStringLiteral("lumetta"), m_image}));
+    EXPECT_EQ(second.GetMainFrame(), nullptr);
+    QTRY_COMPARE(Children(app).size(), 4);
+    EXPECT_EQ(Children(empty).size(), 1);
+    EXPECT_EQ(Children(app).back()->windowTitle(), kFixtureTitle);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(LumettaTest, InstallsTheTemplateAndADesktopEntryForCvmFiles) {
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+    const QString folder = m_dir.filePath(QStringLiteral("Program Folder"));
+    QString error;
+    const bool installed = InstallLumetta(folder, QStringLiteral("/opt/a \"b\" $c/lumetta"), error);
+    qputenv("XDG_DATA_HOME", dataHome);
+    ASSERT_TRUE(installed) << error.toStdString();
+
+    QFile page(folder + QStringLiteral("/HTML/Lumetta.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("<!--table:Cards-->"));
+    QFile entry(m_dir.filePath(QStringLiteral("data/applications/lumetta.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains("Exec=\"/opt/a \\\\\"b\\\\\" \\\\$c/lumetta\" %f\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nPath=" + folder.toUtf8() + "\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nMimeType=application/x-lumetta-document;\n"));
+    EXPECT_TRUE(text.contains("\nExec=\"/opt/a \\\\\"b\\\\\" \\\\$c/lumetta\" /p %f\n"));
+    QFile mime(m_dir.filePath(QStringLiteral("data/mime/packages/lumetta-document.xml")));
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.cvm\"/>"));
+}
+
+TEST_F(LumettaTest, TableFolderMissingFailsTheOpen) {
+    QDir(m_dir.filePath(QStringLiteral("HTML"))).removeRecursively();
+    CLMApp app(ServerName());
+    EXPECT_FALSE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.front().contains(QStringLiteral("TimeZones.txt")))
+        << m_messages.front().toStdString();
+    EXPECT_TRUE(Children(app).isEmpty());
+}
+
+TEST_F(LumettaTest, AboutShowsTheVersion) {
+    CLMApp app(ServerName());
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta")}));
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = dialog->windowTitle() + QStringLiteral("|") +
+                dialog->findChild<QLabel*>(QStringLiteral("AboutText"))->text();
+        dialog->accept();
+    });
+    app.GetMainFrame()->findChild<QAction*>(QStringLiteral("actionAbout"))->trigger();
+    EXPECT_EQ(shown, QStringLiteral("About Lumetta|Lumetta Version 1.0"));
+}

@@ -95,6 +95,29 @@ TEST_F(BlockChainTest, AddBlockLimits) {
     }
 }
 
+TEST_F(BlockChainTest, BlocksReachTheNextBank) {
+    // Bank 0 has 30 free pages: the 31st block is bank 1 page 0.
+    const QString path = NewImage();
+    CTKCardChain cards;
+    ASSERT_TRUE(cards.OpenImage(path, false, 0, 0, nullptr));
+    for (int b = 0; b < 31; ++b)
+        ASSERT_TRUE(cards.AddCardBlock(10 * b, 10 * b + 9, 1));
+    ASSERT_TRUE(cards.SetCard(305, false, 0x0506));
+    ASSERT_TRUE(cards.SaveHeader(&cards.m_file));
+    const QByteArray file = FileBytes(path);
+    EXPECT_EQ(Bytes(file, CARD_HEAD, 4), (std::vector<int>{0x80, 2, 31, 0}));
+    EXPECT_EQ(Bytes(file, 31 * PAGE, 2), (std::vector<int>{0x81, 0}));
+    EXPECT_EQ(Bytes(file, BANK, 16),
+              (std::vector<int>{1, 0, 0, 0x7F, 0, 0, 0, 0, 0xA0, 0x01, 0x2C, 0x01, 0x35, 1, 0, 0x7E}));
+    EXPECT_EQ(Bytes(file, BANK + 16, 1), std::vector<int>{0x04});
+    EXPECT_EQ(Bytes(file, BANK + 76 + 10, 2), (std::vector<int>{0x05, 0x06}));
+
+    // Removing the block of bank 0 page 31 links page 30 to bank 1 page 0.
+    ASSERT_TRUE(cards.RemoveBlock(6, CARD_HEAD, 290, 299));
+    EXPECT_EQ(Bytes(FileBytes(path), 30 * PAGE, 2), (std::vector<int>{0x81, 0}));
+    EXPECT_TRUE(cards.SetCard(305, true, 0));
+}
+
 TEST_F(BlockChainTest, RangeInsideABlockAddsNothing) {
     const QString path = NewImage();
     CTKCardChain cards;

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -38,28 +39,57 @@ bool CTKBlockChain::ReadBlockHeader(int /*headOffset*/, uint8_t* buffer) {
     return read;
 }
 
-bool CTKBlockChain::LocateBlock(uint8_t t, int first, int last, qint64& previous) {
-    previous = -1;
-    if (!SeekChainHead(t))
-        return false;
-    // A damaged image may link pages in a circle: no chain is longer than the memory.
-    for (int steps = GetTotalPages(); steps > 0; --steps) {
-        const qint64 page = m_file.pos();
-        uint8_t header[8];
-        // A page whose header cannot be read does not match; the walk goes on.
-        if (ReadBlockHeader(TKChainHeadOffset(t), header) && Word(header + 1) <= first &&
-            last <= Word(header + 3))
-            return true;
-        if (!NextPage())
-            return false;
-        previous = page;
+bool CTKBlockChain::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t nodeAddress,
+                              const char* version) {
+    m_indexed = false;
+    m_blocks.clear();
+    return CTKPageFile::OpenImage(std::move(path), create, sizeCode, nodeAddress, version);
+}
+
+void CTKBlockChain::IndexChain(uint8_t t) {
+    const int head = TKChainHeadOffset(t);
+    if (m_indexed && m_indexedChain == t &&
+        std::equal(m_indexedHead.begin(), m_indexedHead.end(), m_header.begin() + head))
+        return;
+    m_blocks.clear();
+    if (SeekChainHead(t)) {
+        // A damaged image may link pages in a circle: no chain is longer than the memory.
+        for (int steps = GetTotalPages(); steps > 0; --steps) {
+            Block block{m_file.pos()};
+            uint8_t header[TK_BLOCK_SLOTS - TK_BLOCK_HEADER];
+            if (ReadAt(block.offset + TK_BLOCK_HEADER, header, int(sizeof header))) {
+                block.first = Word(header + 1);
+                block.last = Word(header + 3);
+                std::copy_n(header + TK_BLOCK_BITMAP - TK_BLOCK_HEADER, block.bitmap.size(),
+                            block.bitmap.begin());
+            } else {
+                AfxMessageBox("File Error", MB_ICONEXCLAMATION);
+            }
+            m_blocks.push_back(block);
+            m_file.seek(block.offset);
+            if (!NextPage())
+                break;
+        }
     }
-    return false;
+    std::copy_n(m_header.begin() + head, TK_CHAIN_HEAD_SIZE, m_indexedHead.begin());
+    m_indexedChain = t;
+    m_indexed = true;
+}
+
+CTKBlockChain::Block* CTKBlockChain::LocateBlock(uint8_t t, int first, int last, qint64& previous) {
+    previous = -1;
+    IndexChain(t);
+    for (Block& block : m_blocks) {
+        if (block.first <= first && last <= block.last)
+            return m_file.seek(block.offset) ? &block : nullptr;
+        previous = block.offset;
+    }
+    return nullptr;
 }
 
 bool CTKBlockChain::FindBlock(uint8_t t, int /*headOffset*/, int first, int last) {
     qint64 previous;
-    return LocateBlock(t, first, last, previous);
+    return LocateBlock(t, first, last, previous) != nullptr;
 }
 
 bool CTKBlockChain::AddBlock(uint8_t t, int headOffset, int first, int last, uint8_t group) {
@@ -77,6 +107,7 @@ bool CTKBlockChain::AddBlock(uint8_t t, int headOffset, int first, int last, uin
 }
 
 bool CTKBlockChain::NewBlock(uint8_t t, uint8_t bank, uint8_t page, int first, int last, uint8_t group) {
+    m_indexed = false;
     const int head = TKChainHeadOffset(t);
     const qint64 start = qint64(bank & 0x0F) * TK_BANK_SIZE + qint64(page) * TK_PAGE_SIZE;
     m_header[head + TK_HEAD_PAGE_COUNT] = uint8_t(m_header[head + TK_HEAD_PAGE_COUNT] + 1);
@@ -108,33 +139,27 @@ bool CTKBlockChain::NewBlock(uint8_t t, uint8_t bank, uint8_t page, int first, i
     return true;
 }
 
-bool CTKBlockChain::SetId(uint8_t t, int headOffset, uint16_t id, bool enable, uint16_t user) {
+bool CTKBlockChain::SetId(uint8_t t, int /*headOffset*/, uint16_t id, bool enable, uint16_t user) {
     qint64 previous;
-    if (!LocateBlock(t, id, id, previous))
+    Block* block = LocateBlock(t, id, id, previous);
+    if (!block)
         return false;
-    const qint64 page = m_file.pos();
-    uint8_t header[8];
-    if (!ReadBlockHeader(headOffset, header))
+    const int n = id - block->first;
+    if (n >= TK_BLOCK_CAPACITY)
         return false;
-    const int n = id - Word(header + 1);
-    if (n < 0 || n >= TK_BLOCK_CAPACITY)
-        return false;
-    uint8_t bits = 0;
-    if (!ReadAt(page + TK_BLOCK_BITMAP + n / 8, &bits, 1)) {
-        AfxMessageBox("File Error", MB_ICONEXCLAMATION);
-        return false;
-    }
     const uint8_t mask = uint8_t(0x80 >> (n % 8));
+    uint8_t& bits = block->bitmap[size_t(n / 8)];
     bits = enable ? uint8_t(bits & ~mask) : uint8_t(bits | mask);
     const uint8_t slot[2] = {uint8_t(user >> 8), uint8_t(user)};
-    return WriteAt(page + TK_BLOCK_BITMAP + n / 8, &bits, 1) &&
-           WriteAt(page + TK_BLOCK_SLOTS + 2 * n, slot, 2);
+    return WriteAt(block->offset + TK_BLOCK_BITMAP + n / 8, &bits, 1) &&
+           WriteAt(block->offset + TK_BLOCK_SLOTS + 2 * n, slot, 2);
 }
 
 bool CTKBlockChain::RemoveBlock(uint8_t t, int headOffset, int first, int last) {
     qint64 previous;
     if (!LocateBlock(t, first, last, previous))
         return false;
+    m_indexed = false;
     const qint64 found = m_file.pos();
     const bool hasNext = NextPage();
     const qint64 next = m_file.pos();

@@ -3,8 +3,10 @@
 #include "memory_image/TKPageFile.h"
 
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Block page layout (chains 2 and 6): one page covers up to 474 consecutive numbers.
 constexpr int TK_BLOCK_MARKER = 0xA0;
@@ -19,6 +21,9 @@ class CTKBlockChain : public CTKPageFile {
 public:
     CTKBlockChain() = default;
     ~CTKBlockChain() override = default;
+
+    bool OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t nodeAddress,
+                   const char* version) override;
 
     // True when a block page of chain t covers [first, last]; the file is then at its start.
     bool FindBlock(uint8_t t, int headOffset, int first, int last);
@@ -44,11 +49,28 @@ public:
     }
 
 private:
+    // The block pages of one chain in chain order, read once per open file so that setting
+    // thousands of numbers does not walk the chain for each one. Rebuilt when another chain is
+    // asked for, when the chain head is not the one it was read from, and after every change of
+    // the chain made here.
+    struct Block {
+        qint64 offset = 0;
+        int first = 0;
+        int last = -1; // a page whose header cannot be read matches nothing
+        std::array<uint8_t, TK_BLOCK_SLOTS - TK_BLOCK_BITMAP> bitmap{};
+    };
+    void IndexChain(uint8_t t);
+
     // Walks chain t to the first page covering [first, last]; previous gets the start of the
     // page before it (-1 for the first page).
-    bool LocateBlock(uint8_t t, int first, int last, qint64& previous);
+    Block* LocateBlock(uint8_t t, int first, int last, qint64& previous);
     bool ReadAt(qint64 offset, uint8_t* buffer, int length);
     bool WriteAt(qint64 offset, const uint8_t* buffer, int length);
+
+    bool m_indexed = false;
+    uint8_t m_indexedChain = 0;
+    std::array<uint8_t, TK_CHAIN_HEAD_SIZE> m_indexedHead{};
+    std::vector<Block> m_blocks;
 };
 
 // Whether node (1-8) of a network has programming data waiting, as the send model tells it.

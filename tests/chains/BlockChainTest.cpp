@@ -206,6 +206,39 @@ TEST_F(BlockChainTest, RemovingTheLastBlockEndsThePreviousPage) {
     EXPECT_EQ(Bytes(FileBytes(path), 2 * PAGE, 2), (std::vector<int>{0x80, 3}));
 }
 
+TEST_F(BlockChainTest, OneObjectFollowsEveryChange) {
+    // One view works on both chains and sees its own removals and additions at once.
+    const QString path = NewImage();
+    CTKBlockChain chain;
+    ASSERT_TRUE(chain.OpenImage(path, false, 0, 0, nullptr));
+    for (int b = 0; b < 3; ++b)
+        ASSERT_TRUE(chain.AddBlock(6, CARD_HEAD, 10 * b, 10 * b + 9, 1)); // pages 2, 3, 4
+    ASSERT_TRUE(chain.AddBlock(2, TRANSMITTER_HEAD, 10, 19, 2));          // page 5
+    ASSERT_TRUE(chain.SetId(6, CARD_HEAD, 15, false, 0x15));
+    ASSERT_TRUE(chain.SetId(2, TRANSMITTER_HEAD, 15, false, 0x25));
+    ASSERT_TRUE(chain.RemoveBlock(6, CARD_HEAD, 10, 19));
+    EXPECT_FALSE(chain.SetId(6, CARD_HEAD, 15, false, 0x35));
+    uint8_t stamp[8];
+    int page = 0;
+    ASSERT_TRUE(chain.GetNewPage(stamp, page));
+    ASSERT_EQ(page, 3);
+    ASSERT_TRUE(chain.NewBlock(6, stamp[0], uint8_t(page), 10, 19, 7));
+    ASSERT_TRUE(chain.SetId(6, CARD_HEAD, 12, false, 0x45));
+    ASSERT_TRUE(chain.SetId(2, TRANSMITTER_HEAD, 16, false, 0x55));
+    ASSERT_TRUE(chain.SaveHeader(&chain.m_file));
+
+    const QByteArray file = FileBytes(path);
+    EXPECT_EQ(Bytes(file, CARD_HEAD, 4), (std::vector<int>{0x80, 2, 3, 0}));
+    EXPECT_EQ(Bytes(file, 2 * PAGE, 2), (std::vector<int>{0x80, 4}));
+    EXPECT_EQ(Bytes(file, 4 * PAGE, 2), (std::vector<int>{0x80, 3}));
+    EXPECT_EQ(Bytes(file, 3 * PAGE, 2), (std::vector<int>{0, 0}));
+    // The new block on page 3 starts clean: only number 12 is set.
+    EXPECT_EQ(Bytes(file, 3 * PAGE + 8, 9), (std::vector<int>{0xA0, 0, 10, 0, 19, 7, 0, 0x7E, 0x20}));
+    EXPECT_EQ(Bytes(file, 3 * PAGE + 76, 6), (std::vector<int>{0, 0, 0, 0, 0, 0x45}));
+    EXPECT_EQ(Bytes(file, 5 * PAGE + 16, 1), std::vector<int>{0x04 | 0x02});
+    EXPECT_EQ(Bytes(file, 5 * PAGE + 76 + 10, 4), (std::vector<int>{0, 0x25, 0, 0x55}));
+}
+
 TEST_F(BlockChainTest, BlockRemovedFromEveryImage) {
     QStringList paths;
     for (int i = 1; i <= 3; ++i) {

@@ -4,6 +4,7 @@
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <vector>
 

@@ -44,8 +44,14 @@ QDateTime DateTimeFromStored(const QVariant& stored) {
     const QString text = stored.toString();
     // Fast path for the form this layer writes.
     if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[13] == u':') {
-        const QDate d(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
-        const QTime t(text.mid(11, 2).toInt(), text.mid(14, 2).toInt(), text.mid(17, 2).toInt());
+        auto num = [&](int from, int count) {
+            int value = 0;
+            for (int i = from; i < from + count; ++i)
+                value = value * 10 + text[i].digitValue();
+            return value;
+        };
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const QTime t(num(11, 2), num(14, 2), num(17, 2));
         if (d.isValid() && t.isValid())
             return QDateTime(d, t);
     }

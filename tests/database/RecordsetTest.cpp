@@ -240,6 +240,7 @@ TEST_F(RecordsetTest, WalkingOneRecordsetWhileAnotherOnTheSameFileWrites) {
     OpenOn(walker);
     OpenOn(writer);
     OpenOn(blocks);
+    EXPECT_EQ(walker.File(), blocks.File()) << "one connection per file";
     AddCards(writer, {1, 2, 3, 4});
     walker.Requery();
     int visited = 0;
@@ -261,6 +262,56 @@ TEST_F(RecordsetTest, WalkingOneRecordsetWhileAnotherOnTheSameFileWrites) {
     blocks.Requery();
     blocks.MoveLast();
     EXPECT_EQ(blocks.GetRecordCount(), 4);
+}
+
+TEST_F(RecordsetTest, AWalkSeesWhatOthersWroteAheadOfIt) {
+    CSetCards walker, writer;
+    OpenOn(walker);
+    OpenOn(writer);
+    {
+        CTransaction transaction(walker);
+        for (int n = 1; n <= 200; ++n)
+            AddCards(walker, {n});
+        transaction.Commit();
+    }
+    walker.Requery();
+    writer.Requery();
+    int seen = 0;
+    for (; !walker.IsEOF(); walker.MoveNext(), ++seen) {
+        // Rows the walker has read ahead change under it: through another recordset...
+        EXPECT_EQ(walker.m_UserID, seen == 0 ? 0 : seen) << seen;
+        if (writer.FindNext(Crit("IDNumber") == seen + 2)) {
+            writer.Edit();
+            writer.m_UserID = seen + 1;
+            writer.Update();
+        }
+        // ...and through itself.
+        walker.Edit();
+        walker.m_Lost = true;
+        walker.Update();
+    }
+    EXPECT_EQ(seen, 200);
+    walker.m_strFilter = Crit("Lost") == false;
+    walker.Requery();
+    EXPECT_TRUE(walker.IsEOF());
+}
+
+TEST_F(RecordsetTest, NullReadsAsZeroFalseEmptyOrTheZeroDate) {
+    CSetUsers2 users;
+    OpenOn(users);
+    users.File()->Exec(QStringLiteral("INSERT INTO \"Users\" DEFAULT VALUES"));
+    users.Requery();
+    ASSERT_FALSE(users.IsEOF());
+    EXPECT_EQ(users.m_UserID, 1);
+    EXPECT_EQ(users.m_UserGroupeID, 0);
+    EXPECT_EQ(users.m_ValGrp1, 0);
+    EXPECT_FALSE(users.m_Active);
+    EXPECT_TRUE(users.m_FirstName.isEmpty());
+    EXPECT_EQ(users.m_ExpirationDate, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    users.Edit();
+    users.m_City = QStringLiteral("Springfield");
+    users.Update();
+    EXPECT_TRUE(users.FindFirst(Crit("City") == "springfield"));
 }
 
 TEST_F(RecordsetTest, UpdateWritesOnlyTheColumnsThatChanged) {

@@ -36,6 +36,12 @@ public:
     void Rollback();
     int TransactionDepth() const { return m_nDepth; }
 
+    // True once the program has begun to exit: static recordsets still open then let their
+    // statements go without touching the database driver, which may already be gone.
+    static bool Exiting();
+    // Keeps objects reachable until the process ends (see Exiting).
+    static void Abandon(void* object);
+
     // Counts the writes through this file, so that cached search results know when they are stale.
     quint64 WriteCount() const { return m_nWrites; }
     void NoteWrite() { ++m_nWrites; }

@@ -96,6 +96,15 @@ void WriteMember(const CFieldBinding& f, const QVariant& v) {
 CRecordset::CRecordset() = default;
 
 CRecordset::~CRecordset() {
+    if (m_pFile && CDatabaseFile::Exiting()) {
+        for (auto& update : m_updates)
+            CDatabaseFile::Abandon(update.second.release());
+        CDatabaseFile::Abandon(m_pFetch.release());
+        CDatabaseFile::Abandon(m_pInsert.release());
+        CDatabaseFile::Abandon(m_pInsertKey.release());
+        CDatabaseFile::Abandon(new std::shared_ptr<CDatabaseFile>(std::move(m_pFile)));
+        return;
+    }
     try {
         Close();
     } catch (...) {

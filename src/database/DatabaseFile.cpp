@@ -162,6 +162,8 @@ void CDatabaseFile::Exec(const QString& sql, const QVariantList& values) {
         query.addBindValue(v);
     Run(query);
     query.finish();
+    // Whatever ran here may have changed rows or tables that recordsets have read ahead.
+    NoteWrite();
 }
 
 void CDatabaseFile::BeginTrans() {
@@ -186,7 +188,6 @@ void CDatabaseFile::Rollback() {
     if (m_nDepth == 0)
         throw CDatabaseException(QStringLiteral("Rollback without a transaction."));
     --m_nDepth;
-    NoteWrite();
     if (m_nDepth == 0) {
         Exec(QStringLiteral("ROLLBACK"));
     } else {
@@ -220,7 +221,6 @@ void CompactDatabaseFile(const QString& path) {
     if (file->TransactionDepth() > 0)
         throw CDatabaseException(QStringLiteral("Cannot compact a database inside a transaction."));
     file->Exec(QStringLiteral("VACUUM"));
-    file->NoteWrite();
 }
 
 void CompactDatabaseInto(const QString& source, const QString& target) {

@@ -23,7 +23,7 @@ public:
     QSqlDatabase Database() const;
     const QString& Path() const { return m_path; }
 
-    // Runs one statement with bound values and finishes it at once.
+    // Runs one statement with bound values and finishes it at once; it counts as a write.
     void Exec(const QString& sql, const QVariantList& values = {});
     // Prepares a query, throwing the engine's text when that fails.
     void Prepare(QSqlQuery& query, const QString& sql);

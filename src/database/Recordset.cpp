@@ -646,9 +646,16 @@ void CRecordset::Delete() {
     Slot& slot = m_slots[size_t(m_nCurrent)];
     if (slot.deleted)
         throw CDatabaseException(kRecordDeleted);
-    m_pFile->Exec(QLatin1String("DELETE FROM ") + QuoteName(m_source.table) + QLatin1String(" WHERE ") +
-                      QuoteName(m_source.key) + QLatin1String(" = ?"),
-                  {slot.key});
+    {
+        QSqlQuery query(m_pFile->Database());
+        query.setForwardOnly(true);
+        m_pFile->Prepare(query, QLatin1String("DELETE FROM ") + QuoteName(m_source.table) +
+                                    QLatin1String(" WHERE ") + QuoteName(m_source.key) +
+                                    QLatin1String(" = ?"));
+        query.bindValue(0, slot.key);
+        CDatabaseFile::Run(query);
+        query.finish();
+    }
     NoteOwnWrite(slot.key, slot.key, nullptr);
     slot.deleted = true;
     if (slot.visited)

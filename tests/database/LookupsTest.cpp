@@ -206,18 +206,30 @@ TEST_F(LookupsTest, DatabaseErrorsAreShownAndGiveTheFailureValue) {
     CDatabaseFile::Acquire(m_folder.File("DisplayMessages.mdb"))
         ->Exec(QStringLiteral("DROP TABLE \"DisplayMessages\""));
 
+    CDatabaseFile::Acquire(m_folder.File("NetworkNodes.mdb"))
+        ->Exec(QStringLiteral("DROP TABLE \"NetworkNodes\""));
+
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
     EXPECT_FALSE(g_setTarviks2.FindTarvikID(5));
     EXPECT_EQ(g_setValidationGroup.GetGroupName(4), QStringLiteral("Validation Group 4"));
+    CStringListTarget combo;
+    g_setValidationGroup.FillGroupCombo(combo);
+    EXPECT_TRUE(combo.m_texts.isEmpty());
+    EXPECT_EQ(combo.m_nCurSel, -1) << "a filler that fails selects nothing";
     QString text;
     EXPECT_FALSE(g_setDisplayMessages.GetDisplayMessage(text, 1));
-    ASSERT_EQ(boxes.Count(), 4);
-    EXPECT_EQ(boxes.Texts()[0], QStringLiteral("no such table: Tarviks"));
-    EXPECT_EQ(boxes.Boxes()[0].type, unsigned(MB_ICONEXCLAMATION));
-    EXPECT_EQ(boxes.Texts()[1], QStringLiteral("no such table: ValidationGroups"));
-    EXPECT_EQ(boxes.Texts()[2], QStringLiteral("DAO Database exception"));
-    EXPECT_EQ(boxes.Texts()[3], QStringLiteral("no such table: DisplayMessages"));
+    EXPECT_EQ(g_setTKNetworks.GetNetName(3), QStringLiteral("[A] Network A")) << "the current row";
+    EXPECT_FALSE(g_setTKNetworks.FindNodeID(1));
+    EXPECT_EQ(boxes.Texts(), (QStringList{"no such table: Tarviks", "no such table: ValidationGroups",
+                                          "no such table: ValidationGroups", "DAO Database exception",
+                                          "no such table: DisplayMessages", "no such table: NetworkNodes",
+                                          "no such table: NetworkNodes"}));
+    for (const auto& box : boxes.Boxes()) {
+        if (box.text != QLatin1String("DAO Database exception")) {
+            EXPECT_EQ(box.type, unsigned(MB_ICONEXCLAMATION)) << box.text.toStdString();
+        }
+    }
 }
 
 TEST_F(LookupsTest, GlobalRecordsetsOpenInOrderAndOnlyOnce) {

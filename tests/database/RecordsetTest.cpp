@@ -119,6 +119,30 @@ TEST_F(RecordsetTest, FilterAndSortTakeEffectAtRequeryOnly) {
     EXPECT_EQ(CardNumbers(cards), (std::vector<int>{10, 40}));
 }
 
+TEST_F(RecordsetTest, FindNextFollowsTheRecordsetOrder) {
+    CSetCards cards;
+    OpenOn(cards);
+    for (int n = 1; n <= 6; ++n) {
+        cards.AddNew();
+        cards.m_IDNumber = n;
+        cards.m_UserID = (n == 2 || n == 4 || n == 5) ? 5 : 0;
+        cards.Update();
+    }
+    const CCriteria holder = Crit("UserID") == 5;
+    for (CSortSpec::EOrder order : {CSortSpec::Asc, CSortSpec::Desc}) {
+        cards.m_strSort = SortBy("IDNumber", order);
+        cards.Requery();
+        cards.MoveLast();
+        std::vector<int> found;
+        for (bool more = cards.FindFirst(holder); more; more = cards.FindNext(holder))
+            found.push_back(cards.m_IDNumber);
+        const std::vector<int> expected =
+            order == CSortSpec::Asc ? std::vector<int>{2, 4, 5} : std::vector<int>{5, 4, 2};
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(cards.m_IDNumber, found.back()) << "a failed search leaves the position alone";
+    }
+}
+
 TEST_F(RecordsetTest, BoundTextMatchesLiterallyAndWithoutRegardToCase) {
     const QString tricky = QStringLiteral("O'Brien's \"Gate\"; DROP TABLE Tarviks; --");
     CSetTarviks2 tarviks;

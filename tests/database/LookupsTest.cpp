@@ -6,6 +6,7 @@
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -143,6 +144,12 @@ TEST_F(LookupsTest, ValidationGroupNamesAndLists) {
     EXPECT_EQ(plain.m_texts.last(), QStringLiteral("Validation Group 15"));
     EXPECT_EQ(plain.m_nCurSel, 0);
     EXPECT_EQ(notAssigned.m_texts.mid(0, 3), (QStringList{"Not assigned", "1", "Night shift"}));
+    QComboBox box;
+    g_setValidationGroup.FillGroupComboNotAssigned(&box);
+    ASSERT_EQ(box.count(), 16);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("Not assigned"));
+    EXPECT_EQ(box.itemText(15), QStringLiteral("Validation Group 15"));
+    EXPECT_EQ(box.currentIndex(), 0);
 
     QStringList walked;
     QString name;

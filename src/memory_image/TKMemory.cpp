@@ -1,0 +1,269 @@
+#include "memory_image/TKMemory.h"
+
+#include "platform/Codec1252.h"
+#include "platform/MessageBox.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+
+bool g_bReportMemoryErrors = false;
+
+namespace {
+std::function<QString()>& PasswordSource() {
+    static std::function<QString()> source;
+    return source;
+}
+
+// Controllers of older programs were set up with this second modem string.
+const char kObsoleteModemString2[] = "ATS0=0Q0&W0Z";
+const char kModemString2[] = "ATS0=0Q0N0&W0Z";
+const char* const kModemStrings[3] = {"ATH0E0&D0S37=9F8&Q0L3", kModemString2, "ATH0"};
+
+void ExchangeNetworkAddressBytes(uint8_t* header) {
+    std::swap(header[TK_OFS_NETWORK_ADDRESS_COPY], header[TK_OFS_NETWORK_ADDRESS]);
+}
+
+void ReportUnableToOpen(const QString& path) {
+    if (g_bReportMemoryErrors)
+        AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(path)));
+}
+
+// A password field: the characters right-aligned behind zero bytes.
+void PutRightAligned(uint8_t* field, int width, const QString& text) {
+    const QByteArray bytes = ToCp1252(text).left(width);
+    std::memset(field, 0, width);
+    std::memcpy(field + width - bytes.size(), bytes.constData(), bytes.size());
+}
+
+void PutBlanks(uint8_t* field, int width) {
+    std::memset(field, ' ', width);
+}
+} // namespace
+
+void SetDefaultControllerPasswordSource(std::function<QString()> source) {
+    PasswordSource() = std::move(source);
+}
+
+QString DefaultControllerPassword() {
+    const auto& source = PasswordSource();
+    return source ? source() : QString::fromLatin1(TK_SHIPPED_CONTROLLER_PASSWORD);
+}
+
+bool CTKMemory::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t nodeAddress,
+                          const char* version) {
+    m_path = path;
+    if (!create) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        if (!Serialize(file, false))
+            return false;
+        m_savedHeader = m_header;
+        return true;
+    }
+
+    // Without a memory size the new file's length would be undefined.
+    const uint32_t memorySize = TKCreatableMemorySize(sizeCode);
+    if (memorySize == 0)
+        return false;
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ReportUnableToOpen(path);
+        return false;
+    }
+    InitHeader(sizeCode, nodeAddress, version);
+    bool ok = Serialize(file, true);
+    const QByteArray zeros(TK_BANK_SIZE, '\0');
+    for (qint64 left = qint64(m_memorySize) - TK_HEADER_SIZE; ok && left > 0;) {
+        const qint64 chunk = std::min<qint64>(left, zeros.size());
+        ok = file.write(zeros.constData(), chunk) == chunk;
+        left -= chunk;
+    }
+    ok = ok && file.flush();
+    file.close();
+    if (!ok) {
+        ReportUnableToOpen(path);
+        return false;
+    }
+    m_savedHeader = m_header;
+    return true;
+}
+
+void CTKMemory::InitHeader(uint8_t sizeCode, uint8_t nodeAddress, const char* version) {
+    if (const uint32_t size = TKCreatableMemorySize(sizeCode))
+        m_memorySize = size;
+    else if (sizeCode == TK_SIZE_HEADER_ONLY)
+        m_memorySize = TK_HEADER_SIZE;
+
+    uint8_t* h = m_header.data();
+    m_header.fill(0);
+    h[TK_OFS_SIGNATURE] = TK_SIGNATURE_1;
+    h[TK_OFS_SIGNATURE + 1] = TK_SIGNATURE_2;
+    h[TK_OFS_SIZE_CODE] = sizeCode;
+    if (version) {
+        for (int i = 0; i < 3; ++i)
+            h[TK_OFS_FIRMWARE_VERSION + i] = uint8_t(version[i]);
+    }
+    const uint8_t buttons[4] = {2, 3, 7, 8};
+    std::memcpy(h + TK_OFS_DEFAULT_BUTTONS, buttons, 4);
+    h[TK_OFS_ALARM_CUTOFF] = 2;
+
+    // Pages 0 and 1 of bank 0 hold this header.
+    const int banks = int(TKCreatableMemorySize(sizeCode) / TK_BANK_SIZE);
+    for (int b = 0; b < banks; ++b) {
+        uint8_t* entry = h + TK_OFS_PAT + TK_PAT_ENTRY_SIZE * b;
+        entry[TK_PAT_BANK_ID] = uint8_t(0x80 | b);
+        entry[TK_PAT_FPC] = uint8_t(b == 0 ? TK_PAGES_PER_BANK - TK_HEADER_PAGES : TK_PAGES_PER_BANK);
+        std::memset(entry + TK_PAT_MAP, 0xFF, 4);
+        if (b == 0)
+            entry[TK_PAT_MAP] = 0xFC;
+    }
+
+    h[TK_OFS_TALK_TIME] = 60;
+    h[TK_OFS_DIRECTORY_CODE_LENGTH] = 3;
+
+    const QString password = DefaultControllerPassword();
+    PutRightAligned(h + TK_OFS_PROGRAMMING_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE, password);
+    PutRightAligned(h + TK_OFS_REMOTE_ACCESS_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE, password);
+    PutRightAligned(h + TK_OFS_PRIORITY_PASSWORD, TK_PRIORITY_PASSWORD_SIZE, password);
+
+    h[TK_OFS_RS232 + 1] = TK_RS232_MODEM;
+
+    h[TK_OFS_RELAYS + 1] = 0x90;                 // A: digit 9, Control
+    h[TK_OFS_RELAYS + TK_RELAY_SIZE + 1] = 0x50; // B: digit 5, Control
+    for (int r = 0; r < 4; ++r)
+        h[TK_OFS_RELAYS + TK_RELAY_SIZE * r + 3] = 2; // activation time 2
+
+    for (int i = 0; i < 2; ++i)
+        PutBlanks(h + TK_OFS_OBSTACLE_TRANSMITTERS + TK_TRANSMITTER_SIZE * i + TK_TRANSMITTER_NAME,
+                  TK_TEXT_WIDTH);
+    for (int i = 0; i < 8; ++i)
+        PutBlanks(h + TK_OFS_BRIGHTFOB_TRANSMITTERS + TK_TRANSMITTER_SIZE * i + TK_TRANSMITTER_NAME,
+                  TK_TEXT_WIDTH);
+
+    h[TK_OFS_NETWORK_ADDRESS] = nodeAddress & 0x0F;
+    PutBlanks(h + TK_OFS_OWN_RECORD + TK_OWN_RECORD_NAME, TK_TEXT_WIDTH);
+
+    for (int d = 0; d < 8; ++d)
+        PutBlanks(h + TK_OFS_REMOTE_DEVICES + TK_REMOTE_DEVICE_SIZE * d + TK_REMOTE_DEVICE_NAME,
+                  TK_TEXT_WIDTH);
+    h[TK_OFS_REMOTE_DEVICES + 2] = 4; // device 0 controls the buttons
+    h[TK_OFS_REMOTE_DEVICES + TK_REMOTE_DEVICE_SIZE * 7] = 0x80;
+    h[TK_OFS_REMOTE_DEVICES + TK_REMOTE_DEVICE_SIZE * 7 + 1] = 5; // Phone
+
+    for (int g = 0; g < 16; ++g) {
+        h[TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + 6] = 0x23;
+        h[TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + 7] = 0x78;
+    }
+
+    for (int n = 0; n < 8; ++n) {
+        const QString name =
+            n >= TK_NAME_CHANNEL_A ? QStringLiteral("Channel %1").arg(QChar('A' + n - 4)) : QString();
+        SetText(TK_OFS_NAMES + TK_TEXT_WIDTH * n, name);
+    }
+    for (int m = 0; m < 3; ++m)
+        SetText(TK_OFS_MODEM_STRINGS + TK_TEXT_WIDTH * m, QString::fromLatin1(kModemStrings[m]));
+}
+
+bool CTKMemory::Serialize(QIODevice& device, bool storing) {
+    if (storing)
+        return device.write(FileHeaderBytes()) == TK_HEADER_SIZE;
+
+    mmStruct header;
+    if (device.read(reinterpret_cast<char*>(header.data()), TK_HEADER_SIZE) != TK_HEADER_SIZE)
+        return false;
+    ExchangeNetworkAddressBytes(header.data());
+
+    uint32_t memorySize = m_memorySize;
+    const uint8_t code = header[TK_OFS_SIZE_CODE];
+    if (const uint32_t size = TKCreatableMemorySize(code)) {
+        memorySize = size;
+    } else if (code == TK_SIZE_HEADER_ONLY) {
+        memorySize = TK_HEADER_SIZE;
+    } else {
+        header[TK_OFS_SIZE_CODE] = TK_SIZE_128K;
+        if (memorySize == 0)
+            memorySize = TK_MEMORY_128K; // the size the header now names
+    }
+    if (!device.isSequential() && device.size() < qint64(memorySize))
+        return false;
+
+    const QByteArray obsolete = FixedCp1252(QString::fromLatin1(kObsoleteModemString2), TK_TEXT_WIDTH);
+    uint8_t* modem2 = header.data() + TK_OFS_MODEM_STRINGS + TK_TEXT_WIDTH;
+    if (std::memcmp(modem2, obsolete.constData(), TK_TEXT_WIDTH) == 0) {
+        const QByteArray current = FixedCp1252(QString::fromLatin1(kModemString2), TK_TEXT_WIDTH);
+        std::memcpy(modem2, current.constData(), TK_TEXT_WIDTH);
+    }
+
+    m_header = header;
+    m_memorySize = memorySize;
+    return true;
+}
+
+bool CTKMemory::SaveHeader(QFile* file) {
+    if (file) {
+        if (!file->seek(0) || !Serialize(*file, true) || !file->flush())
+            return false;
+    } else {
+        // Only the header is rewritten: the file must exist and keep its pages.
+        QFile own(m_path);
+        if (!own.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+            ReportUnableToOpen(m_path);
+            return false;
+        }
+        const bool ok = Serialize(own, true) && own.flush();
+        own.close();
+        if (!ok) {
+            ReportUnableToOpen(m_path);
+            return false;
+        }
+    }
+    m_savedHeader = m_header;
+    return true;
+}
+
+QByteArray CTKMemory::FileHeaderBytes() const {
+    QByteArray bytes(reinterpret_cast<const char*>(m_header.data()), TK_HEADER_SIZE);
+    ExchangeNetworkAddressBytes(reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+}
+
+uint16_t CTKMemory::GetWord(int offset) const {
+    return uint16_t((m_header[offset] << 8) | m_header[offset + 1]);
+}
+
+void CTKMemory::SetWord(int offset, uint16_t value) {
+    m_header[offset] = uint8_t(value >> 8);
+    m_header[offset + 1] = uint8_t(value);
+}
+
+QString CTKMemory::GetText(int offset, int width) const {
+    return FromCp1252(reinterpret_cast<const char*>(m_header.data() + offset), width);
+}
+
+void CTKMemory::SetText(int offset, const QString& text, int width) {
+    const QByteArray bytes = FixedCp1252(text, width);
+    std::memcpy(m_header.data() + offset, bytes.constData(), width);
+}
+
+bool CTKMemory::HeaderChanged(int offset, int length) const {
+    return std::memcmp(m_header.data() + offset, m_savedHeader.data() + offset, length) != 0;
+}
+
+void CTKMemory::RestoreSaved(int offset, int length) {
+    std::memcpy(m_header.data() + offset, m_savedHeader.data() + offset, length);
+}
+
+bool WriteDefaultGlobalSettings(const QString& path) {
+    CTKMemory settings;
+    settings.InitHeader(TK_SIZE_HEADER_ONLY, 0, nullptr);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!settings.Serialize(file, true))
+        return false;
+    return file.commit();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "memory_image/TKMemory.h"
+
+#include <QStringList>
+
+// The program's controller image paths, one per controller row, for the work done in every image.
+// The document installs the source; until then there are none.
+void SetControllerImagePathsSource(std::function<QStringList()> source);
+QStringList ControllerImagePaths();
+
+// The pages of an image file: page allocator, chain walking and linking. The file stays open
+// between OpenImage and the caller's close. While it is open the header in memory is the authority
+// for the page allocation table and the chain heads; the file's header is stale until SaveHeader.
+// Operations work at the current file position and leave it where their callers expect it.
+class CTKPageFile : public CTKMemory {
+public:
+    CTKPageFile() = default;
+    ~CTKPageFile() override;
+
+    bool OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t nodeAddress,
+                   const char* version) override;
+
+    // At a two-byte page pointer: moves to the page it names. False at the end of a chain (the
+    // position stays at the pointer) or when the pointer leaves the memory.
+    bool NextPage();
+    // Moves to the first page of chain type; false when the chain has no pages.
+    bool SeekChainHead(int type);
+    // Takes the lowest free page of the lowest bank and stamps it. pageHeader receives bytes 0-6 of
+    // the stamp (byte 7 is left alone).
+    bool GetNewPage(uint8_t* pageHeader, int& page);
+    // Returns the page at the current position to the allocator and zeroes it.
+    void FreePage();
+    // Frees every page of the chain whose head entry lies at header offset headOffset. The head is
+    // read from the file's header, so call it right after OpenImage or SaveHeader.
+    void FreeChain(int headOffset);
+    // Links a new page at the end of chain type and leaves the position at its first record byte.
+    // False, with nothing changed, when no page is free.
+    bool AppendPage(int type);
+    // Free pages that can be handed out; checks the allocation table against the chains.
+    int GetFreePageCount();
+    // Frees the chain in the image of every controller; images that cannot be opened are skipped.
+    void FreeChainInAllImages(const QStringList& imagePaths, int headOffset);
+    void FreeChainInAllImages(int headOffset) { FreeChainInAllImages(ControllerImagePaths(), headOffset); }
+
+    int GetTotalPages() const { return int(m_memorySize / TK_PAGE_SIZE); }
+    int GetChainPageCount(int type) const { return m_header[TKChainHeadOffset(type) + TK_HEAD_PAGE_COUNT]; }
+    static int PageOfOffset(qint64 offset) { return int((offset % TK_BANK_SIZE) / TK_PAGE_SIZE); }
+    static int BankOfOffset(qint64 offset) { return int(offset / TK_BANK_SIZE); }
+
+    // Raw access at the current position; false on a file error.
+    bool Seek(qint64 offset) { return m_file.seek(offset); }
+    qint64 Position() const { return m_file.pos(); }
+    bool ReadBytes(void* data, qint64 length);
+    bool WriteBytes(const void* data, qint64 length);
+
+    QFile m_file;
+
+private:
+    bool PageFileError(const char* text = "File Error");
+    void ReportOutOfRange(qint64 position);
+};

@@ -1,4 +1,5 @@
 #include "database/OptionLists.h"
+#include "Printers.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -396,6 +396,32 @@ TEST_F(NodeSettingsTest, EventLogSettingFourNeedsSixtyPages) {
     EXPECT_EQ(m_node.m_header, before);
 }
 
+// Room for a size = free pages - pages promised to other chains + pages of the present log (a
+// missing log counts as one).
+TEST_F(NodeSettingsTest, SizeCheckWeighsFreeUsedAndPresentPages) {
+    struct Case {
+        int freePages;
+        int usedPages;
+        int setting;
+        bool accepted;
+    } cases[] = {
+        {6, 0, 1, true},   {6, 1, 1, true},  {6, 2, 1, false},  {11, 0, 2, true},
+        {10, 0, 2, false}, {23, 0, 3, true}, {30, 8, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.freePages << " free, " << c.usedPages << " used, setting " << c.setting);
+        Open(0x60);
+        LeaveFreePages(c.freePages);
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        int setting = c.setting;
+        EXPECT_EQ(m_node.GetSetEventLogSize(&setting, false, c.usedPages), c.accepted);
+        EXPECT_EQ(m_node.m_header[0x018], c.accepted ? c.setting : 0);
+        EXPECT_EQ(boxes.Count(), c.accepted ? 0 : 1);
+    }
+}
+
 // The size check counts a missing log as one page, so 59 free pages let setting 4 through; building
 // the log then fails. The header must not announce a log that is not there.
 TEST_F(NodeSettingsTest, AFailedRebuildLeavesNoLogAnnounced) {

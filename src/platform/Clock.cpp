@@ -33,6 +33,10 @@ int CClock::ScaleMs(int milliseconds) {
     return scaled < 1.0 ? 1 : static_cast<int>(scaled);
 }
 
-void CClock::SetTimerScale(double factor) { g_scale.store(factor > 0 ? factor : 1.0); }
+void CClock::SetTimerScale(double factor) {
+    g_scale.store(factor > 0 ? factor : 1.0);
+}
 
-double CClock::TimerScale() { return g_scale.load(); }
+double CClock::TimerScale() {
+    return g_scale.load();
+}

@@ -37,7 +37,9 @@ QString FromCp1252(const char* bytes, int length) {
     return out;
 }
 
-QString FromCp1252(const QByteArray& bytes) { return FromCp1252(bytes.constData(), int(bytes.size())); }
+QString FromCp1252(const QByteArray& bytes) {
+    return FromCp1252(bytes.constData(), int(bytes.size()));
+}
 
 QByteArray FixedCp1252(const QString& text, int width) {
     QByteArray out = ToCp1252(text).left(width);

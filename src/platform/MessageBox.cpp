@@ -12,8 +12,8 @@ QString g_caption = QStringLiteral("Corvane");
 
 int DefaultAnswer(unsigned int type) {
     static const int buttons[][3] = {
-        {IDOK, IDOK, IDOK},          {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},     {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
     };
     unsigned int kind = type & MB_TYPEMASK;
     if (kind > MB_RETRYCANCEL)
@@ -33,9 +33,13 @@ int CHeadlessMessageBoxService::Show(const QString& text, const QString& caption
     return DefaultAnswer(type);
 }
 
-void SetMessageBoxService(CMessageBoxService* service) { g_service = service; }
+void SetMessageBoxService(CMessageBoxService* service) {
+    g_service = service;
+}
 
-CMessageBoxService* GetMessageBoxService() { return g_service ? g_service : &g_headless; }
+CMessageBoxService* GetMessageBoxService() {
+    return g_service ? g_service : &g_headless;
+}
 
 bool IsDisplayAvailable() {
     if (QGuiApplication::instance() && QGuiApplication::platformName() == QLatin1String("offscreen"))
@@ -45,11 +49,17 @@ bool IsDisplayAvailable() {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
-QString AppCaption() { return g_caption; }
+QString AppCaption() {
+    return g_caption;
+}
 
-void SetAppCaption(const QString& caption) { g_caption = caption; }
+void SetAppCaption(const QString& caption) {
+    g_caption = caption;
+}
 
-int AfxMessageBox(const QString& text, unsigned int type) { return MessageBoxCaption(text, g_caption, type); }
+int AfxMessageBox(const QString& text, unsigned int type) {
+    return MessageBoxCaption(text, g_caption, type);
+}
 
 int MessageBoxCaption(const QString& text, const QString& caption, unsigned int type) {
     return GetMessageBoxService()->Show(text, caption, type);

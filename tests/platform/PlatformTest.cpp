@@ -34,8 +34,9 @@ TEST(MessageBoxTest, HeadlessServiceWritesTheTaskLogAndTakesTheDefault) {
     CHeadlessMessageBoxService headless;
     QString logged;
     headless.SetTaskLog([&](const QString& text) { logged += text; });
-    EXPECT_EQ(headless.Show(QStringLiteral("Error downloading the node."), QString(), MB_YESNO | MB_DEFBUTTON2),
-              IDNO);
+    EXPECT_EQ(
+        headless.Show(QStringLiteral("Error downloading the node."), QString(), MB_YESNO | MB_DEFBUTTON2),
+        IDNO);
     EXPECT_EQ(logged, QStringLiteral("\nError downloading the node."));
 }
 
@@ -50,7 +51,8 @@ TEST(Codec1252Test, RoundTripsTheHighHalfAndReplacesTheUnmappable) {
 
 TEST(Codec1252Test, FixedFieldsAreCutAndBlankPadded) {
     EXPECT_EQ(FixedCp1252(QStringLiteral("Door"), 6), QByteArray("Door  "));
-    EXPECT_EQ(FixedCp1252(QStringLiteral("abcdefghijklmnopqrstuvwxyz"), 24), QByteArray("abcdefghijklmnopqrstuvwx"));
+    EXPECT_EQ(FixedCp1252(QStringLiteral("abcdefghijklmnopqrstuvwxyz"), 24),
+              QByteArray("abcdefghijklmnopqrstuvwx"));
 }
 
 TEST(ClockTest, FixedTimeAdvancesAndTimersScale) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-ScriptedMessageBox::ScriptedMessageBox() : m_previous(GetMessageBoxService()) { SetMessageBoxService(this); }
+ScriptedMessageBox::ScriptedMessageBox() : m_previous(GetMessageBoxService()) {
+    SetMessageBoxService(this);
+}
 
 ScriptedMessageBox::~ScriptedMessageBox() {
     SetMessageBoxService(m_previous);

@@ -40,6 +40,8 @@ extern bool g_bSubsetsChanged;
 struct CDocFrameServices {
     // Takes the program off line (asking, resetting the view); false when the operator declines.
     std::function<bool(bool bAsk, bool bResetView)> goOfflinePrompt;
+    // The installation file joins the most-recently-used list.
+    std::function<void(const QString& path)> addToRecentFiles;
     // Shows the new-installation dialog; false unless it ended with OK. Fills the name.
     std::function<bool(QString& name)> askNewInstallationName;
     // The blank form in the left pane and the network status form in the right pane.

@@ -138,6 +138,11 @@ private:
 
 bool CCVDoc::PrepareCardholderDatabase() {
     const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    // Work folders of upgrades that a crash interrupted: their files were never put in place.
+    const QStringList stale = QDir(folder).entryList({QStringLiteral(".upgrade-*")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : stale)
+        QDir(QDir(folder).filePath(name)).removeRecursively();
     g_setUsers2.m_strFolder = folder;
     if (PrepareCurrentFile(QStringLiteral("Users2.mdb"), true)) {
         if (m_setUsers.IsOpen())

@@ -93,6 +93,8 @@ bool CCVDoc::OnOpenDocument(const QString& path) {
     if (!Serialize(path))
         return false;
     m_strPathName = QFileInfo(path).absoluteFilePath();
+    if (Frame().addToRecentFiles)
+        Frame().addToRecentFiles(m_strPathName);
     CreateInstallationFolders();
     if (!OpenCloseInstallation(true, 1))
         return false;

@@ -91,6 +91,8 @@ bool CInstallationEntry::RenameFile(const QString& newName) {
 }
 
 bool CInstallationEntry::Unregister() {
+    if (m_nIndex < 1 || m_nIndex > MAX_SLOTS)
+        return true;
     CSettingsStore store;
     store.WriteString(kInstallations, SlotName(m_nIndex), QString());
     store.Sync();

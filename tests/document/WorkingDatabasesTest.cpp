@@ -81,6 +81,10 @@ TEST_F(DocumentTest, OlderLayoutIsUpgradedWithItsKeys) {
     const QString db = QFileInfo(cvi).absolutePath() + QStringLiteral("/Database");
     MakeOlderLayout(db);
     const QByteArray olderUsers = ReadAll(db + QStringLiteral("/Users.mdb"));
+    // What an upgrade interrupted by a crash leaves behind: never taken for a current file.
+    ASSERT_TRUE(QDir(db).mkdir(QStringLiteral(".upgrade-crashed")));
+    ASSERT_TRUE(QFile::copy(Home() + QStringLiteral("/New Installation/Database/Users2.mdb"),
+                            db + QStringLiteral("/.upgrade-crashed/Users2.mdb")));
 
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
     for (const char* file : {"Users2.mdb", "Tarviks2.mdb", "EntryNumbers2.mdb", "EntryNumbersTemp.mdb"})

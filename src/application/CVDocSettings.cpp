@@ -395,6 +395,15 @@ int CCVDoc::SetResetAfterProgram() {
 }
 
 int CCVDoc::CheckNodeSettingsChanged() {
+    if (!FindCurrentController())
+        return 0;
+    // A confirmed event-log size rebuilds the log's chain in the file, which SelectController closed;
+    // reopening it must not reload the header, which holds the changes being asked about.
+    QFile& file = m_nodeSettings.m_file;
+    if (!file.isOpen() && !m_nodeSettings.m_path.isEmpty()) {
+        file.setFileName(m_nodeSettings.m_path);
+        file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    }
     return m_nodeSettings.ConfirmChanges(true) != 0 ? 1 : 0;
 }
 

@@ -266,3 +266,58 @@ TEST_F(DocumentTest, DirectorySizeAndSubsets) {
     }
     EXPECT_EQ(p, 40);
 }
+
+TEST_F(DocumentTest, CurrentControllerAccessors) {
+    const QString cvi = MakeInstallation(QStringLiteral("Controllers"));
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    CSetTarviks2& tarviks = g_setTarviks2;
+    tarviks.AddNew();
+    tarviks.m_NodeID = 2;
+    tarviks.m_NetAddress = 2;
+    tarviks.m_NodeAddress = 3;
+    tarviks.m_TarvikName = QStringLiteral("Lobby");
+    tarviks.m_RelayBName = QStringLiteral("Garage");
+    tarviks.m_FileName = QStringLiteral("Tarvik1.dat");
+    tarviks.Update();
+    tarviks.Requery();
+    const long id = tarviks.m_TarvikID;
+    {
+        CTKPageFile image;
+        ASSERT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik1.dat")), true,
+                                    TK_SIZE_128K, 3, "100"));
+    }
+
+    QString text;
+    int number = 0;
+    EXPECT_EQ(m_doc.SelectController(id + 100), 0);
+    EXPECT_EQ(m_doc.GetSetControllerName(&text, true), 0);
+    EXPECT_EQ(m_doc.GetNetAddress(&number), 0);
+    EXPECT_EQ(m_doc.CheckNodeSettingsChanged(), 0);
+
+    ASSERT_EQ(m_doc.SelectController(id), 1);
+    EXPECT_FALSE(m_doc.m_nodeSettings.m_file.isOpen());
+    EXPECT_EQ(m_doc.GetSetControllerName(&text, true), 1);
+    EXPECT_EQ(text, QStringLiteral("Lobby"));
+    m_doc.GetRelayName(text, 2, true);
+    EXPECT_EQ(text, QStringLiteral("[B3B] Garage"));
+    EXPECT_EQ(m_doc.GetNetAddress(&number), 1);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(m_doc.GetSetOverwriteGlobalButtonSchedule(1), 1);
+    EXPECT_EQ(m_doc.GetSetOverwriteGlobalButtonSchedule(-1), 1);
+    text = QStringLiteral("Parking");
+    EXPECT_EQ(m_doc.GetSetNetworkName(&text, false), 1);
+    ASSERT_TRUE(g_setTKNetworks.FindNodeID(2));
+    EXPECT_EQ(g_setTKNetworks.m_NodeName, QStringLiteral("Parking"));
+
+    // A confirmed event-log size builds the log in the image, although the file was closed.
+    int setting = 1;
+    ASSERT_TRUE(
+        m_doc.m_nodeSettings.GetSetEventLogSize(&setting, false, m_doc.m_nUsedPages, &m_doc.m_nSmallestEE));
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDYES);
+    EXPECT_EQ(m_doc.CheckNodeSettingsChanged(), 1);
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral(
+                                 "The size of the Event Log setting has changed.\nSave the changes?")});
+    EXPECT_EQ(m_doc.m_nodeSettings.GetChainPageCount(TK_CHAIN_EVENT_LOG), 6);
+    m_doc.m_nodeSettings.m_file.close();
+}

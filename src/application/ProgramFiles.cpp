@@ -37,6 +37,8 @@ bool WriteEmptyInstallation(const QString& folder, const QString& cviName, const
     if (!dir.mkdir(QStringLiteral("Tarviks"), kOwnerFolder) ||
         !WriteDefaultGlobalSettings(dir.filePath(QStringLiteral("Tarviks/GlobalSettings.dat"))))
         return false;
+    QFile::setPermissions(dir.filePath(QStringLiteral("Tarviks/GlobalSettings.dat")),
+                          QFile::ReadOwner | QFile::WriteOwner);
     CIniFile ini(dir.filePath(cviName));
     if (!ini.WriteString(QStringLiteral("Installation Settings"), QStringLiteral("Installation Name"),
                          installationName))

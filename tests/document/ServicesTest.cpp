@@ -121,6 +121,13 @@ TEST_F(DocumentTest, FirstStartWritesTheTemplateAndTheDemonstration) {
           "Database/NetCommands.mdb", "Database/NetworkNodes.mdb"})
         EXPECT_TRUE(QFileInfo(templateFolder + u'/' + QString::fromLatin1(file)).isFile()) << file;
     EXPECT_EQ(QFileInfo(templateFolder + QStringLiteral("/Tarviks/GlobalSettings.dat")).size(), 2048);
+    // Installation files hold controller passwords: readable by their owner only.
+    for (const char* file :
+         {"Tarviks/GlobalSettings.dat", "Database/NetworkNodes.mdb", "New installation.cvi"})
+        EXPECT_EQ(QFileInfo(templateFolder + u'/' + QString::fromLatin1(file)).permissions() &
+                      (QFile::ReadGroup | QFile::ReadOther),
+                  QFile::Permissions())
+            << file;
 
     theApp.m_acbProgramSetting.m_nFirstLaunch = 1;
     EnsureProgramFiles();

@@ -61,6 +61,6 @@ bool CLMDoc::Serialize(QFile& file, const QString& tableFolder, QString& error) 
 }
 
 QString CLMDoc::BuildTitle() const {
-    return QStringLiteral("%1 - %2").arg(DecodeText1252(m_image.GetInstallationName()),
+    return QStringLiteral("%1 - %2").arg(DecodeText1252(m_image.GetInstallationTitle()),
                                          FormatTitleTime(m_image.GetFileTime()));
 }

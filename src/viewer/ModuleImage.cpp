@@ -20,12 +20,13 @@ int PageIndex(int bank, int page) {
 }
 
 // A text field as the tables may hold it: cut at the first zero byte, and the characters that
-// would break a table line turned into blanks.
-QByteArray CleanText(const uint8_t* bytes, int width) {
+// would break a table line turned into blanks. A window title keeps the field separator.
+QByteArray CleanText(const uint8_t* bytes, int width, bool keepSeparator = false) {
     QByteArray text;
     for (int i = 0; i < width && bytes[i] != 0; ++i) {
         const char ch = char(bytes[i]);
-        text.append(ch == '|' || ch == '\r' || ch == '\n' ? ' ' : ch);
+        const bool breaksLine = ch == '\r' || ch == '\n' || (ch == '|' && !keepSeparator);
+        text.append(breaksLine ? ' ' : ch);
     }
     return text;
 }
@@ -301,6 +302,9 @@ bool CModuleImage::IsChannelInDoorSchedule(int schedule, int channel) const {
 
 QByteArray CModuleImage::GetInstallationName() const {
     return TrimBlanks(CleanText(&m_header[0x678], 24), 0);
+}
+QByteArray CModuleImage::GetInstallationTitle() const {
+    return TrimBlanks(CleanText(&m_header[0x678], 24, true), 0);
 }
 QByteArray CModuleImage::GetControllerName() const {
     return TrimBlanks(CleanText(&m_header[0x690], 24), 0);

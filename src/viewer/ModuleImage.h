@@ -111,6 +111,8 @@ public:
     QByteArray GetGroupAntiPassback(int group) const;
     bool IsChannelInDoorSchedule(int schedule, int channel) const;
     QByteArray GetInstallationName() const;
+    // The installation name as the window title shows it ("|" kept).
+    QByteArray GetInstallationTitle() const;
     QByteArray GetControllerName() const;
     QByteArray GetChannelName(int channel) const;
     QByteArray GetRs232String(int index) const; // init 1, init 2, termination

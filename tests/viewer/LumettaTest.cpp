@@ -24,8 +24,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The title keeps the "|" that the table files turn into a blank.
 const QString kFixtureTitle =
-    QStringLiteral("Harbour View Caf\u00E9 West - 03:04:05PM, Saturday, March 14, 2026");
+    QStringLiteral("Harbour View Caf\u00E9|West - 03:04:05PM, Saturday, March 14, 2026");
 
 // A scratch start directory with the page template in HTML/, its own settings and a fixture image.
 class LumettaTest : public ::testing::Test {
@@ -136,7 +137,7 @@ TEST_F(LumettaTest, EachWindowShowsItsOwnImageAndMarkupShowsAsText) {
     ASSERT_TRUE(app.OpenDocumentFile(path));
     ASSERT_EQ(Children(app).size(), 2);
     QMdiSubWindow* second = Children(app).back();
-    EXPECT_EQ(second->windowTitle(), QStringLiteral("<b> x &amp; - 03:04:05PM, Saturday, March 14, 2026"));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("<b>|x &amp; - 03:04:05PM, Saturday, March 14, 2026"));
     EXPECT_TRUE(PlainText(second).contains(QStringLiteral("<b> x &amp;")));
     EXPECT_TRUE(PlainText(second).contains(QStringLiteral("Second <i>controller</i>")));
 

@@ -244,6 +244,26 @@ TEST(ModuleImage, EventLines) {
     }
 }
 
+TEST(ModuleImage, FirmwareVersionText) {
+    // Three stored characters, shown as the first, a dot and the other two.
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"215", "2.15"},
+        {"0zz", "0.zz"},
+        {"50f", "5.0f"},
+        {"50e", "Unknown"},
+        {"5/1", "Unknown"},
+        {"{10", "Unknown"},
+        {QByteArray("5") + '\0' + '1', "Unknown"},
+    };
+    for (const auto& [stored, text] : cases) {
+        TestImageWriter image(0x70, 14);
+        image.SetText(0x0E, stored, 3);
+        ReadResult read;
+        ReadBytes(image.Bytes(), read);
+        EXPECT_EQ(read.image.GetFirmwareVersion().toStdString(), text) << stored.toStdString();
+    }
+}
+
 TEST(ModuleImage, PhoneNumbers) {
     const std::pair<const char*, const char*> cases[] = {
         {"18005550199", "1 (800) 555-0199"},

@@ -34,7 +34,14 @@ CTKRecordsetDirectoryTables::CTKRecordsetDirectoryTables(CSetPhoneEntries2& dire
     : m_directory(directory), m_scratch(scratch), m_messages(messages) {}
 
 int CTKRecordsetDirectoryTables::DirectoryRowCount() {
-    return m_directory.GetEntryCount();
+    // Counted here rather than through the guarded lookup: a database error must reach the build
+    // and end it, not pass for an empty directory that clears the header.
+    m_directory.m_strFilter.Clear();
+    m_directory.Requery();
+    if (m_directory.IsBOF() && m_directory.IsEOF())
+        return 0;
+    m_directory.MoveLast();
+    return int(m_directory.GetRecordCount());
 }
 
 int CTKRecordsetDirectoryTables::DirectorySize() {

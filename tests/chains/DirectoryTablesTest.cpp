@@ -74,19 +74,36 @@ TEST_F(DirectoryTablesTest, BuildWritesTheLinksBack) {
 }
 
 TEST_F(DirectoryTablesTest, DatabaseErrorEndsTheBuild) {
+    // A table that cannot be read: one box with the error's own text, and the header's capacity and
+    // name-order addresses stay as they were (an unreadable directory is not an empty one).
     AddRow(m_directory, 0, 1, "A", "1");
-    m_scratch.Close();
-    CTKRecordsetDirectoryTables tables(m_directory, m_scratch, m_messages);
-    tables.m_prepareTables = [] { return true; };
-    const QString path = NewImage();
-    CTKPhoneDirectory directory;
-    ASSERT_TRUE(directory.OpenImage(path, false, 0, 0, nullptr));
-    ScriptedMessageBox boxes;
-    boxes.AllowOkBoxes();
-    directory.BuildDirectory(tables);
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
-    EXPECT_EQ(directory.GetChainPageCount(14), 0);
+    struct Case {
+        const char* what;
+        CRecordset* closed;
+    };
+    const Case cases[] = {{"scratch table", &m_scratch}, {"directory table", &m_directory}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.closed->Close();
+        CTKRecordsetDirectoryTables tables(m_directory, m_scratch, m_messages);
+        tables.m_prepareTables = [] { return true; };
+        tables.m_directorySize = [] { return 0; };
+        const QString path = NewImage(QString("Error%1.dat").arg(c.what));
+        CTKPhoneDirectory directory;
+        ASSERT_TRUE(directory.OpenImage(path, false, 0, 0, nullptr));
+        for (int offset = 0xE0; offset < 0xEA; ++offset)
+            directory.SetByte(offset, 0x11);
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        directory.BuildDirectory(tables);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+        EXPECT_FALSE(boxes.Texts()[0].contains("DAO"));
+        EXPECT_EQ(directory.GetChainPageCount(14), 0);
+        for (int offset : {0xE0, 0xE1, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9})
+            EXPECT_EQ(directory.GetByte(offset), 0x11) << offset;
+        c.closed->Open();
+    }
 }
 
 } // namespace

@@ -16,6 +16,11 @@ void ShowError(const CDatabaseException& e) {
     AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
 }
 
+// Whether the members hold a row that exists: the lookups may answer from it without a search.
+bool OnLiveRow(const CRecordset& set) {
+    return set.IsOpen() && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted();
+}
+
 // Network and channel letters: 0x40 + number, whatever the number.
 QChar Letter(int number) {
     return QChar(char16_t(0x40 + number));
@@ -118,7 +123,7 @@ QString CSetTarviks2::GetNodeLabel() const {
 
 bool CSetTarviks2::FindTarvikID(long nID) {
     try {
-        if (IsOpen() && !IsBOF() && !IsEOF() && m_TarvikID == nID)
+        if (OnLiveRow(*this) && m_TarvikID == nID)
             return true;
         return FindFirst(Crit("TarvikID") == nID);
     } catch (const CDatabaseException& e) {
@@ -129,7 +134,7 @@ bool CSetTarviks2::FindTarvikID(long nID) {
 
 bool CSetTarviks2::FindTarvik(quint8 net, quint8 node) {
     try {
-        if (IsOpen() && !IsBOF() && !IsEOF() && m_NetAddress == net && m_NodeAddress == node)
+        if (OnLiveRow(*this) && m_NetAddress == net && m_NodeAddress == node)
             return true;
         return FindFirst(Crit("NetAddress") == net && Crit("NodeAddress") == node);
     } catch (const CDatabaseException& e) {
@@ -178,7 +183,7 @@ QString CSetUsers2::GetFullName() const {
 
 bool CSetUsers2::FindUser(long nID) {
     try {
-        if (IsOpen() && !IsBOF() && !IsEOF() && m_UserID == nID)
+        if (OnLiveRow(*this) && m_UserID == nID)
             return true;
         return FindFirst(Crit("UserID") == nID);
     } catch (const CDatabaseException& e) {

@@ -82,6 +82,10 @@ public:
     void MoveLast();
     bool IsBOF() const { return m_bBOF; }
     bool IsEOF() const { return m_bEOF; }
+    // The current row was deleted through this recordset: its members still hold the old values.
+    bool IsDeleted() const {
+        return m_nCurrent >= 0 && m_nCurrent < int(m_slots.size()) && m_slots[size_t(m_nCurrent)].deleted;
+    }
     // Rows visited so far: 1 after Open or Requery when there are rows, all after MoveLast,
     // one more per added row, one less per deleted row.
     int GetRecordCount() const { return m_nRecordCount; }

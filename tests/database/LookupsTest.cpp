@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +85,30 @@ TEST_F(LookupsTest, ControllerAndRelayLabels) {
     EXPECT_FALSE(g_setTarviks2.FindTarvikID(99));
     EXPECT_TRUE(g_setTarviks2.FindTarvikID(1));
     EXPECT_EQ(g_setTarviks2.m_TarvikName, QStringLiteral("Gate"));
+}
+
+TEST_F(LookupsTest, ADeletedRowIsNotFound) {
+    // Deleting leaves the members holding the row, but the row is gone: no lookup may answer TRUE.
+    g_setTarviks2.AddNew();
+    g_setTarviks2.m_NetAddress = 3;
+    g_setTarviks2.m_NodeAddress = 4;
+    g_setTarviks2.Update();
+    struct Case {
+        const char* what;
+        CRecordset& set;
+        std::function<bool()> find;
+    } cases[] = {
+        {"controller by key", g_setTarviks2, [] { return g_setTarviks2.FindTarvikID(2); }},
+        {"controller by address", g_setTarviks2, [] { return g_setTarviks2.FindTarvik(3, 4); }},
+        {"cardholder", g_setUsers2, [] { return g_setUsers2.FindUser(1); }},
+    };
+    for (Case& c : cases) {
+        ASSERT_TRUE(c.find()) << c.what;
+        c.set.Delete();
+        EXPECT_FALSE(c.find()) << c.what;
+    }
+    EXPECT_TRUE(g_setTarviks2.FindTarvik(2, 7)) << "the rows left are still found";
+    EXPECT_EQ(g_setTarviks2.GetNodeLabel(), QStringLiteral("[B7]  Gate"));
 }
 
 TEST_F(LookupsTest, NetworkNames) {

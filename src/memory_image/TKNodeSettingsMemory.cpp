@@ -415,6 +415,17 @@ bool CTKNodeSettingsMemory::RecreateEventLog(int setting) {
     const int room = GetFreePageCount() + GetChainPageCount(TK_CHAIN_EVENT_LOG);
     if (!valid || (setting != 0 && (pages == 0 || pages > room))) {
         RestoreSaved(TK_OFS_EVENT_LOG_SIZE, 3);
+        // A rebuild since the last save may have replaced the saved log: the header must name
+        // the chain that is there, or the controller writes events outside it.
+        const int present = GetChainPageCount(TK_CHAIN_EVENT_LOG);
+        if (EventLogPages(m_header[TK_OFS_EVENT_LOG_SIZE]) != present) {
+            int named = present == 0 ? 0 : kMaxEventLogSetting;
+            for (int s = 1; s < kMaxEventLogSetting; ++s) {
+                if (kEventLogPages[s] == present)
+                    named = s;
+            }
+            SetEventLogHeader(named, present);
+        }
         return false;
     }
     FreeEventLog();

@@ -465,6 +465,33 @@ TEST_F(NodeSettingsTest, ARebuildWithoutRoomKeepsTheOldLog) {
     EXPECT_EQ(m_node.GetFreePageCount(), 53);
 }
 
+// The saved header names a 12-page log, an unsaved rebuild made it 6 pages; a later rebuild without
+// room must describe those 6 pages, not the 12 the controller would write into.
+TEST_F(NodeSettingsTest, ARebuildWithoutRoomNamesTheLogThatIsThereNotTheSavedOne) {
+    Open(0x60);
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    SetEventLogSize(2);
+    boxes.Answer(IDYES);
+    ASSERT_EQ(m_node.ConfirmChanges(false), 1);
+    ASSERT_TRUE(m_node.SaveHeader(&m_node.m_file));
+    SetEventLogSize(1);
+    boxes.Answer(IDYES);
+    ASSERT_EQ(m_node.ConfirmChanges(false), 1); // not saved
+    ASSERT_EQ(m_node.GetChainPageCount(15), 6);
+    const Bytes head = Peek(0x0DC, 4);
+
+    LeaveFreePages(54);
+    EXPECT_EQ(SetEventLogSize(4), 4); // 54 free + 6 in the log
+    ASSERT_TRUE(m_node.AppendPage(8));
+    boxes.Answer(IDYES);
+    m_node.ConfirmChanges(false);
+    EXPECT_EQ(boxes.Texts().last(), "Error creating new Event Log");
+    EXPECT_EQ(Peek(0x018, 3), (Bytes{1, 0x01, 0xF7})); // 6 x 84 - 1
+    EXPECT_EQ(Peek(0x0DC, 4), head);
+    EXPECT_EQ(m_node.GetFreePageCount(), 53);
+}
+
 TEST_F(NodeSettingsTest, MaxTakesTheFreePagesNotPromisedElsewhere) {
     int smallest = 1000;
     int setting = 5;

@@ -1,3 +1,7 @@
+#include "database/DatabaseFile.h"
+#include "database/NewInstallationDatabases.h"
+#include "database/SetDisplayMessages.h"
+#include "database/SetPhoneEntries2.h"
 #include "memory_image/CardChain.h"
 #include "memory_image/EntryCodeChain.h"
 #include "memory_image/PhoneDirectory.h"
@@ -124,6 +128,44 @@ BENCHMARK(BM_FillPart)
     ->ArgName("directory_codes_cards_cardholders")
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
+
+// The 500-entry directory read from and linked back into the installation's scratch table.
+void BM_DirectoryFromRecordsets(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Tarvik1.dat");
+    const QString database = folder.filePath("Database");
+    CreateNewInstallationDatabases(database, "908070");
+    CSetPhoneEntries2 entries;
+    CSetTempPhoneEntries scratch;
+    CSetDisplayMessages messages;
+    for (CRecordset* set : std::initializer_list<CRecordset*>{&entries, &scratch, &messages}) {
+        set->m_strFolder = database;
+        set->Open();
+    }
+    BenchDirectoryTables rows(500);
+    for (CSetPhoneEntries2* set : {&entries, static_cast<CSetPhoneEntries2*>(&scratch)}) {
+        CTransaction transaction(*set);
+        for (const TKDirectoryRow& row : rows.ReadScratchRows()) {
+            set->AddNew();
+            set->m_EntryNumberID = qint32(row.EntryNumberID);
+            set->m_DirectoryCode = qint32(row.DirectoryCode);
+            set->m_UserID = qint32(row.UserID);
+            set->m_TenentName = row.TenentName;
+            set->m_PhoneNumber = row.PhoneNumber;
+            set->Update();
+        }
+        transaction.Commit();
+    }
+    CTKRecordsetDirectoryTables tables(entries, scratch, messages);
+    for (auto _ : state) {
+        NewImage(path);
+        CTKPhoneDirectory directory;
+        directory.OpenImage(path, false, 0, 0, nullptr);
+        directory.BuildDirectory(tables);
+        directory.SaveHeader(&directory.m_file);
+    }
+}
+BENCHMARK(BM_DirectoryFromRecordsets)->Unit(benchmark::kMillisecond);
 
 // Adding codes to one open image: the time per code must not grow with the chain.
 void BM_EntryCodes(benchmark::State& state) {

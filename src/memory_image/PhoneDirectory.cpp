@@ -1,16 +1,16 @@
 #include "memory_image/PhoneDirectory.h"
 
+#include "database/DatabaseFile.h"
+#include "database/GlobalRecordsets.h"
 #include "platform/Codec1252.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <numeric>
+#include <unordered_map>
 
 namespace {
-
-CTKDirectoryTables* g_directoryTables = nullptr;
 
 // The number a text starts with, as the C library reads it ("12a" is 12, "a" is 0).
 long LeadingNumber(const QString& text) {
@@ -28,11 +28,81 @@ long LeadingNumber(const QString& text) {
 
 } // namespace
 
-void SetDirectoryTables(CTKDirectoryTables* tables) {
-    g_directoryTables = tables;
+CTKRecordsetDirectoryTables::CTKRecordsetDirectoryTables(CSetPhoneEntries2& directory,
+                                                         CSetTempPhoneEntries& scratch,
+                                                         CSetDisplayMessages& messages)
+    : m_directory(directory), m_scratch(scratch), m_messages(messages) {}
+
+int CTKRecordsetDirectoryTables::DirectoryRowCount() {
+    return m_directory.GetEntryCount();
 }
-CTKDirectoryTables* GetDirectoryTables() {
-    return g_directoryTables;
+
+int CTKRecordsetDirectoryTables::DirectorySize() {
+    return m_directorySize ? m_directorySize() : m_directory.GetEntryCount();
+}
+
+bool CTKRecordsetDirectoryTables::PrepareDirectoryTables() {
+    return m_prepareTables ? m_prepareTables() : m_scratch.IsOpen();
+}
+
+std::vector<TKDirectoryRow> CTKRecordsetDirectoryTables::ReadScratchRows() {
+    std::vector<TKDirectoryRow> rows;
+    m_scratch.m_strFilter.Clear();
+    m_scratch.m_strSort.Clear();
+    m_scratch.Requery();
+    for (; !m_scratch.IsEOF(); m_scratch.MoveNext()) {
+        TKDirectoryRow row;
+        row.EntryNumberID = m_scratch.m_EntryNumberID;
+        row.UserID = m_scratch.m_UserID;
+        row.DirectoryCode = m_scratch.m_DirectoryCode;
+        row.UserDirectoryCode = m_scratch.m_UserDirectoryCode;
+        row.ExtendedTalkTime = m_scratch.m_ExtendedTalkTime;
+        row.TenentName = m_scratch.m_TenentName;
+        row.PhoneNumber = m_scratch.m_PhoneNumber;
+        row.EEAddress = m_scratch.m_EEAddress;
+        row.BackLink = m_scratch.m_BackLink;
+        row.ForwardLink = m_scratch.m_ForwardLink;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void CTKRecordsetDirectoryTables::WriteScratchLinks(const std::vector<TKDirectoryRow>& rows) {
+    std::unordered_map<long, const TKDirectoryRow*> byKey;
+    for (const TKDirectoryRow& row : rows)
+        byKey.emplace(row.EntryNumberID, &row);
+    CTransaction transaction(m_scratch);
+    m_scratch.Requery();
+    for (; !m_scratch.IsEOF(); m_scratch.MoveNext()) {
+        const auto it = byKey.find(m_scratch.m_EntryNumberID);
+        if (it == byKey.end())
+            continue;
+        const TKDirectoryRow& row = *it->second;
+        if (m_scratch.m_EEAddress == row.EEAddress && m_scratch.m_BackLink == row.BackLink &&
+            m_scratch.m_ForwardLink == row.ForwardLink)
+            continue;
+        m_scratch.Edit();
+        m_scratch.m_EEAddress = qint32(row.EEAddress);
+        m_scratch.m_BackLink = qint32(row.BackLink);
+        m_scratch.m_ForwardLink = qint32(row.ForwardLink);
+        m_scratch.Update();
+    }
+    transaction.Commit();
+}
+
+QStringList CTKRecordsetDirectoryTables::ReadDisplayMessages() {
+    QStringList messages;
+    if (m_messages.IsBOF() && m_messages.IsEOF())
+        return messages;
+    for (m_messages.MoveFirst(); !m_messages.IsEOF(); m_messages.MoveNext())
+        messages << m_messages.m_Message;
+    return messages;
+}
+
+CTKRecordsetDirectoryTables& GlobalDirectoryTables() {
+    static CTKRecordsetDirectoryTables tables(g_setPhoneEntries2, g_setTempPhoneEntries,
+                                              g_setDisplayMessages);
+    return tables;
 }
 
 QString CTKPhoneDirectory::DigitsOnly(const QString& text) {
@@ -94,8 +164,7 @@ void CTKPhoneDirectory::ClearDirectory(int headOffset) {
 }
 
 void CTKPhoneDirectory::BuildDirectory() {
-    if (CTKDirectoryTables* tables = GetDirectoryTables())
-        BuildDirectory(*tables);
+    BuildDirectory(GlobalDirectoryTables());
 }
 
 void CTKPhoneDirectory::BuildDirectory(CTKDirectoryTables& tables) {
@@ -110,8 +179,8 @@ void CTKPhoneDirectory::BuildDirectory(CTKDirectoryTables& tables) {
         } else {
             InitPhoneNumberChain(rows);
         }
-    } catch (const std::exception& e) {
-        AfxMessageBox(QString::fromUtf8(e.what()), MB_ICONEXCLAMATION);
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
     }
     m_rows.clear();
     m_tables = nullptr;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 constexpr int TK_DIRECTORY_ENTRY_SIZE = 48;
@@ -47,10 +48,37 @@ public:
     virtual QStringList ReadDisplayMessages() = 0;
 };
 
-// Installs the tables the directory build works on (the application's database and document);
-// nullptr removes them. The caller keeps ownership.
-void SetDirectoryTables(CTKDirectoryTables* tables);
-CTKDirectoryTables* GetDirectoryTables();
+class CSetPhoneEntries2;
+class CSetTempPhoneEntries;
+class CSetDisplayMessages;
+
+// The directory tables as recordsets: the directory, the scratch table and the display messages.
+// The document's part comes through two hooks: its directory size, and the opening of the
+// directory tables followed by the filling of the scratch table. Without them the directory
+// table's own count is the size and a scratch table already open and filled is used as it is.
+class CTKRecordsetDirectoryTables : public CTKDirectoryTables {
+public:
+    CTKRecordsetDirectoryTables(CSetPhoneEntries2& directory, CSetTempPhoneEntries& scratch,
+                                CSetDisplayMessages& messages);
+
+    int DirectoryRowCount() override;
+    int DirectorySize() override;
+    bool PrepareDirectoryTables() override;
+    std::vector<TKDirectoryRow> ReadScratchRows() override;
+    void WriteScratchLinks(const std::vector<TKDirectoryRow>& rows) override;
+    QStringList ReadDisplayMessages() override;
+
+    std::function<int()> m_directorySize;  // CCVDoc::GetDirectorySize
+    std::function<bool()> m_prepareTables; // CCVDoc::OpenDirectoryTables, then BuildTempDirectory
+
+private:
+    CSetPhoneEntries2& m_directory;
+    CSetTempPhoneEntries& m_scratch;
+    CSetDisplayMessages& m_messages;
+};
+
+// The directory tables over the program-wide recordsets, which BuildDirectory() uses.
+CTKRecordsetDirectoryTables& GlobalDirectoryTables();
 
 // The telephone directory and the display messages in chain 14.
 class CTKPhoneDirectory : public CTKPageFile {
@@ -58,7 +86,7 @@ public:
     static constexpr uint8_t CHAIN = TK_CHAIN_DIRECTORY;
     static constexpr int HEAD_OFFSET = TKChainHeadOffset(TK_CHAIN_DIRECTORY);
 
-    // Builds the chain from the installed directory tables, or from the ones given.
+    // Builds the chain from the program-wide directory tables, or from the ones given.
     void BuildDirectory();
     void BuildDirectory(CTKDirectoryTables& tables);
     // Clears the directory's header fields and frees its chain (head entry at headOffset).

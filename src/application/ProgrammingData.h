@@ -18,7 +18,20 @@ struct CProgrammingServices {
     std::function<void(int flag)> setDataToProgram; // the document's data-to-program flag
     std::function<void()> updateQueueCount;         // the communication form's queue display
     std::function<void()> processQueue;             // start sending when on line
+    // The rebuild's bookkeeping: the document's smallest free page count and pages used since the
+    // last programming, and the controller whose directory was built last.
+    int* pSmallestEE = nullptr;
+    int* pUsedPages = nullptr;
+    std::function<void(long controllerID)> setAccessEntryController;
 };
+
+// Brings the image of every controller (controllerID 0) or of the one given in line with the
+// database tables, reading each table once. 0 when nothing matched or an error stopped it (the
+// message has been shown); the data-to-program flag is then left as it was.
+bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID);
+
+// The Program command's offline half: the rebuild and, only when it succeeded, the queueing.
+bool ProgramControllers(const CProgrammingServices& services, long controllerID);
 
 // Queues, for every controller (controllerID 0) or the one given, its whole image when it was never
 // programmed from this installation, else the bytes that differ from its last programmed copy, and

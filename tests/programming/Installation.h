@@ -65,7 +65,9 @@ protected:
     }
 
     // A controller row and its image (random bytes after the header).
-    long AddController(uint8_t net, uint8_t node, uint8_t sizeCode = TK_SIZE_128K, unsigned seed = 1) {
+    // seed 0 leaves the new image as it was created.
+    long AddController(uint8_t net, uint8_t node, uint8_t sizeCode = TK_SIZE_128K, unsigned seed = 1,
+                       bool accessEntry = false, qint16 doorScheduleA = 0) {
         CSetTarviks2 controllers;
         controllers.m_strFolder = DatabaseFolder();
         controllers.Open();
@@ -74,11 +76,15 @@ protected:
         controllers.m_NetAddress = net;
         controllers.m_NodeAddress = node;
         controllers.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
+        controllers.m_AccessEntry = accessEntry;
+        controllers.m_DoorScheduleA = doorScheduleA;
         controllers.Update();
         const long id = long(controllers.GetLastModifiedBookmark());
         const QString path = ImagePath(net, node);
         CTKPageFile image;
         EXPECT_TRUE(image.OpenImage(path, true, sizeCode, uint8_t(net << 4 | node), "1.0"));
+        if (seed == 0)
+            return id;
         std::mt19937 rng(seed);
         QByteArray body(qsizetype(image.m_memorySize) - TK_HEADER_SIZE, '\0');
         for (char& c : body)

@@ -55,13 +55,13 @@ void CTKBlockChain::IndexChain(uint8_t t) {
     if (SeekChainHead(t)) {
         // A damaged image may link pages in a circle: no chain is longer than the memory.
         for (int steps = GetTotalPages(); steps > 0; --steps) {
-            Block block{m_file.pos()};
-            uint8_t header[TK_BLOCK_SLOTS - TK_BLOCK_HEADER];
-            if (ReadAt(block.offset + TK_BLOCK_HEADER, header, int(sizeof header))) {
-                block.first = Word(header + 1);
-                block.last = Word(header + 3);
-                std::copy_n(header + TK_BLOCK_BITMAP - TK_BLOCK_HEADER, block.bitmap.size(),
-                            block.bitmap.begin());
+            Block block;
+            block.offset = m_file.pos();
+            uint8_t page[TK_PAGE_SIZE];
+            if (ReadAt(block.offset, page, TK_PAGE_SIZE)) {
+                block.first = Word(page + TK_BLOCK_HEADER + 1);
+                block.last = Word(page + TK_BLOCK_HEADER + 3);
+                block.body.assign(page + TK_BLOCK_BITMAP, page + TK_PAGE_SIZE);
             } else {
                 AfxMessageBox("File Error", MB_ICONEXCLAMATION);
             }
@@ -81,7 +81,7 @@ CTKBlockChain::Block* CTKBlockChain::LocateBlock(uint8_t t, int first, int last,
     IndexChain(t);
     for (Block& block : m_blocks) {
         if (block.first <= first && last <= block.last)
-            return m_file.seek(block.offset) ? &block : nullptr;
+            return &block;
         previous = block.offset;
     }
     return nullptr;
@@ -89,7 +89,8 @@ CTKBlockChain::Block* CTKBlockChain::LocateBlock(uint8_t t, int first, int last,
 
 bool CTKBlockChain::FindBlock(uint8_t t, int /*headOffset*/, int first, int last) {
     qint64 previous;
-    return LocateBlock(t, first, last, previous) != nullptr;
+    const Block* block = LocateBlock(t, first, last, previous);
+    return block && m_file.seek(block->offset);
 }
 
 bool CTKBlockChain::AddBlock(uint8_t t, int headOffset, int first, int last, uint8_t group) {
@@ -148,19 +149,24 @@ bool CTKBlockChain::SetId(uint8_t t, int /*headOffset*/, uint16_t id, bool enabl
     if (n >= TK_BLOCK_CAPACITY)
         return false;
     const uint8_t mask = uint8_t(0x80 >> (n % 8));
-    uint8_t& bits = block->bitmap[size_t(n / 8)];
+    uint8_t* body = block->body.data();
+    uint8_t& bits = body[n / 8];
     bits = enable ? uint8_t(bits & ~mask) : uint8_t(bits | mask);
-    const uint8_t slot[2] = {uint8_t(user >> 8), uint8_t(user)};
-    return WriteAt(block->offset + TK_BLOCK_BITMAP + n / 8, &bits, 1) &&
-           WriteAt(block->offset + TK_BLOCK_SLOTS + 2 * n, slot, 2);
+    const int slot = TK_BLOCK_SLOTS - TK_BLOCK_BITMAP + 2 * n;
+    body[slot] = uint8_t(user >> 8);
+    body[slot + 1] = uint8_t(user);
+    // One write from the bit to the slot: the bytes between are the page's own.
+    return WriteAt(block->offset + TK_BLOCK_BITMAP + n / 8, body + n / 8, slot + 2 - n / 8);
 }
 
 bool CTKBlockChain::RemoveBlock(uint8_t t, int headOffset, int first, int last) {
     qint64 previous;
-    if (!LocateBlock(t, first, last, previous))
+    const Block* block = LocateBlock(t, first, last, previous);
+    if (!block)
         return false;
+    const qint64 found = block->offset;
     m_indexed = false;
-    const qint64 found = m_file.pos();
+    m_file.seek(found);
     const bool hasNext = NextPage();
     const qint64 next = m_file.pos();
     m_file.seek(found);

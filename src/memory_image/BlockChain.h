@@ -50,19 +50,19 @@ public:
 
 private:
     // The block pages of one chain in chain order, read once per open file so that setting
-    // thousands of numbers does not walk the chain for each one. Rebuilt when another chain is
-    // asked for, when the chain head is not the one it was read from, and after every change of
-    // the chain made here.
+    // thousands of numbers neither walks the chain nor reads the page for each one. Rebuilt when another
+    // chain is asked for, when the chain head is not the one it was read from, and after every change of the
+    // chain made here.
     struct Block {
         qint64 offset = 0;
         int first = 0;
-        int last = -1; // a page whose header cannot be read matches nothing
-        std::array<uint8_t, TK_BLOCK_SLOTS - TK_BLOCK_BITMAP> bitmap{};
+        int last = -1;             // a page whose header cannot be read matches nothing
+        std::vector<uint8_t> body; // bytes 16-1023 (bitmap and slots) as the file holds them
     };
     void IndexChain(uint8_t t);
 
-    // Walks chain t to the first page covering [first, last]; previous gets the start of the
-    // page before it (-1 for the first page).
+    // The first page of chain t covering [first, last] (the position is not moved); previous gets the start
+    // of the page before it (-1 for the first page).
     Block* LocateBlock(uint8_t t, int first, int last, qint64& previous);
     bool ReadAt(qint64 offset, uint8_t* buffer, int length);
     bool WriteAt(qint64 offset, const uint8_t* buffer, int length);

@@ -4,6 +4,8 @@
 #include "memory_image/CardChain.h"
 #include "memory_image/TransmitterChain.h"
 
+#include <random>
+
 namespace {
 
 constexpr int CARD_HEAD = 0xB8;
@@ -237,6 +239,34 @@ TEST_F(BlockChainTest, OneObjectFollowsEveryChange) {
     EXPECT_EQ(Bytes(file, 3 * PAGE + 76, 6), (std::vector<int>{0, 0, 0, 0, 0, 0x45}));
     EXPECT_EQ(Bytes(file, 5 * PAGE + 16, 1), std::vector<int>{0x04 | 0x02});
     EXPECT_EQ(Bytes(file, 5 * PAGE + 76 + 10, 4), (std::vector<int>{0, 0x25, 0, 0x55}));
+}
+
+// Setting numbers through one open image (which keeps its block pages in memory) must write
+// exactly what setting each through a freshly opened image writes.
+TEST_F(BlockChainTest, OneOpenImageWritesWhatFreshOpensWrite) {
+    std::mt19937 random(4711);
+    const QString kept = NewImage("Kept.dat");
+    const QString fresh = NewImage("Fresh.dat");
+    for (const QString& path : {kept, fresh}) {
+        CTKCardChain cards;
+        ASSERT_TRUE(cards.OpenImage(path, false, 0, 0, nullptr));
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE(cards.AddCardBlock(500 * b, 500 * b + 473, uint8_t(b)));
+        ASSERT_TRUE(cards.SaveHeader(&cards.m_file));
+    }
+    CTKCardChain one;
+    ASSERT_TRUE(one.OpenImage(kept, false, 0, 0, nullptr));
+    for (int i = 0; i < 600; ++i) {
+        const auto number = uint16_t(random() % 2000);
+        const bool enable = random() % 3 != 0;
+        const auto user = uint16_t(random());
+        const bool set = one.SetCard(number, enable, user);
+        CTKCardChain each;
+        ASSERT_TRUE(each.OpenImage(fresh, false, 0, 0, nullptr));
+        EXPECT_EQ(each.SetCard(number, enable, user), set);
+        EXPECT_EQ(set, number % 500 < 474);
+    }
+    EXPECT_EQ(FileBytes(kept), FileBytes(fresh));
 }
 
 TEST_F(BlockChainTest, BlockRemovedFromEveryImage) {

@@ -202,6 +202,38 @@ TEST_F(RebuildTest, EveryControllerGetsEveryRecordOfTheTables) {
     EXPECT_EQ(smallestEE, small.GetFreePageCount() + small.GetChainPageCount(TK_CHAIN_CARDHOLDERS));
 }
 
+TEST_F(RebuildTest, SecondRebuildCarriesEveryChangeIntoTheImages) {
+    ASSERT_TRUE(RebuildMemoryImages(Services(), 0));
+    g_setCards.FindFirst(Crit("IDNumber") == 150);
+    g_setCards.Edit();
+    g_setCards.m_Suspended = false;
+    g_setCards.m_UserID = 11;
+    g_setCards.Update();
+    g_setTransmitters.FindFirst(Crit("IDNumber") == 1001);
+    g_setTransmitters.Edit();
+    g_setTransmitters.m_Suspended = true;
+    g_setTransmitters.Update();
+    g_setUsers2.FindFirst(Crit("UserID") == 9);
+    g_setUsers2.Edit();
+    g_setUsers2.m_Deleted = false;
+    g_setUsers2.Update();
+    AddUser(300, true, false, {2, 0, 0, 0}, true, QDate()); // the chain grows by two pages
+    // Two rows of one number: the later row is what the image holds.
+    AddCard(120, true, false, 12);
+    AddCard(120, false, false, 8);
+    ASSERT_TRUE(RebuildMemoryImages(Services(), 0));
+    for (uint8_t node : {3, 4}) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ((BlockEntry<CTKCardChain>(2, node, 100, 200, 150)), std::make_pair(false, 11));
+        EXPECT_EQ((BlockEntry<CTKCardChain>(2, node, 100, 200, 120)), std::make_pair(false, 8));
+        EXPECT_EQ((BlockEntry<CTKTransmitterChain>(2, node, 1000, 1100, 1001)),
+                  std::make_pair(true, 70000 & 0xFFFF));
+        EXPECT_EQ(UserRecord(2, node, 9), (std::vector<uint8_t>{0xC0, 6, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(UserRecord(2, node, 300), (std::vector<uint8_t>{0xC0, 2, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(UserRecord(2, node, 7), (std::vector<uint8_t>{0xC0, 1, 2, 3, 4, 17, 5, 40}));
+    }
+}
+
 TEST_F(RebuildTest, OneControllerLeavesBookkeepingAndOtherImagesAlone) {
     const QByteArray before4 = ReadBytes(ImagePath(2, 4));
     ASSERT_TRUE(RebuildMemoryImages(Services(), b3));

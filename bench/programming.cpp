@@ -217,6 +217,16 @@ void BM_FirstProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstProgram)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// Opening an installation whose queue holds every whole image: each row's file is checked.
+void BM_OpenWithFullQueue(benchmark::State& state) {
+    Installation& in = Shared();
+    for (auto _ : state)
+        if (!in.queue->Recover().empty())
+            state.SkipWithError("rows lost");
+    state.counters["commands"] = in.queue->GetNetCommandCount();
+}
+BENCHMARK(BM_OpenWithFullQueue)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 // One cardholder's validation group changed, images rebuilt; the queueing of what changed.
 void BM_ProgramAfterOneChange(benchmark::State& state) {
     Installation& in = Shared();

@@ -2,6 +2,8 @@
 
 #include "database/DatabaseException.h"
 
+#include <algorithm>
+
 namespace {
 bool IsPlainName(const QString& name) {
     if (name.isEmpty() || name.size() > 64)
@@ -27,15 +29,34 @@ QString QuoteName(const QString& name) {
 }
 
 QDateTime ZeroDateTime() {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    // Built once: making a local date-time asks the time-zone rules each time.
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return zero;
 }
 
 QVariant DateTimeToStored(const QDateTime& value) {
     const QDateTime v = value.isValid() ? value : ZeroDateTime();
     const QDate d = v.date();
     const QTime t = v.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(),
-                             t.minute(), t.second());
+    // Written by hand: this runs once per date column of every row written.
+    char text[19];
+    auto put = [&](int at, int count, int number) {
+        for (int i = at + count - 1; i >= at; --i, number /= 10)
+            text[i] = char('0' + number % 10);
+    };
+    const int year = std::clamp(d.year(), 0, 9999);
+    put(0, 4, year);
+    text[4] = '-';
+    put(5, 2, d.month());
+    text[7] = '-';
+    put(8, 2, d.day());
+    text[10] = ' ';
+    put(11, 2, t.hour());
+    text[13] = ':';
+    put(14, 2, t.minute());
+    text[16] = ':';
+    put(17, 2, t.second());
+    return QString::fromLatin1(text, 19);
 }
 
 QDateTime DateTimeFromStored(const QVariant& stored) {
@@ -44,8 +65,14 @@ QDateTime DateTimeFromStored(const QVariant& stored) {
     const QString text = stored.toString();
     // Fast path for the form this layer writes.
     if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[13] == u':') {
-        const QDate d(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
-        const QTime t(text.mid(11, 2).toInt(), text.mid(14, 2).toInt(), text.mid(17, 2).toInt());
+        auto num = [&](int from, int count) {
+            int value = 0;
+            for (int i = from; i < from + count; ++i)
+                value = value * 10 + text[i].digitValue();
+            return value;
+        };
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const QTime t(num(11, 2), num(14, 2), num(17, 2));
         if (d.isValid() && t.isValid())
             return QDateTime(d, t);
     }

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace {
 // Never destroyed: recordsets that are program-wide objects may outlive any other static.
@@ -17,6 +19,8 @@ std::map<QString, std::weak_ptr<CDatabaseFile>>& Registry() {
     static auto* registry = new std::map<QString, std::weak_ptr<CDatabaseFile>>;
     return *registry;
 }
+
+bool g_bExiting = false;
 
 QString EngineText(const QSqlError& error) {
     QString text = error.databaseText();
@@ -91,7 +95,22 @@ CDatabaseFile::~CDatabaseFile() {
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+bool CDatabaseFile::Exiting() {
+    return g_bExiting;
+}
+
+void CDatabaseFile::Abandon(void* object) {
+    static auto* abandoned = new std::vector<void*>;
+    abandoned->push_back(object);
+}
+
 std::shared_ptr<CDatabaseFile> CDatabaseFile::Acquire(const QString& requested) {
+    // Registered on first use, so it runs before the program-wide recordsets are destroyed.
+    static const bool registered = [] {
+        std::atexit([] { g_bExiting = true; });
+        return true;
+    }();
+    Q_UNUSED(registered);
     const QString path = ResolveCase(requested);
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
@@ -143,6 +162,8 @@ void CDatabaseFile::Exec(const QString& sql, const QVariantList& values) {
         query.addBindValue(v);
     Run(query);
     query.finish();
+    // Whatever ran here may have changed rows or tables that recordsets have read ahead.
+    NoteWrite();
 }
 
 void CDatabaseFile::BeginTrans() {
@@ -167,7 +188,6 @@ void CDatabaseFile::Rollback() {
     if (m_nDepth == 0)
         throw CDatabaseException(QStringLiteral("Rollback without a transaction."));
     --m_nDepth;
-    NoteWrite();
     if (m_nDepth == 0) {
         Exec(QStringLiteral("ROLLBACK"));
     } else {
@@ -201,7 +221,6 @@ void CompactDatabaseFile(const QString& path) {
     if (file->TransactionDepth() > 0)
         throw CDatabaseException(QStringLiteral("Cannot compact a database inside a transaction."));
     file->Exec(QStringLiteral("VACUUM"));
-    file->NoteWrite();
 }
 
 void CompactDatabaseInto(const QString& source, const QString& target) {

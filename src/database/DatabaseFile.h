@@ -23,7 +23,7 @@ public:
     QSqlDatabase Database() const;
     const QString& Path() const { return m_path; }
 
-    // Runs one statement with bound values and finishes it at once.
+    // Runs one statement with bound values and finishes it at once; it counts as a write.
     void Exec(const QString& sql, const QVariantList& values = {});
     // Prepares a query, throwing the engine's text when that fails.
     void Prepare(QSqlQuery& query, const QString& sql);
@@ -35,6 +35,12 @@ public:
     void CommitTrans();
     void Rollback();
     int TransactionDepth() const { return m_nDepth; }
+
+    // True once the program has begun to exit: static recordsets still open then let their
+    // statements go without touching the database driver, which may already be gone.
+    static bool Exiting();
+    // Keeps objects reachable until the process ends (see Exiting).
+    static void Abandon(void* object);
 
     // Counts the writes through this file, so that cached search results know when they are stale.
     quint64 WriteCount() const { return m_nWrites; }

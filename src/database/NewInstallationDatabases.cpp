@@ -95,7 +95,6 @@ void CreateDatabaseTable(CRecordset& layout) {
         file->Exec(QLatin1String("CREATE INDEX ") + name + QLatin1String(" ON ") + table +
                    QLatin1String(" (") + quoted.join(QLatin1String(", ")) + u')');
     }
-    file->NoteWrite();
 }
 
 namespace {

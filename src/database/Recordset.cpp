@@ -96,6 +96,15 @@ void WriteMember(const CFieldBinding& f, const QVariant& v) {
 CRecordset::CRecordset() = default;
 
 CRecordset::~CRecordset() {
+    if (m_pFile && CDatabaseFile::Exiting()) {
+        for (auto& update : m_updates)
+            CDatabaseFile::Abandon(update.second.release());
+        CDatabaseFile::Abandon(m_pFetch.release());
+        CDatabaseFile::Abandon(m_pInsert.release());
+        CDatabaseFile::Abandon(m_pInsertKey.release());
+        CDatabaseFile::Abandon(new std::shared_ptr<CDatabaseFile>(std::move(m_pFile)));
+        return;
+    }
     try {
         Close();
     } catch (...) {
@@ -143,6 +152,7 @@ void CRecordset::Open() {
 }
 
 void CRecordset::ClearStatements() {
+    m_updates.clear();
     m_pFetch.reset();
     m_pInsert.reset();
     m_pInsertKey.reset();
@@ -162,6 +172,10 @@ void CRecordset::Close() {
     m_eEditMode = dbEditNone;
     m_saved.clear();
     m_bHasLastModified = false;
+    m_rowCache.clear();
+    m_rowCacheWrites = ~quint64(0);
+    m_nWindow = 32;
+    m_nCacheHits = 0;
 }
 
 void CRecordset::Requery() {
@@ -189,6 +203,10 @@ void CRecordset::BuildKeyset() {
     m_nVisitedTo = 0;
     m_nRecordCount = 0;
     m_bBOF = m_bEOF = true;
+    if (m_rowCacheWrites != m_pFile->WriteCount()) {
+        m_rowCache.clear();
+        m_rowCacheWrites = m_pFile->WriteCount();
+    }
     {
         QSqlQuery query(m_pFile->Database());
         query.setForwardOnly(true);
@@ -206,14 +224,25 @@ void CRecordset::BuildKeyset() {
     }
 }
 
+QString CRecordset::ColumnList() const {
+    QString columns;
+    for (const CFieldBinding& f : m_fields)
+        columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(f.name);
+    return columns;
+}
+
 bool CRecordset::Fetch(CBookmark key) {
+    if (m_rowCacheWrites == m_pFile->WriteCount()) {
+        auto it = m_rowCache.find(key);
+        if (it != m_rowCache.end()) {
+            RestoreRow(it->second);
+            return true;
+        }
+    }
     if (!m_pFetch) {
-        QString columns;
-        for (const CFieldBinding& f : m_fields)
-            columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(f.name);
         auto query = std::make_unique<QSqlQuery>(m_pFile->Database());
         query->setForwardOnly(true);
-        m_pFile->Prepare(*query, QLatin1String("SELECT ") + columns + QLatin1String(" FROM ") +
+        m_pFile->Prepare(*query, QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
                                      QuoteName(m_source.table) + QLatin1String(" WHERE ") +
                                      QuoteName(m_source.key) + QLatin1String(" = ?"));
         m_pFetch = std::move(query);
@@ -227,9 +256,91 @@ bool CRecordset::Fetch(CBookmark key) {
     return found;
 }
 
+void CRecordset::NoteOwnWrite(CBookmark oldKey, CBookmark newKey, const QVariantList* stored) {
+    // The rows read ahead stay good after this recordset's own write: only that row changed.
+    const bool valid = m_rowCacheWrites == m_pFile->WriteCount();
+    m_pFile->NoteWrite();
+    if (!valid)
+        return;
+    m_rowCacheWrites = m_pFile->WriteCount();
+    auto it = m_rowCache.find(oldKey);
+    if (it == m_rowCache.end())
+        return;
+    m_rowCache.erase(it);
+    if (stored)
+        m_rowCache.emplace(newKey, *stored);
+}
+
+void CRecordset::ReadAhead(int index, int step) {
+    const bool valid = m_rowCacheWrites == m_pFile->WriteCount();
+    if (valid && m_rowCache.count(m_slots[size_t(index)].key)) {
+        ++m_nCacheHits;
+        return;
+    }
+    // One statement for the next rows of a walk: a statement per row costs more than the row.
+    // When other recordsets write between the steps, the rows read ahead go stale at once, so
+    // the window shrinks to one row and grows again while nothing is written.
+    constexpr int kWindow = 64;
+    if (!valid && m_nCacheHits < 2)
+        m_nWindow = 1;
+    else if (valid)
+        m_nWindow = std::min(kWindow, m_nWindow * 2);
+    m_rowCache.clear();
+    m_nCacheHits = 0;
+    m_rowCacheWrites = m_pFile->WriteCount();
+    QVariantList keys;
+    for (int i = index; i >= 0 && i < int(m_slots.size()) && keys.size() < m_nWindow; i += step) {
+        if (!m_slots[size_t(i)].deleted)
+            keys << m_slots[size_t(i)].key;
+    }
+    if (keys.size() < 2)
+        return;
+    QString marks = QStringLiteral("?");
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        marks += QStringLiteral(",?");
+    QSqlQuery query(m_pFile->Database());
+    query.setForwardOnly(true);
+    m_pFile->Prepare(query, QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
+                                QuoteName(m_source.table) + QLatin1String(" WHERE ") +
+                                QuoteName(m_source.key) + QLatin1String(" IN (") + marks + u')');
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        query.bindValue(int(i), keys[i]);
+    CDatabaseFile::Run(query);
+    const int columns = int(m_fields.size());
+    while (query.next()) {
+        QVariantList values;
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            values << query.value(c);
+        m_rowCache.emplace(values[m_nKeyField].toLongLong(), std::move(values));
+    }
+    query.finish();
+}
+
 void CRecordset::LoadRow(const QSqlQuery& query) {
     for (size_t i = 0; i < m_fields.size(); ++i)
         WriteMember(m_fields[i], query.value(int(i)));
+}
+
+QVariantList CRecordset::SnapshotRow() const {
+    QVariantList values;
+    values.reserve(qsizetype(m_fields.size()));
+    for (const CFieldBinding& f : m_fields) {
+        if (f.type == EFieldType::DateTime)
+            values << QVariant(*static_cast<QDateTime*>(f.member));
+        else
+            values << ReadMember(f);
+    }
+    return values;
+}
+
+void CRecordset::RestoreSnapshot(const QVariantList& values) {
+    for (size_t i = 0; i < m_fields.size() && qsizetype(i) < values.size(); ++i) {
+        if (m_fields[i].type == EFieldType::DateTime)
+            *static_cast<QDateTime*>(m_fields[i].member) = values[qsizetype(i)].toDateTime();
+        else
+            WriteMember(m_fields[i], values[qsizetype(i)]);
+    }
 }
 
 QVariantList CRecordset::StoreRow() const {
@@ -261,6 +372,7 @@ bool CRecordset::MoveFrom(int start, int step) {
         Slot& slot = m_slots[size_t(i)];
         if (slot.deleted)
             continue;
+        ReadAhead(i, step);
         if (!Fetch(slot.key)) { // removed through another recordset since the requery
             slot.deleted = true;
             continue;
@@ -401,7 +513,7 @@ void CRecordset::AddNew() {
     RequireOpen();
     if (m_eEditMode != dbEditNone)
         CancelUpdate();
-    m_saved = StoreRow();
+    m_saved = SnapshotRow();
     ResetRow();
     m_eEditMode = dbEditAdd;
 }
@@ -414,14 +526,14 @@ void CRecordset::Edit() {
         throw CDatabaseException(kNoCurrentRecord);
     if (m_slots[size_t(m_nCurrent)].deleted)
         throw CDatabaseException(kRecordDeleted);
-    m_saved = StoreRow();
+    m_saved = SnapshotRow();
     m_eEditMode = dbEditInProgress;
 }
 
 void CRecordset::CancelUpdate() {
     if (m_eEditMode == dbEditNone)
         throw CDatabaseException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    RestoreRow(m_saved);
+    RestoreSnapshot(m_saved);
     m_eEditMode = dbEditNone;
 }
 
@@ -461,7 +573,7 @@ void CRecordset::Update() {
         const CBookmark key =
             explicitKey ? values[m_nKeyField].toLongLong() : insert->lastInsertId().toLongLong();
         insert->finish();
-        m_pFile->NoteWrite();
+        NoteOwnWrite(key, key, nullptr);
 
         // The new row joins the end of the recordset; the current row stays where it was.
         const bool pastEnd = m_nCurrent >= int(m_slots.size());
@@ -473,7 +585,7 @@ void CRecordset::Update() {
         ++m_nRecordCount;
         m_lastModified = key;
         m_bHasLastModified = true;
-        RestoreRow(m_saved);
+        RestoreSnapshot(m_saved);
         m_eEditMode = dbEditNone;
         return;
     }
@@ -482,8 +594,9 @@ void CRecordset::Update() {
     // meanwhile keeps its new value.
     QString assignments;
     QVariantList bound;
+    const QVariantList now = SnapshotRow();
     for (qsizetype i = 0; i < values.size(); ++i) {
-        if (values[i] == m_saved[i])
+        if (now[i] == m_saved[i])
             continue;
         assignments += (assignments.isEmpty() ? QString() : QStringLiteral(", ")) +
                        QuoteName(m_fields[size_t(i)].name) + QLatin1String(" = ?");
@@ -492,18 +605,26 @@ void CRecordset::Update() {
     const CBookmark oldKey = m_saved[m_nKeyField].toLongLong();
     const CBookmark newKey = values[m_nKeyField].toLongLong();
     if (!assignments.isEmpty()) {
-        QSqlQuery query(m_pFile->Database());
-        query.setForwardOnly(true);
-        m_pFile->Prepare(query, QLatin1String("UPDATE ") + table + QLatin1String(" SET ") + assignments +
-                                    QLatin1String(" WHERE ") + QuoteName(m_source.key) +
-                                    QLatin1String(" = ?"));
+        // A walk that edits its rows changes the same columns each time: keep a few statements.
+        auto cached = m_updates.find(assignments);
+        if (cached == m_updates.end()) {
+            auto prepared = std::make_unique<QSqlQuery>(m_pFile->Database());
+            prepared->setForwardOnly(true);
+            m_pFile->Prepare(*prepared, QLatin1String("UPDATE ") + table + QLatin1String(" SET ") +
+                                            assignments + QLatin1String(" WHERE ") + QuoteName(m_source.key) +
+                                            QLatin1String(" = ?"));
+            if (m_updates.size() >= 16)
+                m_updates.clear();
+            cached = m_updates.emplace(assignments, std::move(prepared)).first;
+        }
+        QSqlQuery& query = *cached->second;
         for (int i = 0; i < bound.size(); ++i)
             query.bindValue(i, bound[i]);
         query.bindValue(int(bound.size()), oldKey);
         CDatabaseFile::Run(query);
         const int affected = query.numRowsAffected();
         query.finish();
-        m_pFile->NoteWrite();
+        NoteOwnWrite(oldKey, newKey, &values);
         if (affected == 0)
             throw CDatabaseException(kRecordDeleted);
         if (newKey != oldKey && m_nCurrent >= 0 && m_nCurrent < int(m_slots.size())) {
@@ -525,10 +646,17 @@ void CRecordset::Delete() {
     Slot& slot = m_slots[size_t(m_nCurrent)];
     if (slot.deleted)
         throw CDatabaseException(kRecordDeleted);
-    m_pFile->Exec(QLatin1String("DELETE FROM ") + QuoteName(m_source.table) + QLatin1String(" WHERE ") +
-                      QuoteName(m_source.key) + QLatin1String(" = ?"),
-                  {slot.key});
-    m_pFile->NoteWrite();
+    {
+        QSqlQuery query(m_pFile->Database());
+        query.setForwardOnly(true);
+        m_pFile->Prepare(query, QLatin1String("DELETE FROM ") + QuoteName(m_source.table) +
+                                    QLatin1String(" WHERE ") + QuoteName(m_source.key) +
+                                    QLatin1String(" = ?"));
+        query.bindValue(0, slot.key);
+        CDatabaseFile::Run(query);
+        query.finish();
+    }
+    NoteOwnWrite(slot.key, slot.key, nullptr);
     slot.deleted = true;
     if (slot.visited)
         --m_nRecordCount;

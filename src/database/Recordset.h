@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -128,7 +129,14 @@ private:
     void BuildKeyset();
     bool Fetch(CBookmark key);
     void LoadRow(const QSqlQuery& query);
+    QString ColumnList() const;
+    // Reads the rows a walk will meet next in one statement, when the row is not read yet.
+    void ReadAhead(int index, int step);
+    void NoteOwnWrite(CBookmark oldKey, CBookmark newKey, const QVariantList* stored);
+    // The row in the form the engine stores it, and as the members hold it.
     QVariantList StoreRow() const;
+    QVariantList SnapshotRow() const;
+    void RestoreSnapshot(const QVariantList& values);
     void RestoreRow(const QVariantList& values);
     void ResetRow();
     // Moves to the first live row from index start going in direction step; false when none.
@@ -164,6 +172,12 @@ private:
     size_t m_findSlots = 0;
     bool m_bFindValid = false;
 
+    std::unordered_map<CBookmark, QVariantList> m_rowCache;
+    quint64 m_rowCacheWrites = ~quint64(0);
+    int m_nWindow = 32;
+    int m_nCacheHits = 0;
+
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_updates;
     std::unique_ptr<QSqlQuery> m_pFetch;
     std::unique_ptr<QSqlQuery> m_pInsert;
     std::unique_ptr<QSqlQuery> m_pInsertKey;

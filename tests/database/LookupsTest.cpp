@@ -6,6 +6,7 @@
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -143,6 +144,12 @@ TEST_F(LookupsTest, ValidationGroupNamesAndLists) {
     EXPECT_EQ(plain.m_texts.last(), QStringLiteral("Validation Group 15"));
     EXPECT_EQ(plain.m_nCurSel, 0);
     EXPECT_EQ(notAssigned.m_texts.mid(0, 3), (QStringList{"Not assigned", "1", "Night shift"}));
+    QComboBox box;
+    g_setValidationGroup.FillGroupComboNotAssigned(&box);
+    ASSERT_EQ(box.count(), 16);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("Not assigned"));
+    EXPECT_EQ(box.itemText(15), QStringLiteral("Validation Group 15"));
+    EXPECT_EQ(box.currentIndex(), 0);
 
     QStringList walked;
     QString name;
@@ -206,18 +213,30 @@ TEST_F(LookupsTest, DatabaseErrorsAreShownAndGiveTheFailureValue) {
     CDatabaseFile::Acquire(m_folder.File("DisplayMessages.mdb"))
         ->Exec(QStringLiteral("DROP TABLE \"DisplayMessages\""));
 
+    CDatabaseFile::Acquire(m_folder.File("NetworkNodes.mdb"))
+        ->Exec(QStringLiteral("DROP TABLE \"NetworkNodes\""));
+
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
     EXPECT_FALSE(g_setTarviks2.FindTarvikID(5));
     EXPECT_EQ(g_setValidationGroup.GetGroupName(4), QStringLiteral("Validation Group 4"));
+    CStringListTarget combo;
+    g_setValidationGroup.FillGroupCombo(combo);
+    EXPECT_TRUE(combo.m_texts.isEmpty());
+    EXPECT_EQ(combo.m_nCurSel, -1) << "a filler that fails selects nothing";
     QString text;
     EXPECT_FALSE(g_setDisplayMessages.GetDisplayMessage(text, 1));
-    ASSERT_EQ(boxes.Count(), 4);
-    EXPECT_EQ(boxes.Texts()[0], QStringLiteral("no such table: Tarviks"));
-    EXPECT_EQ(boxes.Boxes()[0].type, unsigned(MB_ICONEXCLAMATION));
-    EXPECT_EQ(boxes.Texts()[1], QStringLiteral("no such table: ValidationGroups"));
-    EXPECT_EQ(boxes.Texts()[2], QStringLiteral("DAO Database exception"));
-    EXPECT_EQ(boxes.Texts()[3], QStringLiteral("no such table: DisplayMessages"));
+    EXPECT_EQ(g_setTKNetworks.GetNetName(3), QStringLiteral("[A] Network A")) << "the current row";
+    EXPECT_FALSE(g_setTKNetworks.FindNodeID(1));
+    EXPECT_EQ(boxes.Texts(), (QStringList{"no such table: Tarviks", "no such table: ValidationGroups",
+                                          "no such table: ValidationGroups", "DAO Database exception",
+                                          "no such table: DisplayMessages", "no such table: NetworkNodes",
+                                          "no such table: NetworkNodes"}));
+    for (const auto& box : boxes.Boxes()) {
+        if (box.text != QLatin1String("DAO Database exception")) {
+            EXPECT_EQ(box.type, unsigned(MB_ICONEXCLAMATION)) << box.text.toStdString();
+        }
+    }
 }
 
 TEST_F(LookupsTest, GlobalRecordsetsOpenInOrderAndOnlyOnce) {

@@ -119,6 +119,30 @@ TEST_F(RecordsetTest, FilterAndSortTakeEffectAtRequeryOnly) {
     EXPECT_EQ(CardNumbers(cards), (std::vector<int>{10, 40}));
 }
 
+TEST_F(RecordsetTest, FindNextFollowsTheRecordsetOrder) {
+    CSetCards cards;
+    OpenOn(cards);
+    for (int n = 1; n <= 6; ++n) {
+        cards.AddNew();
+        cards.m_IDNumber = n;
+        cards.m_UserID = (n == 2 || n == 4 || n == 5) ? 5 : 0;
+        cards.Update();
+    }
+    const CCriteria holder = Crit("UserID") == 5;
+    for (CSortSpec::EOrder order : {CSortSpec::Asc, CSortSpec::Desc}) {
+        cards.m_strSort = SortBy("IDNumber", order);
+        cards.Requery();
+        cards.MoveLast();
+        std::vector<int> found;
+        for (bool more = cards.FindFirst(holder); more; more = cards.FindNext(holder))
+            found.push_back(cards.m_IDNumber);
+        const std::vector<int> expected =
+            order == CSortSpec::Asc ? std::vector<int>{2, 4, 5} : std::vector<int>{5, 4, 2};
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(cards.m_IDNumber, found.back()) << "a failed search leaves the position alone";
+    }
+}
+
 TEST_F(RecordsetTest, BoundTextMatchesLiterallyAndWithoutRegardToCase) {
     const QString tricky = QStringLiteral("O'Brien's \"Gate\"; DROP TABLE Tarviks; --");
     CSetTarviks2 tarviks;
@@ -240,6 +264,7 @@ TEST_F(RecordsetTest, WalkingOneRecordsetWhileAnotherOnTheSameFileWrites) {
     OpenOn(walker);
     OpenOn(writer);
     OpenOn(blocks);
+    EXPECT_EQ(walker.File(), blocks.File()) << "one connection per file";
     AddCards(writer, {1, 2, 3, 4});
     walker.Requery();
     int visited = 0;
@@ -261,6 +286,56 @@ TEST_F(RecordsetTest, WalkingOneRecordsetWhileAnotherOnTheSameFileWrites) {
     blocks.Requery();
     blocks.MoveLast();
     EXPECT_EQ(blocks.GetRecordCount(), 4);
+}
+
+TEST_F(RecordsetTest, AWalkSeesWhatOthersWroteAheadOfIt) {
+    CSetCards walker, writer;
+    OpenOn(walker);
+    OpenOn(writer);
+    {
+        CTransaction transaction(walker);
+        for (int n = 1; n <= 200; ++n)
+            AddCards(walker, {n});
+        transaction.Commit();
+    }
+    walker.Requery();
+    writer.Requery();
+    int seen = 0;
+    for (; !walker.IsEOF(); walker.MoveNext(), ++seen) {
+        // Rows the walker has read ahead change under it: through another recordset...
+        EXPECT_EQ(walker.m_UserID, seen == 0 ? 0 : seen) << seen;
+        if (writer.FindNext(Crit("IDNumber") == seen + 2)) {
+            writer.Edit();
+            writer.m_UserID = seen + 1;
+            writer.Update();
+        }
+        // ...and through itself.
+        walker.Edit();
+        walker.m_Lost = true;
+        walker.Update();
+    }
+    EXPECT_EQ(seen, 200);
+    walker.m_strFilter = Crit("Lost") == false;
+    walker.Requery();
+    EXPECT_TRUE(walker.IsEOF());
+}
+
+TEST_F(RecordsetTest, NullReadsAsZeroFalseEmptyOrTheZeroDate) {
+    CSetUsers2 users;
+    OpenOn(users);
+    users.File()->Exec(QStringLiteral("INSERT INTO \"Users\" DEFAULT VALUES"));
+    users.Requery();
+    ASSERT_FALSE(users.IsEOF());
+    EXPECT_EQ(users.m_UserID, 1);
+    EXPECT_EQ(users.m_UserGroupeID, 0);
+    EXPECT_EQ(users.m_ValGrp1, 0);
+    EXPECT_FALSE(users.m_Active);
+    EXPECT_TRUE(users.m_FirstName.isEmpty());
+    EXPECT_EQ(users.m_ExpirationDate, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    users.Edit();
+    users.m_City = QStringLiteral("Springfield");
+    users.Update();
+    EXPECT_TRUE(users.FindFirst(Crit("City") == "springfield"));
 }
 
 TEST_F(RecordsetTest, UpdateWritesOnlyTheColumnsThatChanged) {

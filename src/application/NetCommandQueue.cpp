@@ -272,6 +272,7 @@ std::vector<uint8_t> CNetCommandQueue::Recover() {
             bad.push_back(row.id);
             lost.insert(uint8_t((row.net & 0x0F) << 4 | (row.node & 0x0F)));
         }
+        m_count = int(rows.size() - bad.size());
         if (!bad.empty()) {
             auto file = m_set.File();
             CTransaction transaction(m_set);

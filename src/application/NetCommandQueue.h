@@ -46,7 +46,8 @@ public:
 
     // At opening, before counting: removes files without a valid row, and rows whose file is
     // missing, named otherwise or damaged. The nodes that lost rows are returned (network in the
-    // high four bits), so that the caller sends their whole image again. Reports database errors.
+    // high four bits), so that the caller sends their whole image again; the count is that of the
+    // rows left. Reports database errors.
     std::vector<uint8_t> Recover();
 
     // The commands of one controller, stored together: rows are added in one transaction, files are

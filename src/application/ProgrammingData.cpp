@@ -165,3 +165,31 @@ void ForgetLastProgrammed(const CProgrammingServices& services, const std::vecto
         e.ReportError();
     }
 }
+
+CNetCommandQueue DocumentQueue(CCVDoc& doc) {
+    return CNetCommandQueue(doc.m_setNetCommands, doc.m_nNetCommandCount,
+                            doc.BuildPath(PATH_NET_COMMANDS, QString()));
+}
+
+CProgrammingServices DocumentProgrammingServices(CCVDoc& doc, CNetCommandQueue& queue) {
+    CProgrammingServices services;
+    services.pDoc = &doc;
+    services.pQueue = &queue;
+    services.strDatabaseFolder = doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    services.strInstallationName = doc.m_strInstallationName;
+    services.setDataToProgram = [&doc](int flag) { doc.SetDataToProgram(flag != 0); };
+    services.pSmallestEE = &doc.m_nSmallestEE;
+    services.pUsedPages = &doc.m_nUsedPages;
+    services.setAccessEntryController = [](long id) { g_nAccessEntryControllerID = id; };
+    return services;
+}
+
+void RecoverNetCommands(CCVDoc& doc) {
+    if (!doc.m_setNetCommands.IsOpen())
+        return;
+    CNetCommandQueue queue = DocumentQueue(doc);
+    const std::vector<uint8_t> lost = queue.Recover();
+    ForgetLastProgrammed(DocumentProgrammingServices(doc, queue), lost);
+    if (!lost.empty())
+        doc.SetDataToProgram(true);
+}

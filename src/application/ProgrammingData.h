@@ -5,8 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "application/NetCommandQueue.h"
+
 class CCVDoc;
-class CNetCommandQueue;
 
 // What turning images into queued commands needs of the document and the communication form.
 struct CProgrammingServices {
@@ -43,3 +44,12 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
 // Removes the last programmed copy of every controller at the given node addresses (network in the
 // high four bits), so that their whole images are queued again.
 void ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses);
+
+// The document's queue: its recordset, its count and its queue folder.
+CNetCommandQueue DocumentQueue(CCVDoc& doc);
+// What the document supplies; the communication form's hooks (isNetInList, updateQueueCount,
+// processQueue) are the caller's to fill.
+CProgrammingServices DocumentProgrammingServices(CCVDoc& doc, CNetCommandQueue& queue);
+// At opening, once the queue table is open and before it is counted: the queue's recovery, and a
+// whole image for every controller that lost commands.
+void RecoverNetCommands(CCVDoc& doc);

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QIODevice;
+class IWriteRunSink;
 
 // Test mode (the main frame's F9): consistency and file messages of the image code are shown only
 // while it is set. Input limits are reported always.
@@ -45,6 +46,10 @@ public:
     // Writes the header at offset 0 of file (left open), or of m_path when file is null (opened
     // without creating or truncating it), and refreshes m_savedHeader.
     bool SaveHeader(QFile* file = nullptr);
+
+    // Queues a write-memory command for every run of the whole image in file (network x 10 + node
+    // as nodeNumber). False when the file cannot be read or a store fails; the rest is not queued.
+    bool GenerateNetworkData(uint8_t nodeNumber, QFile& file, IWriteRunSink& sink);
 
     // The header as the file holds it (0x2E1 and 0x2E2 exchanged).
     QByteArray FileHeaderBytes() const;

@@ -37,6 +37,12 @@ public:
     // Links a new page at the end of chain type and leaves the position at its first record byte.
     // False, with nothing changed, when no page is free.
     bool AppendPage(int type);
+    // Queues a write-memory command for every run of bytes in which the open image differs from the
+    // last programmed copy at copyPath. False when the copy cannot be opened (nothing queued) or a
+    // store fails (the runs before it are queued).
+    bool GenerateChangedNetworkData(const QString& copyPath, uint8_t nodeAddress, IWriteRunSink& sink);
+    // Whether one of the next 60 byte pairs from the current positions differs; positions are kept.
+    static bool DiffersWithin60(QFile& image, QFile& copy);
     // Free pages that can be handed out; checks the allocation table against the chains.
     int GetFreePageCount();
     // Frees the chain in the image of every controller; images that cannot be opened are skipped.

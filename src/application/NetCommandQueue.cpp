@@ -1,0 +1,414 @@
+#include "application/NetCommandQueue.h"
+
+#include "communication/CommCommand.h"
+#include "database/DatabaseFile.h"
+#include "database/SetNetCommands.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QVariant>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+std::function<void(const QString&)> g_fnSetCommErrorText;
+std::function<void(uint8_t)> g_fnBeforeStoreCommand;
+
+namespace {
+
+const QString kTable = QStringLiteral("NetCommands");
+
+QString Column(const char* name) {
+    return QuoteName(QString::fromLatin1(name));
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Writes the file whole under path; with durable set it is on disk when this returns.
+bool WriteFile(const QString& path, const QByteArray& bytes, bool durable) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    if (ok && durable)
+        ok = ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(name.constData());
+    return ok;
+}
+
+// Makes the names of a folder's entries durable; with contents set, everything written on its
+// file system before.
+bool SyncFolder(const QString& folder, bool contents) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = contents ? ::syncfs(fd) == 0 : true;
+    ok = ::fsync(fd) == 0 && ok;
+    ::close(fd);
+    return ok;
+}
+
+bool Rename(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void Remove(const QString& path) {
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+QString TempName(const QString& name) {
+    return name + QStringLiteral(".tmp");
+}
+
+} // namespace
+
+QString NetCommandFileName(long netCommandId) {
+    return QString::asprintf("NetCommands%ld.dat", netCommandId);
+}
+
+CNetCommandQueue::CNetCommandQueue(CSetNetCommands& set, int& netCommandCount, QString folder)
+    : m_set(set), m_count(netCommandCount), m_folder(std::move(folder)) {
+    while (m_folder.size() > 1 && m_folder.endsWith(QLatin1Char('/')))
+        m_folder.chop(1);
+}
+
+bool CNetCommandQueue::IsNetCommandQueueEmpty() {
+    m_set.m_strSort = SortBy(QStringLiteral("NetCommandID"));
+    m_set.m_strFilter = Crit("NetCommandID") != 0;
+    m_set.Requery();
+    return m_set.IsEOF();
+}
+
+void CNetCommandQueue::BlankErrorLine() {
+    if (g_fnSetCommErrorText)
+        g_fnSetCommErrorText(QString(25, QLatin1Char(' ')));
+}
+
+bool CNetCommandQueue::AddNetCommand(const CCommCommand& command) {
+    try {
+        CBatch batch(*this);
+        CCommCommand copy = command;
+        return batch.StoreCommand(copy) && batch.Commit();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+}
+
+bool CNetCommandQueue::DeleteNetCommand(long netCommandId) {
+    QString fileName;
+    try {
+        if (!m_set.FindFirst(Crit("NetCommandID") == qint64(netCommandId)))
+            return false;
+        fileName = m_set.m_FileName;
+        // The row goes first: a crash in between leaves a file without a row, which opening removes.
+        try {
+            m_set.Delete();
+        } catch (const CDatabaseException& e) {
+            e.ReportError();
+            return true; // the row stays, and with it its file
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+    if (fileName == NetCommandFileName(netCommandId))
+        Remove(FilePath(fileName));
+    m_count = std::max(0, m_count - 1);
+    return true;
+}
+
+// Deletes, in one transaction, every row from the current one to the end that matches, then their
+// files.
+void CNetCommandQueue::DeleteCurrentRows(const std::function<bool()>& matches) {
+    std::vector<QString> files;
+    int deleted = 0;
+    {
+        CTransaction transaction(m_set);
+        for (; !m_set.IsEOF(); m_set.MoveNext()) {
+            if (!matches())
+                continue;
+            if (m_set.m_FileName == NetCommandFileName(m_set.m_NetCommandID))
+                files.push_back(m_set.m_FileName);
+            m_set.Delete();
+            ++deleted;
+        }
+        transaction.Commit();
+    }
+    for (const QString& file : files)
+        Remove(FilePath(file));
+    m_count = std::max(0, m_count - deleted);
+}
+
+void CNetCommandQueue::DeleteNodeCommands(uint8_t net, uint8_t node) {
+    try {
+        if (!IsNetCommandQueueEmpty()) {
+            if (!m_set.FindFirst(Crit("Net") == net && Crit("Node") == node))
+                return;
+            DeleteCurrentRows([&] { return m_set.m_Net == net && m_set.m_Node == node; });
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        try {
+            m_set.Requery();
+        } catch (const CDatabaseException&) {
+        }
+        return;
+    }
+    BlankErrorLine();
+}
+
+bool CNetCommandQueue::DeleteAllNetCommands() {
+    try {
+        if (!IsNetCommandQueueEmpty())
+            DeleteCurrentRows([] { return true; });
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+    BlankErrorLine();
+    return true;
+}
+
+bool CNetCommandQueue::ClearNetCommands() {
+    try {
+        if (!IsNetCommandQueueEmpty()) {
+            m_set.File()->Exec(QLatin1String("DELETE FROM ") + QuoteName(kTable));
+            m_set.File()->NoteWrite();
+            m_set.Requery();
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+    m_count = 0;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(QFile::encodeName(m_folder).toStdString()), error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code removeError;
+        fs::remove_all(it->path(), removeError);
+    }
+    return true;
+}
+
+int CNetCommandQueue::CountNetCommands(uint8_t net) {
+    try {
+        if (IsNetCommandQueueEmpty())
+            return 0;
+        QSqlQuery query(m_set.File()->Database());
+        m_set.File()->Prepare(query, QLatin1String("SELECT COUNT(*) FROM ") + QuoteName(kTable) +
+                                         QLatin1String(" WHERE ") + Column("Net") + QLatin1String(" = ?"));
+        query.addBindValue(int(net));
+        CDatabaseFile::Run(query);
+        return query.next() ? query.value(0).toInt() : 0;
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return 0;
+    }
+}
+
+bool CNetCommandQueue::HasNodeCommand(uint8_t net, uint8_t node) {
+    try {
+        if (IsNetCommandQueueEmpty())
+            return false;
+        return m_set.FindFirst(Crit("Net") == net && Crit("Node") == node);
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+}
+
+std::vector<uint8_t> CNetCommandQueue::Recover() {
+    std::set<uint8_t> lost;
+    std::set<QString> keep;
+    try {
+        struct Row {
+            qint64 id;
+            QString fileName;
+            uint8_t net;
+            uint8_t node;
+        };
+        std::vector<Row> rows;
+        {
+            QSqlQuery query(m_set.File()->Database());
+            query.setForwardOnly(true);
+            m_set.File()->Prepare(query, QLatin1String("SELECT ") + Column("NetCommandID") + ", " +
+                                             Column("FileName") + ", " + Column("Net") + ", " +
+                                             Column("Node") + QLatin1String(" FROM ") + QuoteName(kTable));
+            CDatabaseFile::Run(query);
+            while (query.next())
+                rows.push_back({query.value(0).toLongLong(), query.value(1).toString(),
+                                uint8_t(query.value(2).toInt()), uint8_t(query.value(3).toInt())});
+        }
+        std::vector<qint64> bad;
+        for (const Row& row : rows) {
+            CCommCommand command(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            if (row.fileName == NetCommandFileName(long(row.id)) &&
+                command.Load(FilePath(row.fileName), long(row.id))) {
+                keep.insert(row.fileName);
+                continue;
+            }
+            bad.push_back(row.id);
+            lost.insert(uint8_t((row.net & 0x0F) << 4 | (row.node & 0x0F)));
+        }
+        m_count = int(rows.size() - bad.size());
+        if (!bad.empty()) {
+            auto file = m_set.File();
+            CTransaction transaction(m_set);
+            for (qint64 id : bad)
+                file->Exec(QLatin1String("DELETE FROM ") + QuoteName(kTable) + QLatin1String(" WHERE ") +
+                               Column("NetCommandID") + QLatin1String(" = ?"),
+                           {id});
+            transaction.Commit();
+            file->NoteWrite();
+            m_set.Requery();
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return {};
+    }
+    // Only now that the rows are settled: a file no row names is a leftover of an interrupted store
+    // or delete.
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!keep.count(name))
+            Remove(FilePath(name));
+    return std::vector<uint8_t>(lost.begin(), lost.end());
+}
+
+// --- one controller's commands ---
+
+struct CNetCommandQueue::CBatch::Impl {
+    std::shared_ptr<CDatabaseFile> file;
+    QSqlQuery insert;
+    QSqlQuery name;
+    bool inTransaction = false;
+    explicit Impl(std::shared_ptr<CDatabaseFile> f)
+        : file(std::move(f)), insert(file->Database()), name(file->Database()) {}
+};
+
+CNetCommandQueue::CBatch::CBatch(CNetCommandQueue& queue) : m_queue(queue) {
+    auto file = queue.m_set.File();
+    if (!file)
+        throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is closed."));
+    m_pImpl = new Impl(file);
+    file->Prepare(m_pImpl->insert, QLatin1String("INSERT INTO ") + QuoteName(kTable) + " (" +
+                                       Column("FileName") + ", " + Column("Net") + ", " + Column("Node") +
+                                       QLatin1String(") VALUES ('', ?, ?)"));
+    file->Prepare(m_pImpl->name, QLatin1String("UPDATE ") + QuoteName(kTable) + " SET " + Column("FileName") +
+                                     QLatin1String(" = ? WHERE ") + Column("NetCommandID") +
+                                     QLatin1String(" = ?"));
+    file->BeginTrans();
+    m_pImpl->inTransaction = true;
+}
+
+CNetCommandQueue::CBatch::~CBatch() {
+    if (!m_bDone)
+        Abort();
+    delete m_pImpl;
+}
+
+bool CNetCommandQueue::CBatch::StoreCommand(CCommCommand& command) {
+    if (m_bFailed || m_bDone)
+        return false;
+    try {
+        if (g_fnBeforeStoreCommand)
+            g_fnBeforeStoreCommand(command.ucDestAddress);
+        m_pImpl->insert.bindValue(0, int(command.ucDestAddress >> 4 & 0x0F));
+        m_pImpl->insert.bindValue(1, int(command.ucDestAddress & 0x0F));
+        CDatabaseFile::Run(m_pImpl->insert);
+        const qint64 id = m_pImpl->insert.lastInsertId().toLongLong();
+        m_pImpl->insert.finish();
+        const QString fileName = NetCommandFileName(long(id));
+        m_pImpl->name.bindValue(0, fileName);
+        m_pImpl->name.bindValue(1, id);
+        CDatabaseFile::Run(m_pImpl->name);
+        m_pImpl->name.finish();
+        m_pImpl->file->NoteWrite();
+        // The record as the queue keeps it: the key lives in the row only.
+        if (!WriteFile(m_queue.FilePath(TempName(fileName)), command.ToArchive(), false)) {
+            m_bFailed = true;
+            return false;
+        }
+        m_files.push_back(fileName);
+        return true;
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        m_bFailed = true;
+        return false;
+    }
+}
+
+bool CNetCommandQueue::CBatch::Commit() {
+    if (m_bFailed || m_bDone)
+        return false;
+    // Files first, complete and durable under their final names; then the rows.
+    bool ok = m_files.empty() || SyncFolder(m_queue.m_folder, true);
+    for (size_t i = 0; ok && i < m_files.size(); ++i)
+        ok = Rename(m_queue.FilePath(TempName(m_files[i])), m_queue.FilePath(m_files[i]));
+    ok = ok && (m_files.empty() || SyncFolder(m_queue.m_folder, false));
+    if (!ok) {
+        m_bFailed = true;
+        Abort();
+        return false;
+    }
+    try {
+        m_pImpl->inTransaction = false;
+        m_pImpl->file->CommitTrans();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        m_bFailed = true;
+        Abort();
+        return false;
+    }
+    m_bDone = true;
+    m_queue.m_count += int(m_files.size());
+    try {
+        m_queue.m_set.Requery();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    return true;
+}
+
+void CNetCommandQueue::CBatch::Abort() {
+    m_bDone = true;
+    if (m_pImpl->inTransaction) {
+        m_pImpl->inTransaction = false;
+        try {
+            m_pImpl->file->Rollback();
+        } catch (const CDatabaseException&) {
+        }
+    }
+    for (const QString& name : m_files) {
+        Remove(m_queue.FilePath(TempName(name)));
+        Remove(m_queue.FilePath(name));
+    }
+    m_files.clear();
+    try {
+        if (m_queue.m_set.IsOpen())
+            m_queue.m_set.Requery();
+    } catch (const CDatabaseException&) {
+    }
+}

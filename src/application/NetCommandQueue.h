@@ -1,0 +1,89 @@
+#pragma once
+
+#include "memory_image/WriteRuns.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CCommCommand;
+class CSetNetCommands;
+
+// The communication form's error line; the queue blanks it after deleting a node's or all commands.
+extern std::function<void(const QString& text)> g_fnSetCommErrorText;
+// Called for every command before it is stored in the queue, with its destination address: the send
+// model marks a node that missed programming while it did not respond.
+extern std::function<void(uint8_t nodeAddress)> g_fnBeforeStoreCommand;
+
+// "NetCommands<key>.dat": the one name a queue row's file may have.
+QString NetCommandFileName(long netCommandId);
+
+// The persistent queue of memory-write commands of the open installation: one row per command in
+// the NetCommands table and one command file per row in the queue folder. A row is committed only
+// after its file is complete on disk, and a file is deleted only after its row, so that after a
+// crash every row has its file; files left without a row are removed when the installation opens.
+// The document hands in its recordset, its count and the queue folder; the object holds no state of
+// its own, so one may be made for every call.
+class CNetCommandQueue {
+public:
+    CNetCommandQueue(CSetNetCommands& set, int& netCommandCount, QString folder);
+
+    // Stores one command (row and file); 0 after a database or file error (reported; nothing kept).
+    bool AddNetCommand(const CCommCommand& command);
+    // Deletes the row of that key and then its file; 0 when there is no such row.
+    bool DeleteNetCommand(long netCommandId);
+    void DeleteNodeCommands(uint8_t net, uint8_t node);
+    bool DeleteAllNetCommands();
+    bool ClearNetCommands();
+    int CountNetCommands(uint8_t net);
+    bool HasNodeCommand(uint8_t net, uint8_t node);
+    int GetNetCommandCount() const { return m_count; }
+
+    // Brings the recordset to every row in key order; false when the table has no rows.
+    bool IsNetCommandQueueEmpty();
+
+    // At opening, before counting: removes files without a valid row, and rows whose file is
+    // missing, named otherwise or damaged. The nodes that lost rows are returned (network in the
+    // high four bits), so that the caller sends their whole image again; the count is that of the
+    // rows left. Reports database errors.
+    std::vector<uint8_t> Recover();
+
+    // The commands of one controller, stored together: rows are added in one transaction, files are
+    // written under temporary names, and Commit makes them durable, renames them and commits the
+    // rows. Destroying an uncommitted batch removes its files and rows.
+    class CBatch : public IWriteRunSink {
+    public:
+        explicit CBatch(CNetCommandQueue& queue);
+        ~CBatch() override;
+        CBatch(const CBatch&) = delete;
+        CBatch& operator=(const CBatch&) = delete;
+
+        bool StoreCommand(CCommCommand& command) override;
+        bool Commit();
+        bool Failed() const { return m_bFailed; }
+        int Stored() const { return int(m_files.size()); }
+
+    private:
+        void Abort();
+
+        CNetCommandQueue& m_queue;
+        struct Impl;
+        Impl* m_pImpl = nullptr;
+        std::vector<QString> m_files; // final names; the temporary name adds ".tmp"
+        bool m_bFailed = false;
+        bool m_bDone = false;
+    };
+
+    const QString& Folder() const { return m_folder; }
+
+private:
+    QString FilePath(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
+    void DeleteCurrentRows(const std::function<bool()>& matches);
+    void BlankErrorLine();
+
+    CSetNetCommands& m_set;
+    int& m_count;
+    QString m_folder;
+};

@@ -1,0 +1,195 @@
+#include "application/ProgrammingData.h"
+
+#include "application/CVDoc.h"
+#include "application/NetCommandQueue.h"
+#include "application/ProgramHelpers.h"
+#include "database/DatabaseException.h"
+#include "database/SetTKNetworks.h"
+#include "database/SetTarviks2.h"
+#include "memory_image/TKGlobalSettingsMemory.h"
+#include "memory_image/TKPageFile.h"
+#include "platform/MessageBox.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+// Forwards the generator's commands to the controller's batch; the queue display and the sending
+// wait until the batch is committed.
+class CControllerSink : public IWriteRunSink {
+public:
+    explicit CControllerSink(CNetCommandQueue::CBatch& batch) : m_batch(batch) {}
+    bool StoreCommand(CCommCommand& command) override { return m_batch.StoreCommand(command); }
+
+private:
+    CNetCommandQueue::CBatch& m_batch;
+};
+
+// Network number of every networks row, by its NodeID.
+std::map<qint32, uint8_t> ReadNetworks(const QString& folder) {
+    std::map<qint32, uint8_t> nets;
+    CSetTKNetworks networks;
+    networks.m_strFolder = folder;
+    networks.Open();
+    for (; !networks.IsEOF(); networks.MoveNext())
+        nets[networks.m_NodeID] = networks.m_Net;
+    networks.Close();
+    return nets;
+}
+
+enum class ECopy { Absent, Present, Unknown };
+
+ECopy LookForCopy(const QString& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(fs::path(QFile::encodeName(path).toStdString()), error);
+    if (status.type() == fs::file_type::not_found)
+        return ECopy::Absent;
+    if (error || status.type() != fs::file_type::regular)
+        return ECopy::Unknown;
+    return ECopy::Present;
+}
+
+// Replaces the last programmed copy whole or not at all.
+bool ReplaceCopy(const QString& imagePath, const QString& copyPath) {
+    QFile image(imagePath);
+    if (!image.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = image.readAll();
+    if (bytes.size() != image.size())
+        return false;
+    QSaveFile copy(copyPath);
+    if (!copy.open(QIODevice::WriteOnly))
+        return false;
+    return copy.write(bytes) == bytes.size() && copy.commit();
+}
+
+const char kStoreError[] = "Error adding command to com command queue.";
+
+} // namespace
+
+bool GenerateNetworkData(const CProgrammingServices& services, long controllerID) {
+    CCVDoc& doc = *services.pDoc;
+    try {
+        CSetTarviks2 controllers;
+        controllers.m_strFolder = services.strDatabaseFolder;
+        controllers.m_strFilter =
+            controllerID == 0 ? Crit("TarvikID") > 0 : Crit("TarvikID") == qint64(controllerID);
+        controllers.Open();
+        if (controllers.IsEOF())
+            return false;
+        const bool single = g_programTarget.m_nCount == 1;
+        if (single) {
+            if (!controllers.FindFirst(Crit("NetAddress") == g_programTarget.m_ucNet &&
+                                       Crit("NodeAddress") == g_programTarget.m_ucNode))
+                return false;
+        } else {
+            ResetProgramTarget();
+        }
+        const std::map<qint32, uint8_t> nets = ReadNetworks(services.strDatabaseFolder);
+        const QString globalSettings = doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat"));
+
+        for (; !controllers.IsEOF(); controllers.MoveNext()) {
+            const auto net = nets.find(controllers.m_NodeID);
+            const QString fileName = controllers.GetFileName();
+            if (net != nets.end() && !fileName.isEmpty() &&
+                (!services.isNetInList || services.isNetInList(net->second))) {
+                const uint8_t netNumber = net->second;
+                const uint8_t node = controllers.m_NodeAddress;
+                const QString imagePath = doc.BuildPath(PATH_TARVIKS, fileName);
+                const QString copyPath = doc.BuildPath(PATH_LAST_PROGRAMMED, fileName);
+                const ECopy copy = LookForCopy(copyPath);
+                CTKPageFile image;
+                if (copy != ECopy::Unknown && image.OpenImage(imagePath, false, 0, 0, nullptr)) {
+                    CopyGlobalSettings(image, globalSettings, controllers.m_OverwriteGlobalButtonSchedule,
+                                       services.strInstallationName);
+                    image.SaveHeader(&image.m_file);
+                    CNetCommandQueue::CBatch batch(*services.pQueue);
+                    CControllerSink sink(batch);
+                    const bool generated =
+                        copy == ECopy::Absent
+                            ? image.GenerateNetworkData(uint8_t(netNumber * 10 + node), image.m_file, sink)
+                            : image.GenerateChangedNetworkData(
+                                  copyPath, uint8_t((netNumber & 0x0F) << 4 | (node & 0x0F)), sink);
+                    image.m_file.close();
+                    if (batch.Failed() || (generated && !batch.Commit())) {
+                        // Nothing of this controller is queued and its copy stays: the next
+                        // programming sends the same bytes.
+                        AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
+                        return false;
+                    }
+                    if (generated) {
+                        ReplaceCopy(imagePath, copyPath);
+                        if (services.updateQueueCount)
+                            services.updateQueueCount();
+                        if (copy == ECopy::Present && services.processQueue)
+                            services.processQueue();
+                    }
+                }
+            }
+            if (single)
+                break;
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+    if (services.setDataToProgram)
+        services.setDataToProgram(0);
+    ResetProgramTarget();
+    return true;
+}
+
+void ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses) {
+    if (nodeAddresses.empty())
+        return;
+    try {
+        const std::map<qint32, uint8_t> nets = ReadNetworks(services.strDatabaseFolder);
+        CSetTarviks2 controllers;
+        controllers.m_strFolder = services.strDatabaseFolder;
+        controllers.Open();
+        for (; !controllers.IsEOF(); controllers.MoveNext()) {
+            const auto net = nets.find(controllers.m_NodeID);
+            if (net == nets.end())
+                continue;
+            const uint8_t address = uint8_t((net->second & 0x0F) << 4 | (controllers.m_NodeAddress & 0x0F));
+            const QString fileName = controllers.GetFileName();
+            if (!fileName.isEmpty() &&
+                std::find(nodeAddresses.begin(), nodeAddresses.end(), address) != nodeAddresses.end())
+                QFile::remove(services.pDoc->BuildPath(PATH_LAST_PROGRAMMED, fileName));
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+}
+
+CNetCommandQueue DocumentQueue(CCVDoc& doc) {
+    return CNetCommandQueue(doc.m_setNetCommands, doc.m_nNetCommandCount,
+                            doc.BuildPath(PATH_NET_COMMANDS, QString()));
+}
+
+CProgrammingServices DocumentProgrammingServices(CCVDoc& doc, CNetCommandQueue& queue) {
+    CProgrammingServices services;
+    services.pDoc = &doc;
+    services.pQueue = &queue;
+    services.strDatabaseFolder = doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    services.strInstallationName = doc.m_strInstallationName;
+    services.setDataToProgram = [&doc](int flag) { doc.SetDataToProgram(flag != 0); };
+    services.pSmallestEE = &doc.m_nSmallestEE;
+    services.pUsedPages = &doc.m_nUsedPages;
+    services.setAccessEntryController = [](long id) { g_nAccessEntryControllerID = id; };
+    return services;
+}
+
+void RecoverNetCommands(CCVDoc& doc) {
+    if (!doc.m_setNetCommands.IsOpen())
+        return;
+    CNetCommandQueue queue = DocumentQueue(doc);
+    const std::vector<uint8_t> lost = queue.Recover();
+    ForgetLastProgrammed(DocumentProgrammingServices(doc, queue), lost);
+    if (!lost.empty())
+        doc.SetDataToProgram(true);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "application/NetCommandQueue.h"
+
+class CCVDoc;
+
+// What turning images into queued commands needs of the document and the communication form.
+struct CProgrammingServices {
+    CCVDoc* pDoc = nullptr;             // paths of the installation
+    CNetCommandQueue* pQueue = nullptr; // the document's command queue
+    QString strDatabaseFolder;          // folder of Tarviks2.mdb and NetworkNodes.mdb
+    QString strInstallationName;        // written into every image with the installation-wide settings
+    std::function<bool(uint8_t net)> isNetInList;   // the communication form lists this network
+    std::function<void(int flag)> setDataToProgram; // the document's data-to-program flag
+    std::function<void()> updateQueueCount;         // the communication form's queue display
+    std::function<void()> processQueue;             // start sending when on line
+    // The rebuild's bookkeeping: the document's smallest free page count and pages used since the
+    // last programming, and the controller whose directory was built last.
+    int* pSmallestEE = nullptr;
+    int* pUsedPages = nullptr;
+    std::function<void(long controllerID)> setAccessEntryController;
+};
+
+// Brings the image of every controller (controllerID 0) or of the one given in line with the
+// database tables, reading each table once. 0 when nothing matched or an error stopped it (the
+// message has been shown); the data-to-program flag is then left as it was.
+bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID);
+
+// The Program command's offline half: the rebuild and, only when it succeeded, the queueing.
+bool ProgramControllers(const CProgrammingServices& services, long controllerID);
+
+// Queues, for every controller (controllerID 0) or the one given, its whole image when it was never
+// programmed from this installation, else the bytes that differ from its last programmed copy, and
+// makes the image the new copy. A controller's commands are stored together; when storing fails the
+// work stops with a message, that controller's copy is kept and the data-to-program flag stays set.
+// 1 when done; 0 when nothing matched, a store failed or a database error stopped it.
+bool GenerateNetworkData(const CProgrammingServices& services, long controllerID);
+
+// Removes the last programmed copy of every controller at the given node addresses (network in the
+// high four bits), so that their whole images are queued again.
+void ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses);
+
+// The document's queue: its recordset, its count and its queue folder.
+CNetCommandQueue DocumentQueue(CCVDoc& doc);
+// What the document supplies; the communication form's hooks (isNetInList, updateQueueCount,
+// processQueue) are the caller's to fill.
+CProgrammingServices DocumentProgrammingServices(CCVDoc& doc, CNetCommandQueue& queue);
+// At opening, once the queue table is open and before it is counted: the queue's recovery, and a
+// whole image for every controller that lost commands.
+void RecoverNetCommands(CCVDoc& doc);

@@ -1,0 +1,398 @@
+#include "application/CVDoc.h"
+#include "application/ProgramHelpers.h"
+#include "application/ProgrammingData.h"
+#include "database/DatabaseFile.h"
+#include "database/GlobalRecordsets.h"
+#include "memory_image/CardChain.h"
+#include "memory_image/EntryCodeChain.h"
+#include "memory_image/PhoneDirectory.h"
+#include "memory_image/TKGlobalSettingsMemory.h"
+#include "memory_image/TransmitterChain.h"
+#include "memory_image/UserChain.h"
+#include "platform/MessageBox.h"
+
+#include <QFileInfo>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// What the images need of the tables, read once for every controller.
+struct Block {
+    int first;
+    int last;
+    uint8_t group;
+};
+struct Media {
+    int id;
+    bool valid;
+    int user;
+};
+struct EntryCode {
+    QString code;
+    bool suspended;
+    bool deleted;
+    uint8_t group;
+    long user;
+};
+struct Cardholder {
+    int user;
+    bool active;
+    bool deleted;
+    uint8_t groups[4];
+    bool neverExpires;
+    QDate expiry;
+};
+struct Tables {
+    std::vector<EntryCode> entryCodes;
+    std::vector<Block> transmitterBlocks;
+    std::vector<Media> transmitters;
+    std::vector<Block> cardBlocks;
+    std::vector<Media> cards;
+    std::vector<Cardholder> cardholders;
+};
+
+// Every row, from the first, of a recordset as it stands.
+template <typename Set, typename Row>
+void ReadRows(Set& set, std::vector<Row>& rows, Row (*make)(const Set&)) {
+    if (set.IsBOF() && set.IsEOF())
+        return;
+    // One read transaction for the walk instead of a lock per row.
+    CTransaction transaction(set);
+    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
+        rows.push_back(make(set));
+    transaction.Commit();
+}
+
+template <typename Set>
+void Unfilter(Set& set) {
+    set.m_strFilter.Clear();
+    set.Requery();
+}
+
+Tables ReadTables() {
+    Tables t;
+    Unfilter(g_setCards);
+    Unfilter(g_setCardBlocks);
+    Unfilter(g_setTransmitterBlocks);
+    Unfilter(g_setTransmitters);
+    ReadRows<CSetEntryCodes, EntryCode>(g_setEntryCodes, t.entryCodes, [](const CSetEntryCodes& s) {
+        return EntryCode{s.m_Code, s.m_Suspended, s.m_Deleted, s.m_ValidationGroup, long(s.m_UserID)};
+    });
+    ReadRows<CSetTransmitterBlocks, Block>(
+        g_setTransmitterBlocks, t.transmitterBlocks, [](const CSetTransmitterBlocks& s) {
+            return Block{s.m_BlockBegin, s.m_BlockEnd, s.m_ValidationGroup};
+        });
+    ReadRows<CSetTransmitters, Media>(g_setTransmitters, t.transmitters, [](const CSetTransmitters& s) {
+        return Media{s.m_IDNumber, !s.m_Suspended && !s.m_Lost, s.m_UserID};
+    });
+    ReadRows<CSetCardBlocks, Block>(g_setCardBlocks, t.cardBlocks, [](const CSetCardBlocks& s) {
+        return Block{s.m_BlockBegin, s.m_BlockEnd, s.m_ValidationGroup};
+    });
+    ReadRows<CSetCards, Media>(g_setCards, t.cards, [](const CSetCards& s) {
+        return Media{s.m_IDNumber, !s.m_Suspended && !s.m_Lost, s.m_UserID};
+    });
+    ReadRows<CSetUsers2, Cardholder>(g_setUsers2, t.cardholders, [](const CSetUsers2& s) {
+        return Cardholder{
+            s.m_UserID,
+            s.m_Active,
+            s.m_Deleted,
+            {uint8_t(s.m_ValGrp1), uint8_t(s.m_ValGrp2), uint8_t(s.m_ValGrp3), uint8_t(s.m_ValGrp4)},
+            s.m_NeverExpiers,
+            s.m_ExpirationDate.date()};
+    });
+    return t;
+}
+
+// The image's bytes as its file holds them. A record that already holds what the tables say is not
+// written again: one write per record is most of a rebuild's time, and most records do not change.
+class CImageSnapshot {
+public:
+    bool Load(CTKPageFile& image) {
+        const qint64 position = image.Position();
+        m_valid = image.Seek(0);
+        m_bytes = m_valid ? image.m_file.readAll() : QByteArray();
+        m_valid = m_valid && m_bytes.size() == image.m_file.size() && image.Seek(position);
+        return m_valid;
+    }
+    bool Covers(qint64 offset, int length) const {
+        return m_valid && offset >= 0 && offset + length <= m_bytes.size();
+    }
+    bool Holds(qint64 offset, const uint8_t* bytes, int length) const {
+        return Covers(offset, length) &&
+               std::memcmp(m_bytes.constData() + offset, bytes, size_t(length)) == 0;
+    }
+    uint8_t At(qint64 offset) const { return uint8_t(m_bytes.at(offset)); }
+    void Put(qint64 offset, const uint8_t* bytes, int length) {
+        if (Covers(offset, length))
+            std::memcpy(m_bytes.data() + offset, bytes, size_t(length));
+    }
+
+private:
+    QByteArray m_bytes;
+    bool m_valid = false;
+};
+
+// Sets a card or transmitter through set unless its bit and slot already say so.
+template <typename Chain, typename Set>
+bool SetMedia(Chain& chain, CImageSnapshot& snapshot, const Media& m, Set set) {
+    const uint16_t id = uint16_t(m.id);
+    const uint16_t user = uint16_t(m.user);
+    if (chain.FindBlock(Chain::CHAIN, Chain::HEAD_OFFSET, id, id)) {
+        const qint64 page = chain.Position();
+        if (snapshot.Covers(page, TK_PAGE_SIZE)) {
+            const int first =
+                snapshot.At(page + TK_BLOCK_HEADER + 1) << 8 | snapshot.At(page + TK_BLOCK_HEADER + 2);
+            const int n = id - first;
+            if (n >= 0 && n < TK_BLOCK_CAPACITY) {
+                const qint64 bitOffset = page + TK_BLOCK_BITMAP + n / 8;
+                const qint64 slotOffset = page + TK_BLOCK_SLOTS + 2 * n;
+                const uint8_t mask = uint8_t(0x80 >> (n % 8));
+                uint8_t bits = snapshot.At(bitOffset);
+                bits = m.valid ? uint8_t(bits & ~mask) : uint8_t(bits | mask);
+                const uint8_t slot[2] = {uint8_t(user >> 8), uint8_t(user)};
+                if (snapshot.Holds(bitOffset, &bits, 1) && snapshot.Holds(slotOffset, slot, 2))
+                    return true;
+                if (!set(id, m.valid, user))
+                    return false;
+                snapshot.Put(bitOffset, &bits, 1);
+                snapshot.Put(slotOffset, slot, 2);
+                return true;
+            }
+        }
+    }
+    return set(id, m.valid, user);
+}
+
+// Writes a cardholder's record unless its slot already holds it.
+void WriteCardholder(CTKUserChain& users, CImageSnapshot& snapshot, const Cardholder& u) {
+    auto write = [&] {
+        return users.WriteUser(u.user, !u.active, !u.deleted, u.groups[0], u.groups[1], u.groups[2],
+                               u.groups[3], u.neverExpires, u.expiry);
+    };
+    const int pages = users.GetChainPageCount(CTKUserChain::CHAIN);
+    if (!users.SeekUser(u.user)) {
+        write();
+        return;
+    }
+    // A chain that grew has pages the snapshot does not know yet.
+    if (users.GetChainPageCount(CTKUserChain::CHAIN) != pages)
+        snapshot.Load(users);
+    const qint64 slot = users.Position();
+    uint8_t record[TK_RECORD_SIZE];
+    const uint8_t flags = uint8_t((u.active ? TK_RECORD_VALID : 0) | (u.deleted ? 0 : TK_RECORD_IN_USE));
+    CTKUserChain::BuildUserRecord(record, flags, u.groups[0], u.groups[1], u.groups[2], u.groups[3],
+                                  u.neverExpires, u.expiry);
+    if (!snapshot.Holds(slot, record, TK_RECORD_SIZE) && write())
+        snapshot.Put(slot, record, TK_RECORD_SIZE);
+}
+
+void ReportMedia(const char* what, const Media& media) {
+    AfxMessageBox(QString::asprintf("%s\n\nID number is %d, User ID is %d.", what, media.id, media.user),
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Empties the scratch directory table, compacting its file first when it has grown.
+void PrepareScratchTable(const QString& databaseFolder) {
+    if (g_setTempPhoneEntries.IsOpen())
+        g_setTempPhoneEntries.Close();
+    g_setTempPhoneEntries.m_strFolder = databaseFolder;
+    const QString path = CDatabaseFile::ResolveCase(g_setTempPhoneEntries.GetDefaultDBName());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(path)),
+                      MB_OK | MB_ICONEXCLAMATION);
+    else if (file.size() > 1024000) {
+        file.close();
+        CompactDatabaseFile(path);
+    }
+    g_setTempPhoneEntries.Open();
+    g_setTempPhoneEntries.File()->Exec(QLatin1String("DELETE FROM ") +
+                                       QuoteName(g_setTempPhoneEntries.GetDefaultSQL().table));
+    g_setTempPhoneEntries.File()->NoteWrite();
+    g_setTempPhoneEntries.m_strFilter.Clear();
+    g_setTempPhoneEntries.Requery();
+}
+
+void ClearDirtyFlags() {
+    auto clear = [](CRecordset& set) {
+        auto file = set.File();
+        file->Exec(QLatin1String("UPDATE ") + QuoteName(set.GetDefaultSQL().table) + QLatin1String(" SET ") +
+                   QuoteName(QStringLiteral("Dirty")) + QLatin1String(" = 0"));
+        file->NoteWrite();
+        set.Requery();
+    };
+    clear(g_setCards);
+    clear(g_setTransmitterBlocks);
+    clear(g_setTransmitters);
+}
+
+// The controller row being rebuilt, copied before the stages move any recordset.
+struct Controller {
+    long id;
+    QString fileName;
+    bool accessEntry;
+    qint16 doorSchedules[4];
+};
+
+enum class EResult { Done, Skipped, Failed };
+
+EResult RebuildController(const CProgrammingServices& services, const Controller& c, const Tables& t,
+                          bool full, int& smallest) {
+    const QString path = services.pDoc->BuildPath(PATH_TARVIKS, c.fileName);
+    const QString databaseFolder = services.pDoc->BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+
+    PrepareScratchTable(databaseFolder);
+
+    {
+        CTKPhoneDirectory directory;
+        if (directory.OpenImage(path, false, 0, 0, nullptr)) {
+            directory.ClearDirectory(CTKPhoneDirectory::HEAD_OFFSET);
+            if (c.accessEntry) {
+                if (services.setAccessEntryController)
+                    services.setAccessEntryController(c.id);
+                directory.BuildDirectory();
+            }
+            directory.SaveHeader(&directory.m_file);
+        }
+    }
+
+    {
+        CTKEntryCodeChain codes;
+        if (!codes.OpenImage(path, false, 0, 0, nullptr)) {
+            AfxMessageBox(QString::asprintf("Error opening file: %s", qUtf8Printable(path)));
+            return EResult::Skipped;
+        }
+        for (const EntryCode& code : t.entryCodes)
+            codes.AddEntryCode(code.code, code.suspended, code.deleted, code.group, code.user);
+        codes.SaveHeader(&codes.m_file);
+    }
+
+    {
+        CTKTransmitterChain transmitters;
+        if (transmitters.OpenImage(path, false, 0, 0, nullptr)) {
+            for (const Block& block : t.transmitterBlocks)
+                if (!transmitters.AddTransmitterBlock(block.first, block.last, block.group)) {
+                    AfxMessageBox(QStringLiteral("Error adding transmitter block to chain"));
+                    return EResult::Failed;
+                }
+            CImageSnapshot snapshot;
+            snapshot.Load(transmitters);
+            auto set = [&](uint16_t id, bool valid, uint16_t user) {
+                return transmitters.SetTransmitter(id, valid, user);
+            };
+            for (const Media& m : t.transmitters)
+                if (!SetMedia(transmitters, snapshot, m, set)) {
+                    ReportMedia("Error in the transmitter memory structure.", m);
+                    return EResult::Failed;
+                }
+            transmitters.SaveHeader(&transmitters.m_file);
+        }
+    }
+
+    {
+        CTKCardChain cards;
+        if (cards.OpenImage(path, false, 0, 0, nullptr)) {
+            for (const Block& block : t.cardBlocks)
+                cards.AddCardBlock(block.first, block.last, block.group);
+            CImageSnapshot snapshot;
+            snapshot.Load(cards);
+            auto set = [&](uint16_t id, bool valid, uint16_t user) { return cards.SetCard(id, valid, user); };
+            for (const Media& m : t.cards)
+                if (!SetMedia(cards, snapshot, m, set)) {
+                    ReportMedia("Error in the card memory structure.", m);
+                    return EResult::Failed;
+                }
+            cards.SaveHeader(&cards.m_file);
+            if (full)
+                smallest = std::min(smallest, cards.GetFreePageCount());
+        }
+    }
+
+    {
+        CTKGlobalSettingsMemory settings;
+        if (settings.OpenImage(path, false, 0, 0, nullptr)) {
+            for (int s = 1; s <= 15; ++s) {
+                uint8_t value = 0;
+                for (int channel = 0; channel < 4; ++channel)
+                    if (!(c.doorSchedules[channel] & (1 << (s - 1))))
+                        value |= uint8_t(1 << channel);
+                settings.GetSetDoorSchedule(&value, s, false);
+            }
+            settings.SaveHeader();
+        }
+    }
+
+    {
+        CTKUserChain users;
+        if (users.OpenImage(path, false, 0, 0, nullptr)) {
+            CImageSnapshot snapshot;
+            snapshot.Load(users);
+            for (const Cardholder& u : t.cardholders)
+                WriteCardholder(users, snapshot, u);
+            users.SaveHeader(&users.m_file);
+        }
+    }
+    return EResult::Done;
+}
+
+} // namespace
+
+bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID) {
+    try {
+        const Tables tables = ReadTables();
+        const CCriteria selection =
+            controllerID == 0 ? Crit("TarvikID") >= 0 : Crit("TarvikID") == qint64(controllerID);
+        if (!g_setTarviks2.FindFirst(selection)) {
+            AfxMessageBox(QStringLiteral("No TK/II found in the installation."));
+            return false;
+        }
+        const bool full = controllerID == 0;
+        const bool single = g_programTarget.m_nCount == 1;
+        if (single) {
+            if (!g_setTarviks2.FindFirst(selection && Crit("NetAddress") == g_programTarget.m_ucNet &&
+                                         Crit("NodeAddress") == g_programTarget.m_ucNode))
+                return false;
+        } else {
+            ResetProgramTarget();
+        }
+
+        int smallest = 1000;
+        while (true) {
+            const Controller c{g_setTarviks2.m_TarvikID,
+                               g_setTarviks2.GetFileName(),
+                               g_setTarviks2.m_AccessEntry,
+                               {g_setTarviks2.m_DoorScheduleA, g_setTarviks2.m_DoorScheduleB,
+                                g_setTarviks2.m_DoorScheduleC, g_setTarviks2.m_DoorScheduleD}};
+            const CBookmark row = g_setTarviks2.GetBookmark();
+            if (!c.fileName.isEmpty() &&
+                RebuildController(services, c, tables, full, smallest) == EResult::Failed)
+                return false;
+            if (single)
+                break;
+            g_setTarviks2.SetBookmark(row);
+            if (!g_setTarviks2.FindNext(selection))
+                break;
+        }
+
+        if (full) {
+            ClearDirtyFlags();
+            if (services.pSmallestEE)
+                *services.pSmallestEE = smallest;
+            if (services.pUsedPages)
+                *services.pUsedPages = 0;
+            if (services.setDataToProgram)
+                services.setDataToProgram(0);
+        }
+        return true;
+    } catch (const CDatabaseException& e) {
+        ReportGuardedDatabaseError(e);
+    } catch (const std::bad_alloc&) {
+        ReportGuardedMemoryError();
+    }
+    return false;
+}
+
+bool ProgramControllers(const CProgrammingServices& services, long controllerID) {
+    return RebuildMemoryImages(services, controllerID) && GenerateNetworkData(services, controllerID);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "RunSink.h"
+#include "application/CVDoc.h"
+#include "application/NetCommandQueue.h"
+#include "application/ProgrammingData.h"
+#include "database/NewInstallationDatabases.h"
+#include "database/SetNetCommands.h"
+#include "database/SetTarviks2.h"
+#include "memory_image/TKPageFile.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <set>
+
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A scratch installation: folders, databases, GlobalSettings.dat, and the document's queue.
+class InstallationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_bReportMemoryErrors = false;
+        doc.m_strInstallationFolder = folder.Path();
+        for (const char* sub : {"NetCommands", "Tarviks", "Last Programmed On Net", "Event Logs", "Database"})
+            ASSERT_TRUE(QDir(folder.Path()).mkpath(QString::fromLatin1(sub)));
+        CreateNewInstallationDatabases(DatabaseFolder(), QStringLiteral("1234"));
+        ASSERT_TRUE(
+            WriteDefaultGlobalSettings(doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat"))));
+        OpenQueue();
+    }
+    void TearDown() override {
+        g_fnSetCommErrorText = {};
+        g_fnBeforeStoreCommand = {};
+    }
+
+    QString DatabaseFolder() const { return doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database")); }
+    QString QueueFolder() const { return folder.Path() + QStringLiteral("/NetCommands"); }
+
+    void OpenQueue() {
+        if (set.IsOpen())
+            set.Close();
+        set.m_strFolder = DatabaseFolder();
+        set.Open();
+        queue = std::make_unique<CNetCommandQueue>(set, count, QueueFolder());
+    }
+
+    // A controller row and its image (random bytes after the header).
+    // seed 0 leaves the new image as it was created.
+    long AddController(uint8_t net, uint8_t node, uint8_t sizeCode = TK_SIZE_128K, unsigned seed = 1,
+                       bool accessEntry = false, qint16 doorScheduleA = 0) {
+        CSetTarviks2 controllers;
+        controllers.m_strFolder = DatabaseFolder();
+        controllers.Open();
+        controllers.AddNew();
+        controllers.m_NodeID = net;
+        controllers.m_NetAddress = net;
+        controllers.m_NodeAddress = node;
+        controllers.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
+        controllers.m_AccessEntry = accessEntry;
+        controllers.m_DoorScheduleA = doorScheduleA;
+        controllers.Update();
+        const long id = long(controllers.GetLastModifiedBookmark());
+        const QString path = ImagePath(net, node);
+        CTKPageFile image;
+        EXPECT_TRUE(image.OpenImage(path, true, sizeCode, uint8_t(net << 4 | node), "1.0"));
+        if (seed == 0)
+            return id;
+        std::mt19937 rng(seed);
+        QByteArray body(qsizetype(image.m_memorySize) - TK_HEADER_SIZE, '\0');
+        for (char& c : body)
+            c = char(rng());
+        image.Seek(TK_HEADER_SIZE);
+        image.WriteBytes(body.constData(), body.size());
+        return id;
+    }
+
+    QString ImagePath(uint8_t net, uint8_t node) const {
+        return doc.BuildPath(PATH_TARVIKS, QString::asprintf("Tarvik%d%d.dat", net, node));
+    }
+    QString CopyPath(uint8_t net, uint8_t node) const {
+        return doc.BuildPath(PATH_LAST_PROGRAMMED, QString::asprintf("Tarvik%d%d.dat", net, node));
+    }
+
+    CProgrammingServices Services() {
+        CProgrammingServices services;
+        services.pDoc = &doc;
+        services.pQueue = queue.get();
+        services.strDatabaseFolder = DatabaseFolder();
+        services.strInstallationName = QStringLiteral("Harbour House");
+        services.isNetInList = [this](uint8_t net) { return listedNets.count(net) > 0; };
+        services.setDataToProgram = [this](int flag) { dataToProgram = flag; };
+        services.processQueue = [this] { ++processQueueCalls; };
+        return services;
+    }
+
+    struct Row {
+        long id;
+        QString fileName;
+        int net;
+        int node;
+    };
+    std::vector<Row> Rows() {
+        std::vector<Row> rows;
+        queue->IsNetCommandQueueEmpty();
+        for (; !set.IsEOF(); set.MoveNext())
+            rows.push_back({set.m_NetCommandID, set.m_FileName, set.m_Net, set.m_Node});
+        return rows;
+    }
+    QStringList QueueFiles() const {
+        return QDir(QueueFolder())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+
+    // Every queued payload of a node, in queue order, applied to memory.
+    void ApplyQueued(uint8_t address, QByteArray& memory) {
+        for (const Row& row : Rows()) {
+            if ((row.net << 4 | row.node) != address)
+                continue;
+            CCommCommand command(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            ASSERT_TRUE(command.Load(QueueFolder() + u'/' + row.fileName, row.id))
+                << qPrintable(row.fileName);
+            ASSERT_EQ(command.ucDestAddress, address);
+            ApplyPayload(memory, command.Data(), command.DataLength());
+        }
+    }
+
+    TempFolder folder;
+    CCVDoc doc;
+    CSetNetCommands set;
+    int count = 0;
+    std::unique_ptr<CNetCommandQueue> queue;
+    std::set<uint8_t> listedNets{1, 2, 3, 4, 5, 6, 7, 8};
+    int dataToProgram = 1;
+    int processQueueCalls = 0;
+};

@@ -1,0 +1,200 @@
+#include "Installation.h"
+#include "application/ProgramHelpers.h"
+#include "support/ScriptedMessageBox.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class ProgrammingTest : public InstallationTest {
+protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        ResetProgramTarget();
+        b3 = AddController(2, 3, TK_SIZE_128K, 11);
+        b4 = AddController(2, 4, TK_SIZE_128K, 12);
+    }
+
+    std::vector<Row> RowsOf(uint8_t address) {
+        std::vector<Row> rows;
+        for (const Row& row : Rows())
+            if ((row.net << 4 | row.node) == address)
+                rows.push_back(row);
+        return rows;
+    }
+
+    // What the controller holds after its queued commands, starting from before.
+    QByteArray Programmed(uint8_t address, QByteArray before) {
+        ApplyQueued(address, before);
+        return before;
+    }
+
+    void ChangeImage(uint8_t net, uint8_t node, std::initializer_list<qint64> offsets) {
+        QByteArray bytes = ReadBytes(ImagePath(net, node));
+        for (qint64 offset : offsets)
+            bytes[offset] = char(~uint8_t(bytes[offset]));
+        WriteBytes(ImagePath(net, node), bytes);
+    }
+
+    long b3 = 0;
+    long b4 = 0;
+};
+
+TEST_F(ProgrammingTest, FirstProgramQueuesWholeImagesAndTheSecondNothing) {
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(dataToProgram, 0);
+    EXPECT_EQ(queue->GetNetCommandCount(), 528);
+    EXPECT_EQ(QueueFiles().size(), 528);
+    const auto rows = RowsOf(0x23);
+    ASSERT_EQ(rows.size(), 264u);
+    const QByteArray image = ReadBytes(ImagePath(2, 3));
+    // The installation-wide settings went into the image before it was cut.
+    EXPECT_EQ(image.mid(0x678, 13), QByteArray("Harbour House"));
+    const int heads[][6] = {
+        {0, 0, 0x80, 0x00, 0x01, 0xF4}, {65, 0, 0xFE, 0xF4, 0x01, 0x0C}, {66, 1, 0x80, 0x00, 0x01, 0xF4}};
+    for (const auto& head : heads) {
+        CCommCommand command(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        ASSERT_TRUE(
+            command.Load(QueueFolder() + u'/' + rows[size_t(head[0])].fileName, rows[size_t(head[0])].id));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(command.Data()[i], head[i + 1]) << "command " << head[0] + 1 << " byte " << i;
+    }
+    EXPECT_EQ(Programmed(0x23, QByteArray(TK_MEMORY_128K, '\0')), image);
+    EXPECT_EQ(Programmed(0x24, QByteArray(TK_MEMORY_128K, '\0')), ReadBytes(ImagePath(2, 4)));
+    EXPECT_EQ(ReadBytes(CopyPath(2, 3)), image);
+    EXPECT_EQ(ReadBytes(CopyPath(2, 4)), ReadBytes(ImagePath(2, 4)));
+
+    dataToProgram = 1;
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(queue->GetNetCommandCount(), 528);
+    EXPECT_EQ(Rows().size(), 528u);
+    EXPECT_EQ(ReadBytes(CopyPath(2, 3)), image);
+    EXPECT_EQ(dataToProgram, 0);
+}
+
+TEST_F(ProgrammingTest, ChangedBytesGoAsRunsAndAMissingCopySendsTheWholeImage) {
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    queue->ClearNetCommands();
+    ChangeImage(2, 3, {0x12345});
+    ChangeImage(2, 4, {0x3000, 0x303C, 0x5000, 0x503D});
+    const QByteArray old3 = ReadBytes(CopyPath(2, 3));
+    const QByteArray old4 = ReadBytes(CopyPath(2, 4));
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    ASSERT_EQ(RowsOf(0x23).size(), 1u);
+    EXPECT_EQ(RowsOf(0x24).size(), 3u); // 61 bytes at 0x3000, then 0x5000 and 0x503D alone
+    EXPECT_EQ(Programmed(0x23, old3), ReadBytes(ImagePath(2, 3)));
+    EXPECT_EQ(Programmed(0x24, old4), ReadBytes(ImagePath(2, 4)));
+    EXPECT_EQ(ReadBytes(CopyPath(2, 3)), ReadBytes(ImagePath(2, 3)));
+    EXPECT_EQ(processQueueCalls, 2);
+
+    queue->ClearNetCommands();
+    QFile::remove(CopyPath(2, 4));
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(RowsOf(0x23).size(), 0u);
+    EXPECT_EQ(RowsOf(0x24).size(), 264u);
+}
+
+TEST_F(ProgrammingTest, UnlistedNetworkAndSingleControllerLeaveOtherCopiesAlone) {
+    const long c1 = AddController(3, 1, TK_SIZE_64K, 13);
+    listedNets = {2};
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    EXPECT_TRUE(RowsOf(0x31).empty());
+    EXPECT_FALSE(QFile::exists(CopyPath(3, 1)));
+
+    listedNets = {2, 3};
+    queue->ClearNetCommands();
+    ChangeImage(2, 4, {0x4000});
+    dataToProgram = 1;
+    ASSERT_TRUE(GenerateNetworkData(Services(), c1));
+    EXPECT_EQ(RowsOf(0x31).size(), 132u);
+    EXPECT_TRUE(RowsOf(0x24).empty());
+    EXPECT_NE(ReadBytes(CopyPath(2, 4)), ReadBytes(ImagePath(2, 4)));
+    EXPECT_EQ(dataToProgram, 0);
+
+    EXPECT_FALSE(GenerateNetworkData(Services(), 999));
+}
+
+TEST_F(ProgrammingTest, ProgramTargetRestrictsToItsNode) {
+    g_programTarget = {1, 2, 4};
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    EXPECT_TRUE(RowsOf(0x23).empty());
+    EXPECT_EQ(RowsOf(0x24).size(), 264u);
+    EXPECT_EQ(g_programTarget.m_nCount, 0);
+
+    g_programTarget = {1, 2, 7};
+    dataToProgram = 1;
+    EXPECT_FALSE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(g_programTarget.m_nCount, 1);
+    EXPECT_EQ(dataToProgram, 1);
+    ResetProgramTarget();
+}
+
+TEST_F(ProgrammingTest, FailedStoreQueuesNothingOfThatControllerAndKeepsItsCopy) {
+    // A folder where the fifth command file goes makes that store fail.
+    ASSERT_TRUE(QDir(QueueFolder()).mkdir(QStringLiteral("NetCommands5.dat.tmp")));
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error adding command to com command queue.")});
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(queue->GetNetCommandCount(), 0);
+    EXPECT_EQ(QueueFiles(), QStringList{QStringLiteral("NetCommands5.dat.tmp")});
+    EXPECT_FALSE(QFile::exists(CopyPath(2, 3)));
+    EXPECT_EQ(dataToProgram, 1);
+
+    ASSERT_TRUE(QDir(QueueFolder()).rmdir(QStringLiteral("NetCommands5.dat.tmp")));
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(Programmed(0x23, QByteArray(TK_MEMORY_128K, '\0')), ReadBytes(ImagePath(2, 3)));
+}
+
+TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    ASSERT_TRUE(queue->DeleteAllNetCommands());
+    ChangeImage(2, 3, {0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000});
+    const QByteArray old3 = ReadBytes(CopyPath(2, 3));
+    set.Close();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int stores = 0;
+        g_fnBeforeStoreCommand = [&](uint8_t) {
+            if (++stores == 5)
+                _exit(0);
+        };
+        OpenQueue();
+        GenerateNetworkData(Services(), 0);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    OpenQueue();
+    EXPECT_TRUE(queue->Recover().empty());
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(QueueFiles().isEmpty());
+    EXPECT_EQ(ReadBytes(CopyPath(2, 3)), old3);
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(RowsOf(0x23).size(), 7u);
+    EXPECT_EQ(Programmed(0x23, old3), ReadBytes(ImagePath(2, 3)));
+}
+
+TEST_F(ProgrammingTest, RowsLostAtOpeningSendTheirControllerWhole) {
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    const auto rows = RowsOf(0x24);
+    QFile::remove(QueueFolder() + u'/' + rows[10].fileName);
+    const std::vector<uint8_t> lost = queue->Recover();
+    EXPECT_EQ(lost, std::vector<uint8_t>{0x24});
+    ForgetLastProgrammed(Services(), lost);
+    EXPECT_TRUE(QFile::exists(CopyPath(2, 3)));
+    EXPECT_FALSE(QFile::exists(CopyPath(2, 4)));
+    queue->ClearNetCommands();
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    EXPECT_TRUE(RowsOf(0x23).empty());
+    EXPECT_EQ(Programmed(0x24, QByteArray(TK_MEMORY_128K, '\0')), ReadBytes(ImagePath(2, 4)));
+}
+
+} // namespace

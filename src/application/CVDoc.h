@@ -120,6 +120,18 @@ public:
     uint8_t GetListType() const { return m_ucReportType; }
     static uint8_t CountSetBits(const uint8_t* b0, const uint8_t* b1, const uint8_t* b2, const uint8_t* b3);
 
+    // --- Programming data ---
+
+    // Rebuilds every controller image (0) or the one given from the tables; false leaves the
+    // data-to-program flag as it was.
+    bool RebuildMemoryImages(long controllerID);
+    // Queues what changed in every image (0) or the one given as memory-write commands.
+    bool GenerateNetworkData(long controllerID);
+    int GetNetCommandCount() const { return m_nNetCommandCount; }
+    bool HasNodeCommand(uint8_t net, uint8_t node);
+    void DeleteNodeCommands(uint8_t net, uint8_t node);
+    bool ClearNetCommands();
+
     // --- Working databases ---
 
     // Compacts in place the database file that name, relative to the installation folder, names.

@@ -2,6 +2,8 @@
 #include "application/CVDoc.h"
 #include "application/InstallationEntry.h"
 #include "application/ProgramHelpers.h"
+#include "application/ProgrammingData.h"
+#include "communication/CommCommand.h"
 #include "communication/NetStates.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
@@ -166,6 +168,7 @@ bool CCVDoc::OpenInstallation(int nMode) {
     });
     SetDefaultControllerPasswordSource(
         [] { return theApp.m_acbProgramSetting.m_strDefaultControllerPassword; });
+    g_fnHasNodeCommand = [this](uint8_t net, uint8_t node) { return HasNodeCommand(net, node); };
     GlobalDirectoryTables().m_directorySize = [this] { return GetDirectorySize(); };
     GlobalDirectoryTables().m_prepareTables = [this] {
         if (!OpenDirectoryTables())
@@ -221,6 +224,9 @@ bool CCVDoc::OpenInstallation(int nMode) {
             notResponding = notResponding || state == NODE_STATE_NOT_RESPONDING;
     if (notResponding && Frame().showNetworkStatus)
         Frame().showNetworkStatus();
+
+    // A crash while queueing may have left rows without files or files without rows.
+    RecoverNetCommands(*this);
 
     // 11
     m_nNetCommandCount = 0;
@@ -370,6 +376,7 @@ void ReleaseDocumentHooks(CCVDoc* doc) {
         return;
     g_pHookOwner = nullptr;
     SetControllerImagePathsSource({});
+    g_fnHasNodeCommand = {};
     GlobalDirectoryTables().m_directorySize = {};
     GlobalDirectoryTables().m_prepareTables = {};
 }

@@ -103,14 +103,6 @@ bool CCVDoc::CompareDownloadedImage(const QString& imagePath, int* difference) {
     return true;
 }
 
-bool CCVDoc::IsNetCommandQueueEmpty() {
-    // Always read afresh: a walk that reached the end says nothing about rows still in the table.
-    m_setNetCommands.m_strSort = SortBy(QStringLiteral("NetCommandID"));
-    m_setNetCommands.m_strFilter = Crit("NetCommandID") != 0;
-    m_setNetCommands.Requery();
-    return m_setNetCommands.IsEOF();
-}
-
 QString CCVDoc::GetEntryRelaysText(QString& text) {
     const CSetPhoneEntries2& set = g_setPhoneEntries2;
     const bool subsets[4] = {set.m_SubsetA, set.m_SubsetB, set.m_SubsetC, set.m_SubsetD};

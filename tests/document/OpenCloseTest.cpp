@@ -1,8 +1,11 @@
+#include "communication/CommCommand.h"
+#include "communication/Frame.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -212,18 +215,31 @@ TEST_F(DocumentTest, QueueCountAndEmptyTest) {
     const QString cvi = MakeInstallation(QStringLiteral("Queue"));
     {
         CSetNetCommands set;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(cvi).absolutePath() + QStringLiteral("/NetCommands")));
         set.m_strFolder = QFileInfo(cvi).absolutePath() + QStringLiteral("/Database");
         set.Open();
         for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("NetCommands%1.dat").arg(i + 1);
             set.AddNew();
-            set.m_FileName = QStringLiteral("NetCommands%1.dat").arg(i + 1);
+            set.m_FileName = name;
             set.m_Net = 1;
             set.m_Node = 1;
             set.Update();
+            // Rows without their files would be dropped as left over from a crash.
+            const CCommCommand command(WRITE_MEMORY_COMMAND, 0x11, {0, 0x80, 0x00, 0x00, 0x01, 0x5A});
+            ASSERT_TRUE(command.Save(QFileInfo(cvi).absolutePath() + QStringLiteral("/NetCommands/") + name));
         }
+        // A row whose file never reached the disk: the open drops it.
+        set.AddNew();
+        set.m_FileName = QStringLiteral("NetCommands4.dat");
+        set.m_Net = 1;
+        set.m_Node = 2;
+        set.Update();
     }
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
     EXPECT_EQ(m_doc.m_nNetCommandCount, 3);
+    EXPECT_FALSE(m_doc.HasNodeCommand(1, 2));
+    EXPECT_TRUE(m_doc.HasNodeCommand(1, 1));
 
     // A walk that reached the end says nothing about the rows still queued.
     CSetNetCommands& set = m_doc.m_setNetCommands;

@@ -1,14 +1,71 @@
+#include "application/CVApp.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "views/QtMessageBox.h"
+
 #include <QApplication>
 #include <QMainWindow>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// A terminate or interrupt signal (a session ending, a time limit) closes the program the ordinary
+// way, so the settings are still saved at the exit.
+void QuitOnTerminationSignals(QApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        notifier->setEnabled(false);
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltor"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QuitOnTerminationSignals(app);
+
+    // Without a display nobody could answer a box: the headless service writes it to standard error.
+    CQtMessageBoxService qtMessageBoxes;
+    if (IsDisplayAvailable())
+        SetMessageBoxService(&qtMessageBoxes);
+
+    // The program folder is the current folder: installations, operators and the task log are found there.
+    theApp.m_strProgramFolder = EnterProgramFolder();
+    if (theApp.m_strProgramFolder.isEmpty()) {
+        AfxMessageBox(QStringLiteral("Error in retrieving the current directory."));
+        return 1;
+    }
+    theApp.LoadProgramSettings();
+
     QMainWindow window;
     window.setObjectName(QStringLiteral("mainFrame"));
     window.setWindowTitle(QStringLiteral("Corvane"));
     window.resize(1024, 700);
     window.show();
-    return app.exec();
+    const int code = QApplication::exec();
+
+    theApp.SaveProgramSettings();
+    SetMessageBoxService(nullptr);
+    return code;
 }

@@ -1,0 +1,156 @@
+#include "platform/IniFile.h"
+
+#include "platform/Codec1252.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The section name of a header line, or nothing when the line is not a header.
+bool SectionOf(const QString& line, QString& name) {
+    QString text = line.trimmed();
+    if (!text.startsWith(QLatin1Char('[')))
+        return false;
+    qsizetype close = text.indexOf(QLatin1Char(']'));
+    name = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
+    return true;
+}
+
+bool KeyOf(const QString& line, QString& key, QString& value) {
+    QString text = line.trimmed();
+    if (text.startsWith(QLatin1Char(';')))
+        return false;
+    qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        return false;
+    key = text.left(equals).trimmed();
+    value = text.mid(equals + 1).trimmed();
+    return !key.isEmpty();
+}
+
+bool HasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+} // namespace
+
+CIniFile::CIniFile(const QString& path) : m_path(path) {
+    Reload();
+}
+
+void CIniFile::Reload() {
+    m_lines.clear();
+    QFile file(m_path);
+    m_exists = file.open(QIODevice::ReadOnly);
+    if (!m_exists)
+        return;
+    QByteArray bytes = file.readAll();
+    // Files written by the Windows program are in its 8-bit code page; ours are UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = FromCp1252(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    m_lines = text.split(QLatin1Char('\n'));
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+    for (QString& line : m_lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+}
+
+CIniFile::Found CIniFile::Find(const QString& section, const QString& key) const {
+    Found found;
+    QString name, k, v;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (SectionOf(m_lines[i], name)) {
+            if (found.section >= 0) {
+                found.end = i;
+                return found;
+            }
+            if (name.compare(section, Qt::CaseInsensitive) == 0)
+                found.section = i;
+            continue;
+        }
+        if (found.section >= 0 && found.key < 0 && KeyOf(m_lines[i], k, v) &&
+            k.compare(key, Qt::CaseInsensitive) == 0)
+            found.key = i;
+    }
+    if (found.section >= 0)
+        found.end = m_lines.size();
+    return found;
+}
+
+QString CIniFile::GetString(const QString& section, const QString& key, const QString& defaultValue) const {
+    Found found = Find(section, key);
+    QString k, value;
+    if (found.key < 0 || !KeyOf(m_lines[found.key], k, value))
+        return defaultValue;
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+int CIniFile::GetInt(const QString& section, const QString& key, int defaultValue) const {
+    Found found = Find(section, key);
+    QString k, value;
+    if (found.key < 0 || !KeyOf(m_lines[found.key], k, value))
+        return defaultValue;
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < value.size() && (value[i] == QLatin1Char('-') || value[i] == QLatin1Char('+')))
+        negative = value[i++] == QLatin1Char('-');
+    qint64 number = 0;
+    for (; i < value.size() && value[i].isDigit() && number <= INT_MAX; ++i)
+        number = number * 10 + value[i].digitValue();
+    number = std::min<qint64>(number, INT_MAX);
+    return int(negative ? -number : number);
+}
+
+bool CIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')) || key.trimmed().isEmpty())
+        return false;
+    Reload();
+    Found found = Find(section, key);
+    if (found.key >= 0) {
+        QString k, v;
+        KeyOf(m_lines[found.key], k, v);
+        m_lines[found.key] = k + QLatin1Char('=') + value;
+    } else if (found.section >= 0) {
+        qsizetype at = found.end;
+        while (at > found.section + 1 && m_lines[at - 1].trimmed().isEmpty())
+            --at;
+        m_lines.insert(at, key + QLatin1Char('=') + value);
+    } else {
+        m_lines << QLatin1Char('[') + section + QLatin1Char(']') << key + QLatin1Char('=') + value;
+    }
+    return Save();
+}
+
+bool CIniFile::WriteInt(const QString& section, const QString& key, int value) {
+    return WriteString(section, key, QString::asprintf("%d", value));
+}
+
+bool CIniFile::Save() {
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (QFile::exists(m_path))
+        permissions = QFile::permissions(m_path);
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    for (const QString& line : m_lines)
+        bytes += line.toUtf8() + "\r\n";
+    file.write(bytes);
+    // Installation and operator files hold passwords: a new one is for its owner only.
+    file.setPermissions(permissions);
+    m_exists = file.commit();
+    return m_exists;
+}

@@ -1,0 +1,35 @@
+#include "platform/WindowMessage.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+namespace {
+
+LRESULT Deliver(QObject* target, unsigned int message, WPARAM wParam, LPARAM lParam) {
+    if (auto* receiver = dynamic_cast<CMessageReceiver*>(target))
+        return receiver->OnMessage(message, wParam, lParam);
+    return 0;
+}
+
+} // namespace
+
+bool PostMessage(QObject* target, unsigned int message, WPARAM wParam, LPARAM lParam) {
+    if (!target)
+        return false;
+    // The target is the call's context: Qt drops the call when the target dies first.
+    return QMetaObject::invokeMethod(
+        target, [target, message, wParam, lParam] { Deliver(target, message, wParam, lParam); },
+        Qt::QueuedConnection);
+}
+
+LRESULT SendMessage(QObject* target, unsigned int message, WPARAM wParam, LPARAM lParam) {
+    if (!target)
+        return 0;
+    if (target->thread() == QThread::currentThread())
+        return Deliver(target, message, wParam, lParam);
+    LRESULT result = 0;
+    QMetaObject::invokeMethod(
+        target, [&] { result = Deliver(target, message, wParam, lParam); }, Qt::BlockingQueuedConnection);
+    return result;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class QDialog;
+
+// Runs the dialog modally through the platform's modal runner; answers QDialog's result code.
+int DoModal(QDialog& dialog);

@@ -1,0 +1,40 @@
+#include "support/TempFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+// corvane itself: it starts without a display, enters its program folder, and when told to end
+// it ends the ordinary way, saving its settings.
+TEST(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
+    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    TempFolder folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_HOME"), folder.File(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString settings = folder.File(QStringLiteral("config/Veltor/Corvane.registry"));
+
+    QProcess corvane;
+    corvane.setProcessEnvironment(env);
+    corvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    corvane.start(program, {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    ASSERT_TRUE(corvane.waitForStarted());
+    // The first launch writes the demonstration installation into the settings once it is up.
+    while (!QFile::exists(settings) && corvane.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(corvane.state(), QProcess::Running) << corvane.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(QFileInfo(folder.File(QStringLiteral("home/Installations"))).isDir());
+
+    corvane.terminate();
+    ASSERT_TRUE(corvane.waitForFinished(60000));
+    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(corvane.exitCode(), 0);
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"First launch of CV\"=dword:00000000"));
+}

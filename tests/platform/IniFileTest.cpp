@@ -1,0 +1,118 @@
+#include "platform/IniFile.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An operators file as the Windows program wrote it.
+const QByteArray kWindowsFile = "; Operators of this site\r\n"
+                                "[Operator 0]\r\n"
+                                "Name=John Smith, Jr.\r\n"
+                                "Password =  open sesame  \r\n"
+                                "Administrator=1\r\n"
+                                "\r\n"
+                                "[operator 1]\r\n"
+                                "NAME=Mary\r\n"
+                                "Work with Cardholders and Media=12abc\r\n"
+                                "a line that is not a key\r\n"
+                                "Report Generation=no\r\n"
+                                "\r\n"
+                                "[Installation]\r\n"
+                                "Folder=\"C:\\Data\\Site 1\"\r\n"
+                                "List=a, b,c\r\n"
+                                "Raw=\\t%d\r\n"
+                                "Name=Caf\xe9\r\n";
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(IniFileTest, ReadsAFileWrittenTheWindowsWay) {
+    TempFolder folder;
+    const QString path = folder.File(QStringLiteral("Operators.ini"));
+    WriteAll(path, kWindowsFile);
+    CIniFile ini(path);
+
+    struct Case {
+        const char* section;
+        const char* key;
+        QString expected;
+    } cases[] = {
+        {"Operator 0", "Name", QStringLiteral("John Smith, Jr.")},
+        {"OPERATOR 0", "password", QStringLiteral("open sesame")},
+        {"Operator 1", "Name", QStringLiteral("Mary")},
+        {"Installation", "Folder", QStringLiteral("C:\\Data\\Site 1")},
+        {"Installation", "List", QStringLiteral("a, b,c")},
+        {"Installation", "Raw", QStringLiteral("\\t%d")},
+        {"Installation", "Name", QString::fromUtf8("Caf\xc3\xa9")},
+        {"Operator 1", "a line that is not a key", QStringLiteral("(default)")},
+        {"Operator 1", "Administrator", QStringLiteral("(default)")},
+        {"Operator 7", "Name", QStringLiteral("(default)")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.GetString(QString::fromLatin1(c.section), QString::fromLatin1(c.key),
+                                QStringLiteral("(default)")),
+                  c.expected)
+            << c.section << " / " << c.key;
+
+    EXPECT_EQ(ini.GetInt(QStringLiteral("operator 0"), QStringLiteral("ADMINISTRATOR"), 5), 1);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("Operator 1"), QStringLiteral("Work with Cardholders and Media"), 5),
+              12);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("Operator 1"), QStringLiteral("Report Generation"), 5), 0);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("Operator 1"), QStringLiteral("Administrator"), 5), 5);
+}
+
+TEST(IniFileTest, RewriteKeepsEveryOtherLineAndEndsLinesWithCrLf) {
+    TempFolder folder;
+    const QString path = folder.File(QStringLiteral("Operators.ini"));
+    WriteAll(path, QByteArray("; kept\n[Operator 0]\nName=John\n\n[operator 1]\nNAME=Mary\njunk\n"));
+
+    CIniFile ini(path);
+    ASSERT_TRUE(
+        ini.WriteString(QStringLiteral("Operator 1"), QStringLiteral("name"), QStringLiteral("Mary Ann")));
+    ASSERT_TRUE(ini.WriteInt(QStringLiteral("OPERATOR 0"), QStringLiteral("Administrator"), 1));
+    ASSERT_TRUE(
+        ini.WriteString(QStringLiteral("Operator 2"), QStringLiteral("Name"), QStringLiteral("Eve, Jr.")));
+
+    EXPECT_EQ(ReadAll(path), QByteArray("; kept\r\n[Operator 0]\r\nName=John\r\nAdministrator=1\r\n\r\n"
+                                        "[operator 1]\r\nNAME=Mary Ann\r\njunk\r\n"
+                                        "[Operator 2]\r\nName=Eve, Jr.\r\n"));
+    EXPECT_EQ(CIniFile(path).GetString(QStringLiteral("operator 2"), QStringLiteral("NAME")),
+              QStringLiteral("Eve, Jr."));
+    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Operators.ini")});
+}
+
+TEST(IniFileTest, WritesSeeOtherWritersAndRefuseLineBreaks) {
+    TempFolder folder;
+    const QString path = folder.File(QStringLiteral("Site.cvi"));
+    CIniFile first(path), second(path);
+    EXPECT_FALSE(first.Exists());
+    ASSERT_TRUE(first.WriteString(QStringLiteral("Options"), QStringLiteral("Installation Name"),
+                                  QStringLiteral("Site")));
+    ASSERT_TRUE(
+        second.WriteString(QStringLiteral("Options"), QStringLiteral("Network Count"), QStringLiteral("2")));
+    const QByteArray written = ReadAll(path);
+    EXPECT_EQ(written, QByteArray("[Options]\r\nInstallation Name=Site\r\nNetwork Count=2\r\n"));
+    // A new file may hold passwords: only its owner reads it.
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    EXPECT_FALSE(first.WriteString(QStringLiteral("Options"), QStringLiteral("Installation Name"),
+                                   QStringLiteral("x\r\n[Operator 0]\r\nAdministrator=1")));
+    EXPECT_FALSE(first.WriteString(QStringLiteral("Options"), QStringLiteral("a=b"), QStringLiteral("1")));
+    EXPECT_EQ(ReadAll(path), written);
+    EXPECT_FALSE(CIniFile(folder.File(QStringLiteral("missing/x.ini")))
+                     .WriteString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")));
+}

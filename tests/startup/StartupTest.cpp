@@ -1,0 +1,154 @@
+#include "startup/StartupFixture.h"
+
+#include "application/CVApp.h"
+#include "application/ShellRegistration.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedMessageBox.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+
+TEST_F(StartupTest, UnknownShortArgumentShowsTheUsageTextAndFails) {
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(theApp.InitInstance({QStringLiteral("\\X")}));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Texts().first(),
+              QStringLiteral(
+                  "INVALID COMMAND LINE ARGUMENT IN TASK SHCHEDULER\n\nValid Formats:\n\n"
+                  "\\B   -  to autorun Backup\n\n"
+                  "\\A   -  to auto-update the default installation\n\n"
+                  "\\T   -  to auto-set time to the default installation\n\n"
+                  "\tOR\n\n"
+                  "\"<folder>\\<cvi filename>\"\n\nFor example, \" DemoInstallation\\DemoInstallation.cvi\"\n"
+                  "NOTE: The double quotes must be included."));
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    // Nothing of the program was started.
+    EXPECT_FALSE(g_bClassRegistered);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}
+
+TEST_F(StartupTest, InstallationPathMustNameAFileInsideTheInstallationsFolder) {
+    // Files that exist, but outside the installations folder.
+    QFile outside(m_home + QStringLiteral("/Outside.cvi"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    const QString installations = m_home + QStringLiteral("/Installations/");
+    const QString arguments[] = {
+        QStringLiteral("abcdef"),
+        QStringLiteral("../Outside.cvi"),
+        m_home + QStringLiteral("/Outside.cvi"),
+        QStringLiteral("Site\\..\\..\\Outside.cvi"),
+    };
+    for (const QString& argument : arguments) {
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        EXPECT_FALSE(theApp.InitInstance({argument})) << argument.toStdString();
+        EXPECT_TRUE(g_bAutoUpdate) << argument.toStdString();
+        EXPECT_EQ(boxes.Texts(), QStringList(QStringLiteral("The installation file does not exist at:\n\n") +
+                                             installations + argument))
+            << argument.toStdString();
+        theApp.DestroyMainWindow();
+    }
+}
+
+TEST_F(StartupTest, SecondInteractiveStartLeavesTheFirstRunning) {
+    RunningInstance first(SocketName());
+    ASSERT_TRUE(first.Listening());
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(theApp.InitInstance({}));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Corvane is already running."));
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Corvane Error"));
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(first.Activated(), 1);
+    EXPECT_EQ(first.CloseRequests(), 0);
+    // The first one still answers.
+    EXPECT_EQ(CSingleInstance(SocketName()).Activate(), CSingleInstance::Activated);
+}
+
+TEST_F(StartupTest, ScheduledStartClosesTheRunningProgramAndTakesItsPlace) {
+    for (const QString& task : {QStringLiteral("\\A"), QStringLiteral("\\BM"), QStringLiteral("\\t")}) {
+        RunningInstance first(SocketName());
+        ASSERT_TRUE(first.Listening());
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        // No installation can be opened here; what matters is that the first program was closed and this
+        // one went on.
+        theApp.InitInstance({task});
+        EXPECT_EQ(first.CloseRequests(), 1) << task.toStdString();
+        EXPECT_EQ(first.Activated(), 0) << task.toStdString();
+        EXPECT_FALSE(boxes.Texts().contains(QStringLiteral("Corvane is already running.")));
+        EXPECT_TRUE(g_bClassRegistered) << task.toStdString();
+        // This start now answers later starts.
+        ASSERT_NE(theApp.m_pInstance, nullptr);
+        EXPECT_TRUE(theApp.m_pInstance->IsListening()) << task.toStdString();
+        theApp.DestroyMainWindow();
+    }
+}
+
+TEST(SingleInstanceTest, CloseRequestRefusedLeavesBothRunning) {
+    TempFolder folder;
+    const QString name = folder.File(QStringLiteral("corvane.socket"));
+    RunningInstance first(name, false);
+    ASSERT_TRUE(first.Listening());
+    EXPECT_EQ(CSingleInstance(name).CloseRunning(), CSingleInstance::StillRunning);
+    EXPECT_EQ(first.CloseRequests(), 1);
+    // A second listener on the same name is refused while the first serves it.
+    CSingleInstance second(name);
+    EXPECT_FALSE(second.Listen());
+}
+
+TEST(SingleInstanceTest, SocketLeftByAnEndedProgramIsTakenOver) {
+    TempFolder folder;
+    const QString name = folder.File(QStringLiteral("corvane.socket"));
+    // A socket file nobody serves, as a killed program leaves it.
+    {
+        RunningInstance ended(name);
+        ASSERT_TRUE(ended.Listening());
+    }
+    QFile stale(name);
+    if (!stale.exists()) {
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.close();
+    }
+    EXPECT_EQ(CSingleInstance(name).Activate(), CSingleInstance::NoneRunning);
+    CSingleInstance next(name);
+    EXPECT_TRUE(next.Listen());
+}
+
+TEST_F(StartupTest, ReminderOnFirstLaunchOnlyForInteractiveRuns) {
+    struct Case {
+        QStringList args;
+        bool shown;
+    } cases[] = {{{}, true}, {{QStringLiteral("\\B")}, false}};
+    for (const Case& c : cases) {
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        ScriptedDialogs dialogs;
+        if (c.shown)
+            dialogs.Answer(QDialog::Accepted);
+        theApp.InitInstance(c.args);
+        EXPECT_EQ(dialogs.Names().contains(QStringLiteral("dlgStartup")), c.shown);
+        theApp.DestroyMainWindow();
+    }
+}
+
+TEST_F(StartupTest, InstallationFilesOpenThroughTheDesktopEntry) {
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Accepted);
+    theApp.InitInstance({});
+    QFile entry(DesktopEntryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(" --open %f\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("MimeType=application/x-corvane-installation;")));
+    QFile mime(MimePackagePath());
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.cvi\""));
+    EXPECT_TRUE(DesktopEntryPath().startsWith(m_data.Path()));
+}

@@ -43,7 +43,46 @@ bool IsInside(const QString& path, const QString& root) {
     return path.startsWith(prefix) && path.size() > prefix.size();
 }
 
+CCVDoc*& ActiveDoc() {
+    static CCVDoc* doc = nullptr;
+    return doc;
+}
+
 } // namespace
+
+bool g_bFatalOpenError = false;
+long g_nAccessEntryControllerID = 0;
+bool g_bSubsetsChanged = false;
+
+CCVDoc::CCVDoc() = default;
+
+void ReleaseDocumentHooks(CCVDoc* doc);
+
+CCVDoc::~CCVDoc() {
+    ReleaseDocumentHooks(this);
+    if (ActiveDoc() == this)
+        ActiveDoc() = nullptr;
+}
+
+CDocFrameServices& CCVDoc::Frame() {
+    static CDocFrameServices services;
+    return services;
+}
+
+CCVDoc* GetActiveDoc() {
+    return ActiveDoc();
+}
+
+void SetActiveDoc(CCVDoc* doc) {
+    ActiveDoc() = doc;
+}
+
+void MarkDataChanged() {
+    if (CCVDoc::Frame().markDataChanged)
+        CCVDoc::Frame().markDataChanged();
+    else if (CCVDoc* doc = GetActiveDoc())
+        doc->SetDataToProgram(true);
+}
 
 QString CCVDoc::BuildPath(int kind, const QString& name) const {
     QString n = name;

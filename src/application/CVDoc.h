@@ -1,6 +1,16 @@
 #pragma once
 
+#include "database/SetNetCommands.h"
+#include "database/SetTarviks.h"
+#include "database/SetUsers.h"
+#include "memory_image/TKGlobalSettingsMemory.h"
+#include "memory_image/TKNodeSettingsMemory.h"
+
+#include <QObject>
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
 
 // Path kinds of CCVDoc::BuildPath.
 enum : int {
@@ -17,10 +27,48 @@ enum : int {
     PATH_PROGRAM_DATABASE = 10,    // program folder / Database / name
 };
 
-// The open installation.
-class CCVDoc {
+// Set when a working database exists but cannot be opened: start-up fails, and save, close and exit
+// leave the databases alone.
+extern bool g_bFatalOpenError;
+// The controller whose telephone directory the last rebuild built.
+extern long g_nAccessEntryControllerID;
+// A directory subset of that controller changed through the document.
+extern bool g_bSubsetsChanged;
+
+// What the document needs of the windows around it. The main frame installs these; while none is
+// installed there is no main window: nothing is asked, shown or sent.
+struct CDocFrameServices {
+    // Takes the program off line (asking, resetting the view); false when the operator declines.
+    std::function<bool(bool bAsk, bool bResetView)> goOfflinePrompt;
+    // The installation file joins the most-recently-used list.
+    std::function<void(const QString& path)> addToRecentFiles;
+    // Shows the new-installation dialog; false unless it ended with OK. Fills the name.
+    std::function<bool(QString& name)> askNewInstallationName;
+    // The blank form in the left pane and the network status form in the right pane.
+    std::function<void()> showNetworkStatus;
+    // Every view of the document updates itself.
+    std::function<void()> updateAllViews;
+    // Whether the communication form is on line; shows its message when asked.
+    std::function<bool(bool bShowMessage)> requireOnline;
+    // Queues a priority-access command for every active network and sends the queue.
+    std::function<void()> commandPriorityAccess;
+    // The communication form marks the installation as having data to program.
+    std::function<void()> markDataChanged;
+    // The send model's answer whether a network is active.
+    std::function<bool(uint8_t net)> isNetActive;
+};
+
+// The open installation: its folder and installation file, the installation-wide and current
+// controller images, the queue table and the values the setup forms and reports read through it.
+// It works without a window; the main frame hosts it and installs its services.
+class CCVDoc : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~CCVDoc() = default;
+    CCVDoc();
+    ~CCVDoc() override;
+
+    // --- Paths ---
 
     // The path of a name in a folder of the program or of the installation, '/'-separated. The name
     // is appended as given (an empty name leaves a trailing '/'); a folder of the installation layout
@@ -33,6 +81,208 @@ public:
     enum : int { CLEAN_DONE = 0, CLEAN_FAILED = 1, CLEAN_REFUSED = -1 };
     int CleanFolder(const QString& folder) const;
 
+    // --- Open, close, save ---
+
+    // Creates a new installation from the template and opens it.
+    bool OnNewDocument();
+    // Saves and closes the open installation, then opens the installation file at path. False when
+    // the file cannot be read or the installation cannot be opened; no installation is open then.
+    bool OnOpenDocument(const QString& path);
+    // Writes everything back by closing and reopening the installation.
+    bool OnSaveDocument(const QString& path);
+    void OnCloseDocument();
+    // Opens (bOpen) or closes the installation; nMode 1 reports failures of the working databases to
+    // the operator. An open that fails leaves nothing open and answers false.
+    bool OpenCloseInstallation(bool bOpen, int nMode);
+    bool OpenInstallationRecordsets();
+    bool CloseInstallationRecordsets();
+
+    const QString& GetPathName() const { return m_strPathName; }
+    const QString& GetTitle() const { return m_strTitle; }
+    const QString& GetFileTitle() const { return m_strFileTitle; }
+
+    // --- Services ---
+
+    void CreateInstallationFolders();
+    // Takes the file title and the installation folder from the installation file's path; false when
+    // the file cannot be read.
+    bool Serialize(const QString& path);
+    void SetDataToProgram(bool flag);
+    bool GetDataToProgram() const { return m_bDataToProgram; }
+    int AddUsedPages(int delta);
+    QString GetDownloadFileName(uint8_t net, uint8_t node) const;
+    // The position of the first difference that counts, or COMPARE_EQUAL. False when a path is empty
+    // or a file cannot be read.
+    static constexpr int COMPARE_EQUAL = -1;
+    bool CompareDownloadedImage(const QString& imagePath, int* difference);
+    bool IsNetCommandQueueEmpty();
+    QString GetEntryRelaysText(QString& text);
+    uint8_t GetListType() const { return m_ucReportType; }
+    static uint8_t CountSetBits(const uint8_t* b0, const uint8_t* b1, const uint8_t* b2, const uint8_t* b3);
+
+    // --- Working databases ---
+
+    // Compacts in place the database file that name, relative to the installation folder, names.
+    // Throws CDatabaseException.
+    void CompactDatabase(const QString& name);
+    bool PrepareCardholderDatabase();
+    bool PrepareControllerDatabase();
+    bool PrepareDirectoryDatabase();
+    bool CopyCardholderTemplate();
+    bool CopyControllerTemplate();
+    bool CopyDirectoryTemplate();
+    // Copy the rows of an older table into its current table; false when the copy did not finish.
+    bool UpgradeCardholders();
+    bool UpgradeCardholderSets();
+    bool UpgradeControllers();
+    bool UpgradeDirectory();
+    bool OpenDirectoryTables();
+    void BuildTempDirectory();
+    void ClearTempDirectory();
+    bool IsEntryOnCurrentController();
+
+    // --- Settings accessors ---
+
+    QString GetSetValidationGroupName(int group, bool bGet, const QString& name = QString());
+    int GetSetVGroupAntiPassback(int group, bool bGet, int value = 0);
+    int GetSetVGroupDoorSchedule(int group, bool bGet, int value = 0);
+    int GetSetVGroupTimeZone(int group, int index, bool bGet, int zone = 0);
+    int GetSetTimeZoneDay(int zone, int day, bool bGet, int on = 0);
+    using TimeZoneRow = std::array<uint8_t, TK_TIME_ZONE_SIZE>;
+    // The four periods of a time zone as the eight minute values of a period bar (start and end of
+    // periods 1-4). toControl fills minutes from the zone; otherwise the zone takes the minutes.
+    TimeZoneRow TimeZoneToControl(std::array<int, 8>& minutes, int zone, bool toControl);
+    static int CompareTimeZones(const uint8_t* a, const uint8_t* b);
+    void GetSetButtonSchedule(int channel, int* value, int group, bool bGet);
+    int GetSetBrightfobTransmitter(int* id, int* facility, QString* name, int slot, bool bGet);
+    int GetSetHoliday(int* day, int* month, int entry, bool bGet);
+    int GetSetExpiringHoliday(int* day, int* month, int* year, int entry, bool bGet);
+    // Times as "HH:MM". Writing accepts only 00:00 to 23:59 in that form; false, with nothing
+    // changed, for anything else.
+    bool GetSetDownlightTimes(QString* start, QString* stop, bool bGet);
+
+    void GetSetPbxDigit(int* value, bool bGet) { m_globalSettings.GetSetPbxDialingDigit(value, bGet); }
+    void GetSetTalkTime(int* value, bool bGet) { m_globalSettings.GetSetTalkTime(value, bGet); }
+    void GetSetPostalKeyDoor(int* value, bool bGet) { m_globalSettings.GetSetPostKey(value, bGet); }
+    void GetSetDisplayBrightness(int* value, bool bGet) {
+        m_globalSettings.GetSetDisplayBrightness(value, bGet);
+    }
+    void GetSetDirectoryCodeLength(int* value, bool bGet) {
+        m_globalSettings.GetSetDirectoryCodeLength(value, bGet);
+    }
+    void GetSetDirectoryBegin(int* value, bool bGet) {
+        m_globalSettings.GetSetDirectoryStartsMiddle(value, bGet);
+    }
+    bool GetSetPriorityPassword(QString* text, bool bGet) {
+        return m_globalSettings.GetSetPriorityAccessPassword(text, bGet);
+    }
+    void GetSetTransmitterFacility(int* value, bool bGet) {
+        m_globalSettings.GetSetTransmitterFacilityCode(value, bGet);
+    }
+    void GetSetSystemSiteCode(int* value, bool bGet) { m_globalSettings.GetSetSiteCode(value, bGet); }
+    void GetSetCardFacility(int n, int* value, bool bGet) {
+        m_globalSettings.GetSetCardFacilityCode(value, n, bGet);
+    }
+
+    bool ConfirmSettingsChanges(bool bAsk);
+    void SaveValidationGroupNames();
+    bool LoadSaveGlobalSettings(bool load, bool ask);
+
+    int GetDirectorySize();
+    int SetDirectorySize(int n);
+    bool GetSetDisplayMessage(QString* text, int index, bool bGet);
+    int GetFreePages() const;
+
+    int SelectController(long tarvikID);
+    void GetRelayName(QString& result, int channel, bool prefix);
+    int GetSetOverwriteGlobalButtonSchedule(int value);
+    int SetResetAfterProgram();
+    int CheckNodeSettingsChanged();
+    int GetSetControllerName(QString* name, bool bGet);
+    int GetSetAccessEntry(bool* value, bool bGet);
+    int GetSetNodeAddress(int* node, bool bGet);
+    int GetNetAddress(int* net);
+    int GetSetNetworkName(QString* name, bool bGet);
+    int GetSetSubsets(bool* a, bool* b, bool* c, bool* d, bool bGet);
+
+    void SetReportType(uint8_t type);
+    uint8_t GetReportType() const { return m_ucReportType; }
+    bool IsNetActive(const uint8_t* net);
+    void OnPriorityAccess();
+
+    // --- Node states of the send model (kept here until the send model exists) ---
+
+    static constexpr int MODEL_NO_NODE = 0;
+    // The state the send model holds for a node: MODEL_NO_NODE, or 1 alive, 3 not responding.
+    int GetModelNodeState(uint8_t net, uint8_t node) const;
+
+    // --- State ---
+
+    std::array<int, 73> m_anPageStart{};
+    CTKNodeSettingsMemory m_nodeSettings;
+    CTKGlobalSettingsMemory m_globalSettings;
+    int m_nUsedPages = 0;
+    long m_nCurrentTarvikID = 0;
     // The folder that holds the open installation file.
     QString m_strInstallationFolder;
+    QString m_strInstallationName;
+    QString m_strFileTitle;
+    CSetNetCommands m_setNetCommands;
+    int m_nSmallestEE = -1;
+    std::array<QString, 4> m_astrUserTypeLabel;
+    bool m_bInstallationOpen = false;
+    QString m_strEventLogName;
+    QString m_strEventLogFilter;
+    std::array<int, 100> m_anUnderlineStart{};
+    std::array<int, 100> m_anUnderlineEnd{};
+    QString m_strReport;
+    CSetUsers m_setUsers;
+    int m_nNetCommandCount = 0;
+    bool m_bReportOpenErrors = false;
+    bool m_bDataToProgram = false;
+    uint8_t m_ucReportType = 0;
+    std::array<QString, 16> m_astrValidationGroupName;
+    bool m_bOpenFailed = false;
+    CSetTarviks m_setTarviks;
+
+    // The frame's services; empty while there is no main window.
+    static CDocFrameServices& Frame();
+
+signals:
+    // The data-to-program flag changed: the main window shows or removes its tray icon.
+    void DataToProgramChanged(bool flag);
+
+private:
+    bool OpenInstallation(int nMode);
+    void CloseInstallation();
+    void CloseAfterFailedOpen();
+    bool OpenNetCommands();
+    void ReadInstallationKeys();
+    void WriteInstallationKeys();
+    void FillSendModel();
+    bool PrepareCurrentFile(const QString& fileName, bool testExists);
+    bool FinishUpgrade(const QString& fileName, const QString& work);
+    bool CopyTemplateFile(const QString& relative, const QString& target, bool cardholders);
+    void ReportDatabaseOpenError(const char* text, const class CDatabaseException& e);
+    bool FindCurrentController();
+    bool ReadControllerSubsets(std::array<bool, 4>& subsets);
+    uint8_t* GroupRow(int group);
+    uint8_t* ZoneRow(int zone);
+
+    QString m_strPathName;
+    QString m_strTitle;
+    // The installation file's keys were read by this open, so close may write them back.
+    bool m_bKeysRead = false;
+    // Node states of the send model, [net - 1][node - 1].
+    std::array<std::array<int, 8>, 8> m_anModelNodeState{};
+    // While an upgrade builds a current file, the folder it is built in.
+    QString m_strUpgradeFolder;
 };
+
+// The document of the main window; the frame registers it.
+CCVDoc* GetActiveDoc();
+void SetActiveDoc(CCVDoc* doc);
+
+// The installation has data to program: through the communication form when there is one, else
+// straight into the active document.
+void MarkDataChanged();

@@ -46,6 +46,7 @@ void CIniFile::Reload() {
     m_lines.clear();
     QFile file(m_path);
     m_exists = file.open(QIODevice::ReadOnly);
+    m_unreadable = !m_exists && file.exists();
     if (!m_exists)
         return;
     QByteArray bytes = file.readAll();
@@ -118,6 +119,8 @@ bool CIniFile::WriteString(const QString& section, const QString& key, const QSt
         section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')) || key.trimmed().isEmpty())
         return false;
     Reload();
+    if (m_unreadable)
+        return false; // writing now would drop every other line of the file
     Found found = Find(section, key);
     if (found.key >= 0) {
         QString k, v;

@@ -38,4 +38,5 @@ private:
     QString m_path;
     QStringList m_lines;
     bool m_exists = false;
+    bool m_unreadable = false;
 };

@@ -1,0 +1,545 @@
+#include "application/CVDoc.h"
+
+#include "database/DatabaseFile.h"
+#include "database/GlobalRecordsets.h"
+#include "database/SetPhoneEntries.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <filesystem>
+
+namespace {
+constexpr qint64 kCompactAbove = 1024000;
+
+QString Path8(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// The size of a file opened for reading; -1 when it cannot be opened.
+qint64 ReadableSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.size();
+}
+
+void OwnerOnly(const QString& path) {
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Opens an older table afresh, so that it reads the file its folder now names.
+void ReopenOlder(CRecordset& older) {
+    if (older.IsOpen())
+        older.Close();
+    older.Open();
+    older.Requery();
+}
+
+// Copies every row of older into current in one transaction; assign sets the current row's columns.
+// A database error is reported and leaves the copy unfinished (false). Both recordsets are closed.
+template <class Assign>
+bool CopyRows(CRecordset& older, CRecordset& current, Assign assign) {
+    ReopenOlder(older);
+    bool done = true;
+    try {
+        if (!current.IsOpen())
+            current.Open();
+        CTransaction transaction(current);
+        if (!(older.IsBOF() && older.IsEOF())) {
+            older.MoveFirst();
+            while (!older.IsEOF()) {
+                current.AddNew();
+                assign();
+                current.Update();
+                older.MoveNext();
+            }
+        }
+        transaction.Commit();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        done = false;
+    }
+    older.Close();
+    if (current.IsOpen())
+        current.Close();
+    return done;
+}
+} // namespace
+
+void CCVDoc::CompactDatabase(const QString& name) {
+    // The engine rebuilds the file inside its own journal: a crash leaves the old file or the new one.
+    CompactDatabaseFile(CDatabaseFile::ResolveCase(BuildPath(PATH_INSTALLATION, name)));
+}
+
+void CCVDoc::ReportDatabaseOpenError(const char* text, const CDatabaseException& e) {
+    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    AfxMessageBox(QString::asprintf("%s\n\nThe path is %s", text, qUtf8Printable(Path8(folder))),
+                  MB_ICONEXCLAMATION);
+    e.ReportError();
+}
+
+// Steps 1-3 shared by the three current files: true when the file is ready. Otherwise the file is
+// made from the template, unless it exists and cannot be opened (then g_bFatalOpenError is set).
+bool CCVDoc::PrepareCurrentFile(const QString& fileName, bool testExists) {
+    const QString path = CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, fileName));
+    const qint64 size = ReadableSize(path);
+    if (size >= 0) {
+        if (size > kCompactAbove)
+            CompactDatabase(QStringLiteral("DataBase/") + fileName);
+        return true;
+    }
+    if (testExists && QFileInfo::exists(path)) {
+        MessageBoxCaption(QString::asprintf("Unable to open\n\n%s\n\nIs Corvane already running?",
+                                            qUtf8Printable(Path8(path))),
+                          QStringLiteral("Corvane Error"), MB_ICONEXCLAMATION);
+        g_bFatalOpenError = true;
+    }
+    return false;
+}
+
+// Moves a current file built in the work folder into the database folder.
+bool CCVDoc::FinishUpgrade(const QString& fileName, const QString& work) {
+    const QString target = BuildPath(PATH_DATABASE, fileName);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(QDir(work).filePath(fileName)).toStdString(),
+                            QFile::encodeName(target).toStdString(), error);
+    if (error) {
+        AfxMessageBox(QString::asprintf("Unable to copy from %s\n\nto %s",
+                                        qUtf8Printable(Path8(QDir(work).filePath(fileName))),
+                                        qUtf8Printable(Path8(target))),
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// The folder a current file is built in during an upgrade. It lies inside the database folder, so
+// the finished file is renamed into place; an interrupted upgrade leaves no current file behind
+// and is repeated by the next open.
+class CUpgradeFolder {
+public:
+    CUpgradeFolder(QString& member, const QString& databaseFolder)
+        : m_member(member), m_dir(QDir(databaseFolder).filePath(QStringLiteral(".upgrade-XXXXXX"))) {
+        m_member = m_dir.isValid() ? m_dir.path() : QString();
+    }
+    ~CUpgradeFolder() { m_member.clear(); }
+    bool IsValid() const { return m_dir.isValid(); }
+    QString Path() const { return m_dir.path(); }
+
+private:
+    QString& m_member;
+    QTemporaryDir m_dir;
+};
+} // namespace
+
+bool CCVDoc::PrepareCardholderDatabase() {
+    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    // Work folders of upgrades that a crash interrupted: their files were never put in place.
+    const QStringList stale = QDir(folder).entryList({QStringLiteral(".upgrade-*")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : stale)
+        QDir(QDir(folder).filePath(name)).removeRecursively();
+    g_setUsers2.m_strFolder = folder;
+    if (PrepareCurrentFile(QStringLiteral("Users2.mdb"), true)) {
+        if (m_setUsers.IsOpen())
+            m_setUsers.Close();
+        m_setUsers.m_strFolder.clear();
+        return true;
+    }
+    if (g_bFatalOpenError)
+        return false;
+
+    CUpgradeFolder work(m_strUpgradeFolder, folder);
+    if (!work.IsValid() || !CopyCardholderTemplate())
+        return false;
+    g_setUsers2.m_strFolder = work.Path();
+    try {
+        g_setUsers2.Open();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the Users2.mdb file.", e);
+    }
+    const QString older = CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("Users.mdb")));
+    if (ReadableSize(older) < 0) {
+        if (g_setUsers2.IsOpen())
+            g_setUsers2.Close();
+        g_setUsers2.m_strFolder = folder;
+        AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(Path8(older))),
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
+    bool done = false;
+    try {
+        m_setUsers.m_strFolder = folder;
+        m_setUsers.Open();
+        if (UpgradeCardholders()) {
+            g_setUserGroups.m_strFolder = folder;
+            g_setUserGroups.Open();
+            g_setUserGroups2.m_strFolder = work.Path();
+            g_setUserGroups2.Open();
+            done = UpgradeCardholderSets();
+        }
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the Users.mdb file.", e);
+    }
+    for (CRecordset* set :
+         std::initializer_list<CRecordset*>{&m_setUsers, &g_setUsers2, &g_setUserGroups, &g_setUserGroups2})
+        if (set->IsOpen())
+            set->Close();
+    g_setUsers2.m_strFolder = folder;
+    g_setUserGroups2.m_strFolder = folder;
+    return done && FinishUpgrade(QStringLiteral("Users2.mdb"), work.Path());
+}
+
+bool CCVDoc::PrepareControllerDatabase() {
+    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    g_setTarviks2.m_strFolder = folder;
+    if (PrepareCurrentFile(QStringLiteral("Tarviks2.mdb"), true))
+        return true;
+    if (g_bFatalOpenError)
+        return false;
+
+    CUpgradeFolder work(m_strUpgradeFolder, folder);
+    if (!work.IsValid() || !CopyControllerTemplate())
+        return false;
+    bool done = false;
+    const char* failure = "DATABASE ERROR: Unable to open the Tarviks.mdb file.";
+    try {
+        m_setTarviks.m_strFolder = folder;
+        m_setTarviks.Open();
+        failure = "DATABASE ERROR: Unable to open the Tarviks2.mdb file.";
+        g_setTarviks2.m_strFolder = work.Path();
+        g_setTarviks2.Open();
+        done = UpgradeControllers();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError(failure, e);
+    }
+    for (CRecordset* set : std::initializer_list<CRecordset*>{&m_setTarviks, &g_setTarviks2})
+        if (set->IsOpen())
+            set->Close();
+    g_setTarviks2.m_strFolder = folder;
+    return done && FinishUpgrade(QStringLiteral("Tarviks2.mdb"), work.Path());
+}
+
+bool CCVDoc::PrepareDirectoryDatabase() {
+    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    g_setPhoneEntries2.m_strFolder = folder;
+    // An existing directory that cannot be opened is reported like the other two files: copying the
+    // template over it would lose the telephone directory.
+    if (PrepareCurrentFile(QStringLiteral("EntryNumbers2.mdb"), true))
+        return true;
+    if (g_bFatalOpenError)
+        return false;
+
+    CUpgradeFolder work(m_strUpgradeFolder, folder);
+    if (!work.IsValid() || !CopyDirectoryTemplate())
+        return false;
+    try {
+        g_setPhoneEntries.m_strFolder = folder;
+        g_setPhoneEntries.Open();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers.mdb file.", e);
+    }
+    try {
+        g_setPhoneEntries2.m_strFolder = work.Path();
+        g_setPhoneEntries2.Open();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.", e);
+    }
+    bool done = false;
+    try {
+        done = UpgradeDirectory();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.", e);
+    }
+    for (CRecordset* set : std::initializer_list<CRecordset*>{&g_setPhoneEntries, &g_setPhoneEntries2})
+        if (set->IsOpen())
+            set->Close();
+    g_setPhoneEntries2.m_strFolder = folder;
+    return done && FinishUpgrade(QStringLiteral("EntryNumbers2.mdb"), work.Path());
+}
+
+bool CCVDoc::CopyTemplateFile(const QString& relative, const QString& target, bool cardholders) {
+    const QString source = BuildPath(PATH_NEW_INSTALLATION, QString()) + relative;
+    if (ReadableSize(CDatabaseFile::ResolveCase(source)) < 0) {
+        AfxMessageBox(QString::asprintf("Unable to open %s.", qUtf8Printable(Path8(source))),
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::copy_file(QFile::encodeName(CDatabaseFile::ResolveCase(source)).toStdString(),
+                               QFile::encodeName(target).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        if (!cardholders)
+            AfxMessageBox(QString::asprintf("Unable to copy from %s\n\nto %s", qUtf8Printable(Path8(source)),
+                                            qUtf8Printable(Path8(target))),
+                          MB_ICONEXCLAMATION);
+        else if (m_bReportOpenErrors)
+            AfxMessageBox(QString::asprintf("Unable to copy from %s\n\nto %s\n\n%s",
+                                            qUtf8Printable(Path8(source)), qUtf8Printable(Path8(target)),
+                                            "Corvane may already be running."),
+                          MB_ICONEXCLAMATION);
+        return false;
+    }
+    OwnerOnly(target);
+    return true;
+}
+
+namespace {
+// Where a template copy goes: the upgrade's work folder while one is being built.
+QString CopyTarget(const QString& upgradeFolder, const QString& databaseFolder, const QString& fileName) {
+    return QDir(upgradeFolder.isEmpty() ? databaseFolder : upgradeFolder).filePath(fileName);
+}
+} // namespace
+
+bool CCVDoc::CopyCardholderTemplate() {
+    return CopyTemplateFile(QStringLiteral("Database/Users2.mdb"),
+                            CopyTarget(m_strUpgradeFolder,
+                                       BuildPath(PATH_INSTALLATION, QStringLiteral("Database")),
+                                       QStringLiteral("Users2.mdb")),
+                            true);
+}
+
+bool CCVDoc::CopyControllerTemplate() {
+    return CopyTemplateFile(QStringLiteral("Database/Tarviks2.mdb"),
+                            CopyTarget(m_strUpgradeFolder,
+                                       BuildPath(PATH_INSTALLATION, QStringLiteral("Database")),
+                                       QStringLiteral("Tarviks2.mdb")),
+                            false);
+}
+
+bool CCVDoc::CopyDirectoryTemplate() {
+    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    return CopyTemplateFile(QStringLiteral("Database/EntryNumbers2.mdb"),
+                            CopyTarget(m_strUpgradeFolder, folder, QStringLiteral("EntryNumbers2.mdb")),
+                            false) &&
+           CopyTemplateFile(QStringLiteral("Database/EntryNumbers2.mdb"),
+                            QDir(folder).filePath(QStringLiteral("EntryNumbersTemp.mdb")), false);
+}
+
+bool CCVDoc::UpgradeCardholders() {
+    CSetUsers& o = m_setUsers;
+    CSetUsers2& n = g_setUsers2;
+    return CopyRows(o, n, [&] {
+        n.m_UserID = o.m_UserID;
+        n.m_UserGroupeID = o.m_UserGroupeID;
+        n.m_FirstName = o.m_FirstName;
+        n.m_LastName = o.m_LastName;
+        n.m_MiddleName = o.m_MiddleName;
+        n.m_Street = o.m_Street;
+        n.m_City = o.m_City;
+        n.m_Zip = o.m_Zip;
+        n.m_State = o.m_State;
+        n.m_HomePhone = o.m_HomePhone;
+        n.m_WorkPhone = o.m_WorkPhone;
+        n.m_LastEventLog = o.m_LastEventLog;
+        n.m_ExpirationDate = o.m_ExpirationDate;
+        n.m_NeverExpiers = o.m_NeverExpiers;
+        n.m_Active = o.m_Active;
+        n.m_Deleted = o.m_Deleted;
+        n.m_GotTransmitters = o.m_GotTransmitters;
+        n.m_GotCards = o.m_GotCards;
+        n.m_GotEntryCodes = o.m_GotEntryCodes;
+        n.m_GotPhoneEntryNumbers = o.m_GotPhoneEntryNumbers;
+        n.m_CustomType1 = o.m_CustomType1;
+        n.m_CustomType2 = o.m_CustomType2;
+        n.m_CustomType3 = o.m_CustomType3;
+        n.m_CustomType4 = o.m_CustomType4;
+        n.m_ValGrp1 = o.m_ValidationGroup;
+        n.m_ValGrp2 = 0;
+        n.m_ValGrp3 = 0;
+        n.m_ValGrp4 = 0;
+    });
+}
+
+bool CCVDoc::UpgradeCardholderSets() {
+    CSetUserGroups& o = g_setUserGroups;
+    CSetUserGroups2& n = g_setUserGroups2;
+    return CopyRows(o, n, [&] {
+        n.m_UserGroupeID = o.m_UserGroupeID;
+        n.m_UserGroupeName = o.m_UserGroupeName;
+        n.m_Description = o.m_Description;
+    });
+}
+
+bool CCVDoc::UpgradeControllers() {
+    CSetTarviks& o = m_setTarviks;
+    CSetTarviks2& n = g_setTarviks2;
+    return CopyRows(o, n, [&] {
+        n.m_TarvikID = o.m_TarvikID;
+        n.m_NodeID = o.m_NodeID;
+        n.m_TarvikName = o.m_TarvikName;
+        n.m_RelayAName = o.m_RelayAName;
+        n.m_RelayBName = o.m_RelayBName;
+        n.m_RelayCName = o.m_RelayCName;
+        n.m_RelayDName = o.m_RelayDName;
+        n.m_EmergA = o.m_EmergA;
+        n.m_EmergB = o.m_EmergB;
+        n.m_EmergC = o.m_EmergC;
+        n.m_EmergD = o.m_EmergD;
+        n.m_NodeAddress = o.m_NodeAddress;
+        n.m_NetAddress = o.m_NetAddress;
+        n.m_LastMonitored = o.m_LastMonitored;
+        n.m_LastEventLog = o.m_LastEventLog;
+        n.m_DoorScheduleA = o.m_DoorScheduleA;
+        n.m_DoorScheduleB = o.m_DoorScheduleB;
+        n.m_DoorScheduleC = o.m_DoorScheduleC;
+        n.m_DoorScheduleD = o.m_DoorScheduleD;
+        n.m_OverwriteGlobalButtonSchedule = o.m_OverwriteGlobalButtonSchedule;
+        n.m_ResetAfterProgram = o.m_ResetAfterProgram;
+        n.m_AccessEntry = o.m_AccessEntry;
+        n.m_FileName = o.m_FileName;
+        n.m_SubsetA = true;
+        n.m_SubsetB = false;
+        n.m_SubsetC = false;
+        n.m_SubsetD = false;
+    });
+}
+
+bool CCVDoc::UpgradeDirectory() {
+    CSetPhoneEntries& o = g_setPhoneEntries;
+    CSetPhoneEntries2& n = g_setPhoneEntries2;
+    return CopyRows(o, n, [&] {
+        n.m_EntryNumberID = o.m_EntryNumberID;
+        n.m_UserID = o.m_UserID;
+        n.m_DirectoryCode = o.m_DirectoryCode;
+        n.m_UserDirectoryCode = o.m_UserDirectoryCode;
+        n.m_ValidationGroup = o.m_ValidationGroup;
+        n.m_TenentName = o.m_TenentName;
+        n.m_PhoneNumber = o.m_PhoneNumber;
+        n.m_ExtendedTalkTime = o.m_ExtendedTalkTime;
+        n.m_EEAddress = o.m_EEAddress;
+        n.m_BackLink = o.m_BackLink;
+        n.m_ForwardLink = o.m_ForwardLink;
+        n.m_SubsetA = true;
+        n.m_SubsetB = false;
+        n.m_SubsetC = false;
+        n.m_SubsetD = false;
+    });
+}
+
+bool CCVDoc::OpenDirectoryTables() {
+    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    g_setPhoneEntries2.m_strFolder = folder;
+    g_setTempPhoneEntries.m_strFolder = folder;
+    try {
+        if (!g_setPhoneEntries2.IsOpen())
+            g_setPhoneEntries2.Open();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.", e);
+        return false;
+    }
+    try {
+        if (!g_setTempPhoneEntries.IsOpen())
+            g_setTempPhoneEntries.Open();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbersTemp file.", e);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool SharesSubset(const CSetPhoneEntries2& entry, const std::array<bool, 4>& controller) {
+    return (entry.m_SubsetA && controller[0]) || (entry.m_SubsetB && controller[1]) ||
+           (entry.m_SubsetC && controller[2]) || (entry.m_SubsetD && controller[3]);
+}
+} // namespace
+
+bool CCVDoc::ReadControllerSubsets(std::array<bool, 4>& subsets) {
+    bool a = false, b = false, c = false, d = false;
+    if (!GetSetSubsets(&a, &b, &c, &d, true))
+        return false;
+    subsets = {a, b, c, d};
+    return true;
+}
+
+bool CCVDoc::IsEntryOnCurrentController() {
+    std::array<bool, 4> subsets{};
+    if (!ReadControllerSubsets(subsets))
+        return true;
+    return SharesSubset(g_setPhoneEntries2, subsets);
+}
+
+void CCVDoc::BuildTempDirectory() {
+    CSetPhoneEntries2& directory = g_setPhoneEntries2;
+    CSetTempPhoneEntries& scratch = g_setTempPhoneEntries;
+    try {
+        if (!directory.IsOpen()) {
+            directory.Open();
+            directory.Requery();
+        }
+        ClearTempDirectory();
+        if (directory.IsBOF() && directory.IsEOF())
+            return;
+        // The controller's subsets are the same for every row: read them once, and leave the
+        // controller table where its walker has it.
+        std::array<bool, 4> subsets{};
+        bool known = false;
+        {
+            CBookmark mark = 0;
+            const bool onRow = g_setTarviks2.IsOpen() && !g_setTarviks2.IsBOF() && !g_setTarviks2.IsEOF();
+            if (onRow)
+                mark = g_setTarviks2.GetBookmark();
+            known = ReadControllerSubsets(subsets);
+            if (onRow)
+                g_setTarviks2.SetBookmark(mark);
+        }
+        CTransaction transaction(scratch);
+        int p = 0;
+        directory.MoveFirst();
+        while (!directory.IsEOF()) {
+            ++p;
+            const bool own = !known || SharesSubset(directory, subsets) || directory.m_UserID == 0 ||
+                             directory.m_UserID == -1;
+            scratch.AddNew();
+            scratch.m_EntryNumberID = p;
+            scratch.m_DirectoryCode = p - 1;
+            scratch.m_UserID = own ? directory.m_UserID : 0;
+            scratch.m_UserDirectoryCode = own ? directory.m_UserDirectoryCode : QString();
+            scratch.m_ValidationGroup = own ? directory.m_ValidationGroup : 0;
+            scratch.m_SubsetA = own && directory.m_SubsetA;
+            scratch.m_SubsetB = own && directory.m_SubsetB;
+            scratch.m_SubsetC = own && directory.m_SubsetC;
+            scratch.m_SubsetD = own && directory.m_SubsetD;
+            scratch.m_TenentName = own ? directory.m_TenentName : QString();
+            scratch.m_PhoneNumber = own ? directory.m_PhoneNumber : QString();
+            scratch.m_ExtendedTalkTime = own && directory.m_ExtendedTalkTime;
+            scratch.m_EEAddress = 0;
+            scratch.m_BackLink = 0;
+            scratch.m_ForwardLink = 0;
+            scratch.Update();
+            directory.MoveNext();
+        }
+        transaction.Commit();
+        scratch.Requery();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+}
+
+void CCVDoc::ClearTempDirectory() {
+    CSetTempPhoneEntries& scratch = g_setTempPhoneEntries;
+    try {
+        CTransaction transaction(scratch);
+        scratch.m_strFilter.Clear();
+        scratch.Requery();
+        while (!(scratch.IsBOF() && scratch.IsEOF())) {
+            scratch.MoveFirst();
+            while (!scratch.IsEOF()) {
+                scratch.Delete();
+                scratch.MoveNext();
+            }
+            scratch.Requery();
+        }
+        transaction.Commit();
+        scratch.m_strFilter.Clear();
+        scratch.Requery();
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+}

@@ -1,0 +1,375 @@
+#include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "application/InstallationEntry.h"
+#include "application/ProgramHelpers.h"
+#include "communication/NetStates.h"
+#include "database/DatabaseFile.h"
+#include "database/GlobalRecordsets.h"
+#include "memory_image/PhoneDirectory.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <new>
+
+namespace {
+const QString kSection = QStringLiteral("Installation Settings");
+constexpr int kKeyTextLength = 49;
+constexpr qint64 kCompactQueueAbove = 1024000;
+constexpr qint64 kCompactScratchAbove = 512000;
+
+// The document whose hooks the image and directory code call.
+CCVDoc* g_pHookOwner = nullptr;
+
+qint64 ReadableSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.size();
+}
+
+void ResetNetworkStates() {
+    for (int net = 0; net < MAX_NETWORKS; ++net) {
+        g_ucNetState[net] = 0;
+        for (int node = 0; node < MAX_NODES; ++node) {
+            g_bReprogramForced[net][node] = 0;
+            g_bGlobalDataChanged[net][node] = 0;
+            g_ucNodeState[net][node] = NODE_STATE_ALIVE;
+        }
+    }
+}
+
+// The recordsets OpenGlobalRecordsets opens: an open is complete only when every one is open.
+bool GlobalRecordsetsOpen() {
+    const CRecordset* const sets[] = {
+        &g_setDisplayMessages, &g_setValidationGroup, &g_setTarviks2,          &g_setTransmitters,
+        &g_setPhoneEntries2,   &g_setTKNetworks,      &g_setEntryCodes,        &g_setUsers2,
+        &g_setCards,           &g_setCardBlocks,      &g_setTransmitterBlocks, &g_setUserGroups2,
+        &g_setEventLog,
+    };
+    for (const CRecordset* set : sets)
+        if (!set->IsOpen())
+            return false;
+    return true;
+}
+} // namespace
+
+bool CCVDoc::OnNewDocument() {
+    CDocFrameServices& frame = Frame();
+    if (frame.goOfflinePrompt && !frame.goOfflinePrompt(true, true))
+        return false;
+    QString name;
+    if (!frame.askNewInstallationName || !frame.askNewInstallationName(name))
+        return false;
+    // The name becomes a folder and a file name: nothing that leads elsewhere.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    ResetNetworkStates();
+
+    const QString target = BuildPath(PATH_INSTALLATIONS, name);
+    // Copying the template into an existing installation would overwrite its databases.
+    if (QFileInfo::exists(target)) {
+        AfxMessageBox(QString::asprintf("An installation named %s already exists.", qUtf8Printable(name)),
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!CopyInstallationFolder(BuildPath(PATH_NEW_INSTALLATION, QString()), target))
+        return false;
+    CInstallationEntry entry(QDir(target).filePath(QStringLiteral("New installation.cvi")));
+    entry.Rename(name);
+    entry.RenameFile(name);
+    return OnOpenDocument(entry.GetPath());
+}
+
+bool CCVDoc::OnOpenDocument(const QString& path) {
+    if (m_bInstallationOpen) {
+        OnSaveDocument(m_strPathName);
+        OpenCloseInstallation(false, 0);
+        m_bInstallationOpen = false;
+    }
+    if (!Serialize(path))
+        return false;
+    m_strPathName = QFileInfo(path).absoluteFilePath();
+    if (Frame().addToRecentFiles)
+        Frame().addToRecentFiles(m_strPathName);
+    CreateInstallationFolders();
+    if (!OpenCloseInstallation(true, 1))
+        return false;
+    m_strTitle = m_strInstallationName;
+    m_bInstallationOpen = true;
+    return true;
+}
+
+bool CCVDoc::OnSaveDocument(const QString& /*path*/) {
+    // Nothing to write back while no installation is open (also after an open that failed).
+    if (!m_bInstallationOpen)
+        return true;
+    OpenCloseInstallation(false, 0);
+    if (g_bFatalOpenError || !OpenCloseInstallation(true, 0))
+        m_bInstallationOpen = false;
+    return true;
+}
+
+void CCVDoc::OnCloseDocument() {
+    if (m_bInstallationOpen) {
+        OnSaveDocument(m_strPathName);
+        if (m_bInstallationOpen && !g_bFatalOpenError)
+            OpenCloseInstallation(false, 0);
+    }
+    m_bInstallationOpen = false;
+}
+
+bool CCVDoc::OpenCloseInstallation(bool bOpen, int nMode) {
+    try {
+        if (bOpen)
+            return OpenInstallation(nMode);
+        CloseInstallation();
+        return true;
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    } catch (const std::bad_alloc&) {
+        ReportGuardedMemoryError();
+    }
+    if (bOpen)
+        CloseAfterFailedOpen();
+    return false;
+}
+
+bool CCVDoc::OpenInstallation(int nMode) {
+    m_bOpenFailed = false;
+    m_bKeysRead = false;
+    g_pHookOwner = this;
+    SetControllerImagePathsSource([this] {
+        QStringList paths;
+        CSetTarviks2& set = g_setTarviks2;
+        if (!set.IsOpen())
+            return paths;
+        try {
+            const bool onRow = !set.IsBOF() && !set.IsEOF();
+            const CBookmark mark = onRow ? set.GetBookmark() : 0;
+            if (!(set.IsBOF() && set.IsEOF())) {
+                for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+                    const QString name = set.GetFileName();
+                    if (!name.isEmpty())
+                        paths << BuildPath(PATH_TARVIKS, name);
+                }
+            }
+            if (onRow)
+                set.SetBookmark(mark);
+        } catch (const CDatabaseException& e) {
+            AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+        }
+        return paths;
+    });
+    SetDefaultControllerPasswordSource(
+        [] { return theApp.m_acbProgramSetting.m_strDefaultControllerPassword; });
+    GlobalDirectoryTables().m_directorySize = [this] { return GetDirectorySize(); };
+    GlobalDirectoryTables().m_prepareTables = [this] {
+        if (!OpenDirectoryTables())
+            return false;
+        BuildTempDirectory();
+        return true;
+    };
+
+    // 1-2: the working databases.
+    ResetProgramTarget();
+    m_bReportOpenErrors = nMode == 1;
+    const bool prepared =
+        PrepareCardholderDatabase() && PrepareControllerDatabase() && PrepareDirectoryDatabase();
+    m_bReportOpenErrors = false;
+    if (!prepared) {
+        m_bOpenFailed = true;
+        CloseAfterFailedOpen();
+        return false;
+    }
+
+    // 3: the scratch directory is only compacted here; it is opened when a directory is built.
+    const QString databaseFolder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    if (!g_setTempPhoneEntries.IsOpen()) {
+        g_setTempPhoneEntries.m_strFolder = databaseFolder;
+        const QString scratch =
+            CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("EntryNumbersTemp.mdb")));
+        const qint64 size = ReadableSize(scratch);
+        if (size < 0)
+            AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(scratch)),
+                          MB_ICONEXCLAMATION);
+        else if (size > kCompactScratchAbove)
+            CompactDatabase(QStringLiteral("DataBase/EntryNumbersTemp.mdb"));
+    }
+
+    // 4-5
+    if (m_setUsers.IsOpen())
+        m_setUsers.Close();
+    if (m_setTarviks.IsOpen())
+        m_setTarviks.Close();
+    ReadInstallationKeys();
+
+    // 6-8
+    if (!OpenNetCommands() || !OpenInstallationRecordsets() || !LoadSaveGlobalSettings(true, true)) {
+        CloseAfterFailedOpen();
+        return false;
+    }
+
+    // 9-10
+    FillSendModel();
+    bool notResponding = false;
+    for (const auto& net : m_anModelNodeState)
+        for (int state : net)
+            notResponding = notResponding || state == NODE_STATE_NOT_RESPONDING;
+    if (notResponding && Frame().showNetworkStatus)
+        Frame().showNetworkStatus();
+
+    // 11
+    m_nNetCommandCount = 0;
+    if (m_setNetCommands.IsOpen() && !IsNetCommandQueueEmpty()) {
+        m_setNetCommands.MoveLast();
+        m_nNetCommandCount = std::max(0, m_setNetCommands.GetRecordCount());
+    }
+    return true;
+}
+
+bool CCVDoc::OpenNetCommands() {
+    if (m_setNetCommands.IsOpen())
+        return true;
+    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    m_setNetCommands.m_strFolder = folder;
+    const qint64 size =
+        ReadableSize(CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("NetCommands.mdb"))));
+    if (size > kCompactQueueAbove)
+        CompactDatabase(QStringLiteral("DataBase/NetCommands.mdb"));
+    try {
+        m_setNetCommands.Open();
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(QString::asprintf("%s\n\nThe path is %s",
+                                        "DATABASE ERROR: Unable to open the NetCommands.mdb file.",
+                                        qUtf8Printable(folder)),
+                      MB_ICONEXCLAMATION);
+        e.ReportError();
+        return false;
+    }
+    return true;
+}
+
+bool CCVDoc::OpenInstallationRecordsets() {
+    OpenGlobalRecordsets(BuildPath(PATH_INSTALLATION, QStringLiteral("Database")));
+    return GlobalRecordsetsOpen();
+}
+
+void CCVDoc::CloseAfterFailedOpen() {
+    // Nothing of a half-opened installation stays open, and nothing is written back to it.
+    m_bOpenFailed = true;
+    m_bKeysRead = false;
+    m_bReportOpenErrors = false;
+    try {
+        if (m_setNetCommands.IsOpen())
+            m_setNetCommands.Close();
+        for (CRecordset* set : std::initializer_list<CRecordset*>{&m_setUsers, &m_setTarviks})
+            if (set->IsOpen())
+                set->Close();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    CloseGlobalRecordsets(true, g_bFatalOpenError ? nullptr : &m_setUsers);
+}
+
+void CCVDoc::CloseInstallation() {
+    ResetProgramTarget();
+    LoadSaveGlobalSettings(false, false);
+    try {
+        if (m_setNetCommands.IsOpen())
+            m_setNetCommands.Close();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    CloseInstallationRecordsets();
+    // A scratch table that cannot be emptied must not cost the installation file its keys.
+    if (m_bKeysRead) {
+        WriteInstallationKeys();
+        m_bKeysRead = false;
+    }
+}
+
+bool CCVDoc::CloseInstallationRecordsets() {
+    try {
+        if (!g_setTempPhoneEntries.IsOpen()) {
+            g_setTempPhoneEntries.m_strFolder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+            g_setTempPhoneEntries.Open();
+            g_setTempPhoneEntries.Requery();
+        }
+        ClearTempDirectory();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    CloseGlobalRecordsets(true, g_bFatalOpenError ? nullptr : &m_setUsers);
+    return true;
+}
+
+void CCVDoc::ReadInstallationKeys() {
+    const CIniFile ini(m_strPathName);
+    for (int i = 0; i < 4; ++i)
+        m_astrUserTypeLabel[size_t(i)] =
+            ini.GetString(kSection, QStringLiteral("UserTpyeLabel%1").arg(i + 1)).left(kKeyTextLength);
+    m_nSmallestEE = ini.GetInt(kSection, QStringLiteral("Smallest Memory Module"), -1);
+    SetDataToProgram(ini.GetInt(kSection, QStringLiteral("Data To Program To Network"), 1) != 0);
+    m_nUsedPages =
+        ini.GetInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"), 0);
+    const QString name = ini.GetString(kSection, QStringLiteral("Installation Name"), m_strPathName);
+    m_strInstallationName = name == m_strPathName ? name : name.left(kKeyTextLength);
+    m_bKeysRead = true;
+}
+
+void CCVDoc::WriteInstallationKeys() {
+    CIniFile ini(m_strPathName);
+    for (int i = 0; i < 4; ++i)
+        ini.WriteString(kSection, QStringLiteral("UserTpyeLabel%1").arg(i + 1),
+                        m_astrUserTypeLabel[size_t(i)]);
+    ini.WriteInt(kSection, QStringLiteral("Smallest Memory Module"), m_nSmallestEE);
+    ini.WriteInt(kSection, QStringLiteral("Data To Program To Network"), m_bDataToProgram ? 1 : 0);
+    ini.WriteInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"), m_nUsedPages);
+}
+
+void CCVDoc::FillSendModel() {
+    for (auto& net : m_anModelNodeState)
+        net.fill(MODEL_NO_NODE);
+    CSetTarviks2& set = g_setTarviks2;
+    if (set.IsBOF() && set.IsEOF())
+        return;
+    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+        const int net = set.m_NetAddress;
+        const int node = set.m_NodeAddress;
+        if (net < 1 || net > MAX_NETWORKS || node < 1 || node > MAX_NODES)
+            continue;
+        m_anModelNodeState[size_t(net - 1)][size_t(node - 1)] = NODE_STATE_ALIVE;
+        const bool givenUp = g_ucNetState[net - 1] == 2;
+        for (int n = 0; n < MAX_NODES; ++n) {
+            int& model = m_anModelNodeState[size_t(net - 1)][size_t(n)];
+            if (model == MODEL_NO_NODE)
+                continue;
+            if (givenUp || g_ucNodeState[net - 1][n] == NODE_STATE_NOT_RESPONDING) {
+                model = NODE_STATE_NOT_RESPONDING;
+                g_bGlobalDataChanged[net - 1][n] = 1;
+                g_ucNodeState[net - 1][n] = NODE_STATE_NOT_RESPONDING;
+            } else if (g_ucNodeState[net - 1][n] == NODE_STATE_ALIVE) {
+                model = NODE_STATE_ALIVE;
+            }
+        }
+    }
+}
+
+int CCVDoc::GetModelNodeState(uint8_t net, uint8_t node) const {
+    if (net < 1 || net > MAX_NETWORKS || node < 1 || node > MAX_NODES)
+        return MODEL_NO_NODE;
+    return m_anModelNodeState[size_t(net - 1)][size_t(node - 1)];
+}
+
+void ReleaseDocumentHooks(CCVDoc* doc) {
+    if (g_pHookOwner != doc)
+        return;
+    g_pHookOwner = nullptr;
+    SetControllerImagePathsSource({});
+    GlobalDirectoryTables().m_directorySize = {};
+    GlobalDirectoryTables().m_prepareTables = {};
+}

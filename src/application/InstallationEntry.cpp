@@ -1,0 +1,124 @@
+#include "application/InstallationEntry.h"
+
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+
+namespace {
+const QString kInstallations = QStringLiteral("Installations");
+const QString kSection = QStringLiteral("Installation Settings");
+const QString kNameKey = QStringLiteral("Installation Name");
+constexpr int kNameLength = 49;
+
+QString SlotName(int slot) {
+    return QString::asprintf("Installation %d", slot);
+}
+
+std::filesystem::path FsPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+} // namespace
+
+CInstallationEntry::CInstallationEntry(int slot)
+    : m_nIndex(slot), m_strPath(CSettingsStore().GetString(kInstallations, SlotName(slot))) {}
+
+bool CInstallationEntry::ReadName() {
+    if (!m_strPath.isEmpty() && QFileInfo(m_strPath).isFile()) {
+        m_strName = CIniFile(m_strPath).GetString(kSection, kNameKey).left(kNameLength);
+        return true;
+    }
+    if (!m_strPath.isEmpty())
+        m_strName = m_strPath;
+    return false;
+}
+
+QString CInstallationEntry::GetFolder() const {
+    const qsizetype slash = m_strPath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : m_strPath.left(slash + 1);
+}
+
+void CInstallationEntry::Rename(const QString& name) {
+    m_strName = name;
+    WriteName();
+}
+
+bool CInstallationEntry::WriteName() {
+    CIniFile ini(m_strPath);
+    if (!ini.WriteString(kSection, kNameKey, m_strName)) {
+        const QFileInfo info(m_strPath);
+        if (info.exists() && !info.isWritable())
+            AfxMessageBox(QString::asprintf(
+                "%s%s.\n\n%s", "Error writing installation name to file: ", qUtf8Printable(m_strPath),
+                "Make sure it is not a read-only file."));
+        else
+            AfxMessageBox(
+                QString::asprintf("Error writing installation name to file: %s", qUtf8Printable(m_strPath)));
+    }
+    Register();
+    return true;
+}
+
+void CInstallationEntry::Register() {
+    CSettingsStore store;
+    for (int slot = 1; slot <= MAX_SLOTS; ++slot) {
+        const QString stored = store.GetString(kInstallations, SlotName(slot));
+        if (stored.isEmpty() || !QFileInfo(stored).isFile()) {
+            store.WriteString(kInstallations, SlotName(slot), m_strPath);
+            store.Sync();
+            m_nIndex = slot;
+            return;
+        }
+    }
+    AfxMessageBox(QString::asprintf(
+        "You have exceeded the maximum allowable installations to be saved - which is %d.", MAX_SLOTS));
+}
+
+bool CInstallationEntry::RenameFile(const QString& newName) {
+    const QString newPath = GetFolder() + newName + QStringLiteral(".cvi");
+    if (!QFile::rename(m_strPath, newPath)) {
+        AfxMessageBox(QString::asprintf("Error renaming file %s.",
+                                        qUtf8Printable(QFileInfo(m_strPath).absoluteFilePath())));
+        return false;
+    }
+    m_strPath = newPath;
+    Register();
+    return true;
+}
+
+bool CInstallationEntry::Unregister() {
+    if (m_nIndex < 1 || m_nIndex > MAX_SLOTS)
+        return true;
+    CSettingsStore store;
+    store.WriteString(kInstallations, SlotName(m_nIndex), QString());
+    store.Sync();
+    return true;
+}
+
+bool CopyInstallationFolder(const QString& source, const QString& target) {
+    if (!QFileInfo(source).isDir()) {
+        AfxMessageBox(
+            QString::asprintf("Could not find the directory [%s] to copy from.", qUtf8Printable(source)));
+        return false;
+    }
+    if (!QFileInfo::exists(target) &&
+        !QDir().mkdir(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        AfxMessageBox(QString::asprintf(
+            "Could not create the directory [%s] to copy to.\nMake sure the path to the directory exists.",
+            qUtf8Printable(target)));
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::copy(
+        FsPath(source), FsPath(target),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        AfxMessageBox(QStringLiteral("Error copying the current installation."));
+        return false;
+    }
+    return true;
+}

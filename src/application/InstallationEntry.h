@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// One installation of the installations list: its registry slot, its name and its installation file.
+class CInstallationEntry {
+public:
+    static constexpr int MAX_SLOTS = 99;
+
+    CInstallationEntry() = default;
+    explicit CInstallationEntry(int slot);
+    explicit CInstallationEntry(const QString& path, int index = 0) : m_nIndex(index), m_strPath(path) {}
+    virtual ~CInstallationEntry() = default;
+
+    // The name from the installation file; false (the name becomes the path) when the file is missing.
+    bool ReadName();
+    const QString& GetName() const { return m_strName; }
+    const QString& GetPath() const { return m_strPath; }
+    int GetIndex() const { return m_nIndex; }
+    // The installation file's folder, ending with '/'.
+    QString GetFolder() const;
+
+    void Rename(const QString& name);
+    // Writes the name into the installation file and registers the entry.
+    bool WriteName();
+    // Takes the first slot whose stored path names no existing file.
+    void Register();
+    // Renames the installation file to the folder, the new name and ".cvi"; registers the new path.
+    bool RenameFile(const QString& newName);
+    bool Unregister();
+
+private:
+    int m_nIndex = 0;
+    QString m_strName;
+    QString m_strPath;
+};
+
+// Copies everything in the source folder into the target folder (made when missing).
+bool CopyInstallationFolder(const QString& source, const QString& target);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// The one error of the database layer; it carries the engine's own text.
+class CDatabaseException : public std::exception {
+public:
+    explicit CDatabaseException(const QString& description);
+
+    const char* what() const noexcept override { return m_what.constData(); }
+    // Shows the text with the exclamation icon, the report every caller of the layer gives.
+    int ReportError() const;
+
+    QString m_strDescription;
+
+private:
+    QByteArray m_what;
+};
+
+// The reports of an operation guarded as a whole: a fixed text first, then the error's own.
+void ReportGuardedDatabaseError(const CDatabaseException& e);
+void ReportGuardedMemoryError();

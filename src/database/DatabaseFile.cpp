@@ -1,0 +1,231 @@
+#include "database/DatabaseFile.h"
+
+#include "database/DatabaseException.h"
+#include "database/Recordset.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace {
+// Never destroyed: recordsets that are program-wide objects may outlive any other static.
+std::map<QString, std::weak_ptr<CDatabaseFile>>& Registry() {
+    static auto* registry = new std::map<QString, std::weak_ptr<CDatabaseFile>>;
+    return *registry;
+}
+
+bool g_bExiting = false;
+
+QString EngineText(const QSqlError& error) {
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.driverText();
+    if (text.isEmpty())
+        text = error.text();
+    return text;
+}
+
+QString RegistryKey(const QString& path) {
+    QFileInfo info(path);
+    QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+} // namespace
+
+CDatabaseException::CDatabaseException(const QString& description)
+    : m_strDescription(description), m_what(description.toUtf8()) {}
+
+int CDatabaseException::ReportError() const {
+    return AfxMessageBox(m_strDescription, MB_ICONEXCLAMATION);
+}
+
+void ThrowSqlError(const QString& text) {
+    throw CDatabaseException(text);
+}
+
+QString CDatabaseFile::ResolveCase(const QString& path) {
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
+    QString resolved = QStringLiteral("/");
+    for (const QString& part : parts) {
+        QString next = QDir(resolved).filePath(part);
+        if (!QFileInfo::exists(next)) {
+            const QStringList entries = QDir(resolved).entryList(QDir::AllEntries | QDir::Hidden |
+                                                                 QDir::System | QDir::NoDotAndDotDot);
+            for (const QString& entry : entries) {
+                if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                    next = QDir(resolved).filePath(entry);
+                    break;
+                }
+            }
+            if (!QFileInfo::exists(next))
+                return path;
+        }
+        resolved = next;
+    }
+    return resolved;
+}
+
+CDatabaseFile::CDatabaseFile(const QString& path) : m_path(path) {
+    static quint64 serial = 0;
+    m_connection = QStringLiteral("corvane-db-%1").arg(++serial);
+}
+
+CDatabaseFile::~CDatabaseFile() {
+    auto& registry = Registry();
+    auto it = registry.find(RegistryKey(m_path));
+    if (it != registry.end() && it->second.expired())
+        registry.erase(it);
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid()) {
+            if (m_nDepth > 0)
+                QSqlQuery(QStringLiteral("ROLLBACK"), db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool CDatabaseFile::Exiting() {
+    return g_bExiting;
+}
+
+void CDatabaseFile::Abandon(void* object) {
+    static auto* abandoned = new std::vector<void*>;
+    abandoned->push_back(object);
+}
+
+std::shared_ptr<CDatabaseFile> CDatabaseFile::Acquire(const QString& requested) {
+    // Registered on first use, so it runs before the program-wide recordsets are destroyed.
+    static const bool registered = [] {
+        std::atexit([] { g_bExiting = true; });
+        return true;
+    }();
+    Q_UNUSED(registered);
+    const QString path = ResolveCase(requested);
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw CDatabaseException(QStringLiteral("Could not find file '%1'.").arg(requested));
+    const QString key = RegistryKey(path);
+    auto& registry = Registry();
+    auto it = registry.find(key);
+    if (it != registry.end()) {
+        if (auto existing = it->second.lock())
+            return existing;
+    }
+    std::shared_ptr<CDatabaseFile> file(new CDatabaseFile(path));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), file->m_connection);
+        if (!db.isValid())
+            throw CDatabaseException(QStringLiteral("The database driver is not available."));
+        db.setDatabaseName(path);
+        if (!db.open())
+            ThrowSqlError(EngineText(db.lastError()));
+    }
+    // Reading the schema tells a database file from any other file.
+    file->Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    registry[key] = file;
+    return file;
+}
+
+QSqlDatabase CDatabaseFile::Database() const {
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void CDatabaseFile::Prepare(QSqlQuery& query, const QString& sql) {
+    if (!query.prepare(sql))
+        ThrowSqlError(EngineText(query.lastError()));
+}
+
+void CDatabaseFile::Run(QSqlQuery& query) {
+    if (!query.exec()) {
+        const QString text = EngineText(query.lastError());
+        query.finish();
+        ThrowSqlError(text);
+    }
+}
+
+void CDatabaseFile::Exec(const QString& sql, const QVariantList& values) {
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    Prepare(query, sql);
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    Run(query);
+    query.finish();
+    // Whatever ran here may have changed rows or tables that recordsets have read ahead.
+    NoteWrite();
+}
+
+void CDatabaseFile::BeginTrans() {
+    if (m_nDepth == 0)
+        Exec(QStringLiteral("BEGIN"));
+    else
+        Exec(QStringLiteral("SAVEPOINT sp%1").arg(m_nDepth));
+    ++m_nDepth;
+}
+
+void CDatabaseFile::CommitTrans() {
+    if (m_nDepth == 0)
+        throw CDatabaseException(QStringLiteral("Commit without a transaction."));
+    if (m_nDepth == 1)
+        Exec(QStringLiteral("COMMIT"));
+    else
+        Exec(QStringLiteral("RELEASE sp%1").arg(m_nDepth - 1));
+    --m_nDepth;
+}
+
+void CDatabaseFile::Rollback() {
+    if (m_nDepth == 0)
+        throw CDatabaseException(QStringLiteral("Rollback without a transaction."));
+    --m_nDepth;
+    if (m_nDepth == 0) {
+        Exec(QStringLiteral("ROLLBACK"));
+    } else {
+        Exec(QStringLiteral("ROLLBACK TO sp%1").arg(m_nDepth));
+        Exec(QStringLiteral("RELEASE sp%1").arg(m_nDepth));
+    }
+}
+
+CTransaction::CTransaction(CRecordset& set) : m_file(set.File()) {
+    if (!m_file)
+        throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is closed."));
+    m_file->BeginTrans();
+}
+
+CTransaction::~CTransaction() {
+    if (!m_bDone) {
+        try {
+            m_file->Rollback();
+        } catch (const CDatabaseException&) {
+        }
+    }
+}
+
+void CTransaction::Commit() {
+    m_file->CommitTrans();
+    m_bDone = true;
+}
+
+void CompactDatabaseFile(const QString& path) {
+    auto file = CDatabaseFile::Acquire(path);
+    if (file->TransactionDepth() > 0)
+        throw CDatabaseException(QStringLiteral("Cannot compact a database inside a transaction."));
+    file->Exec(QStringLiteral("VACUUM"));
+}
+
+void CompactDatabaseInto(const QString& source, const QString& target) {
+    auto file = CDatabaseFile::Acquire(source);
+    if (QFileInfo::exists(target))
+        throw CDatabaseException(QStringLiteral("Database '%1' already exists.").arg(target));
+    file->Exec(QStringLiteral("VACUUM INTO ?"), {QFileInfo(target).absoluteFilePath()});
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+class QSqlQuery;
+
+// One open database file. Every recordset on the same file shares one of these, so that a walk
+// on one recordset never meets a lock held by another.
+class CDatabaseFile {
+public:
+    ~CDatabaseFile();
+    CDatabaseFile(const CDatabaseFile&) = delete;
+    CDatabaseFile& operator=(const CDatabaseFile&) = delete;
+
+    // The shared connection of an existing file; throws when it is missing or no database.
+    static std::shared_ptr<CDatabaseFile> Acquire(const QString& path);
+    // The path as it lies on disk: a name that differs only in case from an existing one is it.
+    static QString ResolveCase(const QString& path);
+
+    QSqlDatabase Database() const;
+    const QString& Path() const { return m_path; }
+
+    // Runs one statement with bound values and finishes it at once; it counts as a write.
+    void Exec(const QString& sql, const QVariantList& values = {});
+    // Prepares a query, throwing the engine's text when that fails.
+    void Prepare(QSqlQuery& query, const QString& sql);
+    // Executes a prepared query, throwing the engine's text when that fails.
+    static void Run(QSqlQuery& query);
+
+    // Transactions nest through save points; the outermost one commits.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int TransactionDepth() const { return m_nDepth; }
+
+    // True once the program has begun to exit: static recordsets still open then let their
+    // statements go without touching the database driver, which may already be gone.
+    static bool Exiting();
+    // Keeps objects reachable until the process ends (see Exiting).
+    static void Abandon(void* object);
+
+    // Counts the writes through this file, so that cached search results know when they are stale.
+    quint64 WriteCount() const { return m_nWrites; }
+    void NoteWrite() { ++m_nWrites; }
+
+private:
+    explicit CDatabaseFile(const QString& path);
+
+    QString m_path;
+    QString m_connection;
+    int m_nDepth = 0;
+    quint64 m_nWrites = 0;
+};
+
+// Throws the engine's text of the last error of a query or a connection.
+[[noreturn]] void ThrowSqlError(const QString& text);
+
+// Holds a transaction on a recordset's file and rolls it back unless committed.
+class CRecordset;
+class CTransaction {
+public:
+    explicit CTransaction(CRecordset& set);
+    ~CTransaction();
+    CTransaction(const CTransaction&) = delete;
+    CTransaction& operator=(const CTransaction&) = delete;
+    void Commit();
+
+private:
+    std::shared_ptr<CDatabaseFile> m_file;
+    bool m_bDone = false;
+};
+
+// Compacts a database file in place; the engine rebuilds it inside its own journal, so a crash
+// leaves either the old or the new file, and every key keeps its value.
+void CompactDatabaseFile(const QString& path);
+// Compacts a database file into a new file (which must not exist yet).
+void CompactDatabaseInto(const QString& source, const QString& target);

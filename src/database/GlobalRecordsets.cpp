@@ -1,0 +1,61 @@
+#include "database/GlobalRecordsets.h"
+
+#include "database/SetUsers.h"
+#include "platform/MessageBox.h"
+
+CSetTKNetworks g_setTKNetworks;
+CSetValidationGroup g_setValidationGroup;
+CSetDisplayMessages g_setDisplayMessages;
+CSetTarviks2 g_setTarviks2;
+CSetUsers2 g_setUsers2;
+CSetUserGroups g_setUserGroups;
+CSetUserGroups2 g_setUserGroups2;
+CSetPhoneEntries g_setPhoneEntries;
+CSetPhoneEntries2 g_setPhoneEntries2;
+CSetTempPhoneEntries g_setTempPhoneEntries;
+CSetEntryCodes g_setEntryCodes;
+CSetCards g_setCards;
+CSetTransmitters g_setTransmitters;
+CSetCardBlocks g_setCardBlocks;
+CSetTransmitterBlocks g_setTransmitterBlocks;
+CSetEventLog g_setEventLog;
+
+void OpenGlobalRecordsets(const QString& strFolder) {
+    CRecordset* const order[] = {
+        &g_setDisplayMessages, &g_setValidationGroup, &g_setTarviks2,          &g_setTransmitters,
+        &g_setPhoneEntries2,   &g_setTKNetworks,      &g_setEntryCodes,        &g_setUsers2,
+        &g_setCards,           &g_setCardBlocks,      &g_setTransmitterBlocks, &g_setUserGroups2,
+        &g_setEventLog,
+    };
+    try {
+        for (CRecordset* set : order) {
+            if (set->IsOpen())
+                continue;
+            set->m_strFolder = strFolder;
+            set->Open();
+            set->Requery();
+        }
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+}
+
+void CloseGlobalRecordsets(bool bDocument, CSetUsers* pDocumentUsers) {
+    CRecordset* const order[] = {
+        &g_setValidationGroup, &g_setDisplayMessages, &g_setTKNetworks,    &g_setEntryCodes,
+        &g_setCards,           &g_setCardBlocks,      &g_setTransmitters,  &g_setTransmitterBlocks,
+        &g_setEventLog,        &g_setTarviks2,        &g_setUserGroups,    &g_setUsers2,
+        &g_setUserGroups2,     &g_setPhoneEntries,    &g_setPhoneEntries2, &g_setTempPhoneEntries,
+    };
+    try {
+        // Closing the last recordset of a file closes its database.
+        for (CRecordset* set : order) {
+            if (set->IsOpen())
+                set->Close();
+        }
+        if (bDocument && pDocumentUsers && pDocumentUsers->IsOpen())
+            pDocumentUsers->Close();
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+}

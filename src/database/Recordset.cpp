@@ -1,0 +1,709 @@
+#include "database/Recordset.h"
+
+#include "database/DatabaseFile.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+const QString kNoCurrentRecord = QStringLiteral("No current record.");
+const QString kRecordDeleted = QStringLiteral("Record is deleted.");
+
+// An empty text is stored as an empty text, not as NULL, so that a compare with "" finds it.
+QVariant TextValue(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+} // namespace
+
+void CFieldExchange::Bind(const char* name, EFieldType type, void* member) {
+    QString plain = QString::fromLatin1(name);
+    if (plain.startsWith(u'[') && plain.endsWith(u']'))
+        plain = plain.mid(1, plain.size() - 2);
+    m_fields.push_back({plain, type, member});
+}
+
+void DFX_Long(CFieldExchange* pFX, const char* name, qint32& value) {
+    pFX->Bind(name, EFieldType::Long, &value);
+}
+void DFX_Short(CFieldExchange* pFX, const char* name, qint16& value) {
+    pFX->Bind(name, EFieldType::Short, &value);
+}
+void DFX_Byte(CFieldExchange* pFX, const char* name, quint8& value) {
+    pFX->Bind(name, EFieldType::Byte, &value);
+}
+void DFX_Bool(CFieldExchange* pFX, const char* name, bool& value) {
+    pFX->Bind(name, EFieldType::Bool, &value);
+}
+void DFX_Text(CFieldExchange* pFX, const char* name, QString& value) {
+    pFX->Bind(name, EFieldType::Text, &value);
+}
+void DFX_DateTime(CFieldExchange* pFX, const char* name, QDateTime& value) {
+    pFX->Bind(name, EFieldType::DateTime, &value);
+}
+void DFX_Double(CFieldExchange* pFX, const char* name, double& value) {
+    pFX->Bind(name, EFieldType::Double, &value);
+}
+
+namespace {
+QVariant ReadMember(const CFieldBinding& f) {
+    switch (f.type) {
+    case EFieldType::Long:
+        return qint64(*static_cast<qint32*>(f.member));
+    case EFieldType::Short:
+        return qint64(*static_cast<qint16*>(f.member));
+    case EFieldType::Byte:
+        return qint64(*static_cast<quint8*>(f.member));
+    case EFieldType::Bool:
+        return qint64(*static_cast<bool*>(f.member) ? 1 : 0);
+    case EFieldType::Text:
+        return TextValue(*static_cast<QString*>(f.member));
+    case EFieldType::DateTime:
+        return DateTimeToStored(*static_cast<QDateTime*>(f.member));
+    case EFieldType::Double:
+        return *static_cast<double*>(f.member);
+    }
+    return {};
+}
+
+// NULL reads as 0, FALSE, empty or the zero date.
+void WriteMember(const CFieldBinding& f, const QVariant& v) {
+    switch (f.type) {
+    case EFieldType::Long:
+        *static_cast<qint32*>(f.member) = qint32(v.toLongLong());
+        break;
+    case EFieldType::Short:
+        *static_cast<qint16*>(f.member) = qint16(v.toLongLong());
+        break;
+    case EFieldType::Byte:
+        *static_cast<quint8*>(f.member) = quint8(v.toLongLong());
+        break;
+    case EFieldType::Bool:
+        *static_cast<bool*>(f.member) = v.toLongLong() != 0;
+        break;
+    case EFieldType::Text:
+        *static_cast<QString*>(f.member) = v.isNull() ? QString() : v.toString();
+        break;
+    case EFieldType::DateTime:
+        *static_cast<QDateTime*>(f.member) = DateTimeFromStored(v);
+        break;
+    case EFieldType::Double:
+        *static_cast<double*>(f.member) = v.toDouble();
+        break;
+    }
+}
+} // namespace
+
+CRecordset::CRecordset() = default;
+
+CRecordset::~CRecordset() {
+    if (m_pFile && CDatabaseFile::Exiting()) {
+        for (auto& update : m_updates)
+            CDatabaseFile::Abandon(update.second.release());
+        CDatabaseFile::Abandon(m_pFetch.release());
+        CDatabaseFile::Abandon(m_pInsert.release());
+        CDatabaseFile::Abandon(m_pInsertKey.release());
+        CDatabaseFile::Abandon(new std::shared_ptr<CDatabaseFile>(std::move(m_pFile)));
+        return;
+    }
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+const std::vector<CFieldBinding>& CRecordset::Fields() {
+    EnsureBound();
+    return m_fields;
+}
+
+void CRecordset::EnsureBound() {
+    if (!m_fields.empty())
+        return;
+    CFieldExchange fx;
+    DoFieldExchange(&fx);
+    m_source = GetDefaultSQL();
+    m_nKeyField = -1;
+    for (size_t i = 0; i < fx.Fields().size(); ++i) {
+        if (fx.Fields()[i].name.compare(m_source.key, Qt::CaseInsensitive) == 0)
+            m_nKeyField = int(i);
+    }
+    if (m_nKeyField < 0)
+        throw CDatabaseException(QStringLiteral("The key column %1 is not bound.").arg(m_source.key));
+    m_fields = fx.Fields();
+    m_nFields = int(m_fields.size());
+}
+
+void CRecordset::RequireOpen() const {
+    if (!m_pFile)
+        throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+void CRecordset::Open() {
+    if (m_pFile)
+        throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is open."));
+    EnsureBound();
+    m_pFile = CDatabaseFile::Acquire(GetDefaultDBName());
+    try {
+        BuildKeyset();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void CRecordset::ClearStatements() {
+    m_updates.clear();
+    m_pFetch.reset();
+    m_pInsert.reset();
+    m_pInsertKey.reset();
+}
+
+void CRecordset::Close() {
+    ClearStatements();
+    m_pFile.reset();
+    m_slots.clear();
+    m_index.clear();
+    m_bIndexBuilt = false;
+    m_bFindValid = false;
+    m_nCurrent = -1;
+    m_nVisitedTo = 0;
+    m_nRecordCount = 0;
+    m_bBOF = m_bEOF = true;
+    m_eEditMode = dbEditNone;
+    m_saved.clear();
+    m_bHasLastModified = false;
+    m_rowCache.clear();
+    m_rowCacheWrites = ~quint64(0);
+    m_nWindow = 32;
+    m_nCacheHits = 0;
+}
+
+void CRecordset::Requery() {
+    RequireOpen();
+    m_eEditMode = dbEditNone;
+    BuildKeyset();
+}
+
+void CRecordset::BuildKeyset() {
+    const QString key = QuoteName(m_source.key);
+    QString sql = QLatin1String("SELECT ") + key + QLatin1String(" FROM ") + QuoteName(m_source.table);
+    if (!m_strFilter.IsEmpty())
+        sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
+    const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
+    sql += QLatin1String(" ORDER BY ");
+    if (!order.IsEmpty())
+        sql += order.Sql() + QLatin1String(", ");
+    sql += key;
+
+    m_slots.clear();
+    m_index.clear();
+    m_bIndexBuilt = false;
+    m_bFindValid = false;
+    m_nCurrent = -1;
+    m_nVisitedTo = 0;
+    m_nRecordCount = 0;
+    m_bBOF = m_bEOF = true;
+    if (m_rowCacheWrites != m_pFile->WriteCount()) {
+        m_rowCache.clear();
+        m_rowCacheWrites = m_pFile->WriteCount();
+    }
+    {
+        QSqlQuery query(m_pFile->Database());
+        query.setForwardOnly(true);
+        m_pFile->Prepare(query, sql);
+        for (int i = 0; i < m_strFilter.Values().size(); ++i)
+            query.bindValue(i, m_strFilter.Values()[i]);
+        CDatabaseFile::Run(query);
+        while (query.next())
+            m_slots.push_back({query.value(0).toLongLong(), false, false});
+        query.finish();
+    }
+    if (!MoveFrom(0, 1)) {
+        m_nCurrent = -1;
+        m_bBOF = m_bEOF = true;
+    }
+}
+
+QString CRecordset::ColumnList() const {
+    QString columns;
+    for (const CFieldBinding& f : m_fields)
+        columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(f.name);
+    return columns;
+}
+
+bool CRecordset::Fetch(CBookmark key) {
+    if (m_rowCacheWrites == m_pFile->WriteCount()) {
+        auto it = m_rowCache.find(key);
+        if (it != m_rowCache.end()) {
+            RestoreRow(it->second);
+            return true;
+        }
+    }
+    if (!m_pFetch) {
+        auto query = std::make_unique<QSqlQuery>(m_pFile->Database());
+        query->setForwardOnly(true);
+        m_pFile->Prepare(*query, QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
+                                     QuoteName(m_source.table) + QLatin1String(" WHERE ") +
+                                     QuoteName(m_source.key) + QLatin1String(" = ?"));
+        m_pFetch = std::move(query);
+    }
+    m_pFetch->bindValue(0, key);
+    CDatabaseFile::Run(*m_pFetch);
+    const bool found = m_pFetch->next();
+    if (found)
+        LoadRow(*m_pFetch);
+    m_pFetch->finish();
+    return found;
+}
+
+void CRecordset::NoteOwnWrite(CBookmark oldKey, CBookmark newKey, const QVariantList* stored) {
+    // The rows read ahead stay good after this recordset's own write: only that row changed.
+    const bool valid = m_rowCacheWrites == m_pFile->WriteCount();
+    m_pFile->NoteWrite();
+    if (!valid)
+        return;
+    m_rowCacheWrites = m_pFile->WriteCount();
+    auto it = m_rowCache.find(oldKey);
+    if (it == m_rowCache.end())
+        return;
+    m_rowCache.erase(it);
+    if (stored)
+        m_rowCache.emplace(newKey, *stored);
+}
+
+void CRecordset::ReadAhead(int index, int step) {
+    const bool valid = m_rowCacheWrites == m_pFile->WriteCount();
+    if (valid && m_rowCache.count(m_slots[size_t(index)].key)) {
+        ++m_nCacheHits;
+        return;
+    }
+    // One statement for the next rows of a walk: a statement per row costs more than the row.
+    // When other recordsets write between the steps, the rows read ahead go stale at once, so
+    // the window shrinks to one row and grows again while nothing is written.
+    constexpr int kWindow = 64;
+    if (!valid && m_nCacheHits < 2)
+        m_nWindow = 1;
+    else if (valid)
+        m_nWindow = std::min(kWindow, m_nWindow * 2);
+    m_rowCache.clear();
+    m_nCacheHits = 0;
+    m_rowCacheWrites = m_pFile->WriteCount();
+    QVariantList keys;
+    for (int i = index; i >= 0 && i < int(m_slots.size()) && keys.size() < m_nWindow; i += step) {
+        if (!m_slots[size_t(i)].deleted)
+            keys << m_slots[size_t(i)].key;
+    }
+    if (keys.size() < 2)
+        return;
+    QString marks = QStringLiteral("?");
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        marks += QStringLiteral(",?");
+    QSqlQuery query(m_pFile->Database());
+    query.setForwardOnly(true);
+    m_pFile->Prepare(query, QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
+                                QuoteName(m_source.table) + QLatin1String(" WHERE ") +
+                                QuoteName(m_source.key) + QLatin1String(" IN (") + marks + u')');
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        query.bindValue(int(i), keys[i]);
+    CDatabaseFile::Run(query);
+    const int columns = int(m_fields.size());
+    while (query.next()) {
+        QVariantList values;
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            values << query.value(c);
+        m_rowCache.emplace(values[m_nKeyField].toLongLong(), std::move(values));
+    }
+    query.finish();
+}
+
+void CRecordset::LoadRow(const QSqlQuery& query) {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        WriteMember(m_fields[i], query.value(int(i)));
+}
+
+QVariantList CRecordset::SnapshotRow() const {
+    QVariantList values;
+    values.reserve(qsizetype(m_fields.size()));
+    for (const CFieldBinding& f : m_fields) {
+        if (f.type == EFieldType::DateTime)
+            values << QVariant(*static_cast<QDateTime*>(f.member));
+        else
+            values << ReadMember(f);
+    }
+    return values;
+}
+
+void CRecordset::RestoreSnapshot(const QVariantList& values) {
+    for (size_t i = 0; i < m_fields.size() && qsizetype(i) < values.size(); ++i) {
+        if (m_fields[i].type == EFieldType::DateTime)
+            *static_cast<QDateTime*>(m_fields[i].member) = values[qsizetype(i)].toDateTime();
+        else
+            WriteMember(m_fields[i], values[qsizetype(i)]);
+    }
+}
+
+QVariantList CRecordset::StoreRow() const {
+    QVariantList values;
+    values.reserve(qsizetype(m_fields.size()));
+    for (const CFieldBinding& f : m_fields)
+        values << ReadMember(f);
+    return values;
+}
+
+void CRecordset::RestoreRow(const QVariantList& values) {
+    for (size_t i = 0; i < m_fields.size() && qsizetype(i) < values.size(); ++i)
+        WriteMember(m_fields[i], values[qsizetype(i)]);
+}
+
+void CRecordset::ResetRow() {
+    for (const CFieldBinding& f : m_fields) {
+        if (f.type == EFieldType::DateTime)
+            *static_cast<QDateTime*>(f.member) = ZeroDateTime();
+        else if (f.type == EFieldType::Text)
+            static_cast<QString*>(f.member)->clear();
+        else
+            WriteMember(f, qint64(0));
+    }
+}
+
+bool CRecordset::MoveFrom(int start, int step) {
+    for (int i = start; i >= 0 && i < int(m_slots.size()); i += step) {
+        Slot& slot = m_slots[size_t(i)];
+        if (slot.deleted)
+            continue;
+        ReadAhead(i, step);
+        if (!Fetch(slot.key)) { // removed through another recordset since the requery
+            slot.deleted = true;
+            continue;
+        }
+        m_nCurrent = i;
+        Visit(i);
+        m_bBOF = m_bEOF = false;
+        return true;
+    }
+    return false;
+}
+
+void CRecordset::Visit(int index) {
+    for (; m_nVisitedTo <= index; ++m_nVisitedTo) {
+        Slot& slot = m_slots[size_t(m_nVisitedTo)];
+        if (!slot.visited && !slot.deleted) {
+            slot.visited = true;
+            ++m_nRecordCount;
+        }
+    }
+}
+
+void CRecordset::MoveFirst() {
+    RequireOpen();
+    m_eEditMode = dbEditNone;
+    if (!MoveFrom(0, 1)) {
+        m_nCurrent = -1;
+        m_bBOF = m_bEOF = true;
+    }
+}
+
+void CRecordset::MoveLast() {
+    RequireOpen();
+    m_eEditMode = dbEditNone;
+    if (!MoveFrom(int(m_slots.size()) - 1, -1)) {
+        m_nCurrent = -1;
+        m_bBOF = m_bEOF = true;
+    }
+}
+
+void CRecordset::MoveNext() {
+    RequireOpen();
+    if (m_bEOF)
+        throw CDatabaseException(kNoCurrentRecord);
+    m_eEditMode = dbEditNone;
+    if (!MoveFrom(m_nCurrent + 1, 1)) {
+        m_nCurrent = int(m_slots.size());
+        m_bEOF = true;
+        m_bBOF = false;
+    }
+}
+
+void CRecordset::MovePrev() {
+    RequireOpen();
+    if (m_bBOF)
+        throw CDatabaseException(kNoCurrentRecord);
+    m_eEditMode = dbEditNone;
+    if (!MoveFrom(m_nCurrent - 1, -1)) {
+        m_nCurrent = -1;
+        m_bBOF = true;
+        m_bEOF = false;
+    }
+}
+
+int CRecordset::IndexOf(CBookmark key) {
+    if (!m_bIndexBuilt) {
+        m_index.clear();
+        m_index.reserve(m_slots.size());
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            m_index.emplace(m_slots[i].key, int(i));
+        m_bIndexBuilt = true;
+    }
+    auto it = m_index.find(key);
+    return it == m_index.end() ? -1 : it->second;
+}
+
+bool CRecordset::FindFirst(const CCriteria& criteria) {
+    return Find(criteria, -1);
+}
+
+bool CRecordset::FindNext(const CCriteria& criteria) {
+    RequireOpen();
+    return Find(criteria, m_bBOF && !m_bEOF ? -1 : m_nCurrent);
+}
+
+bool CRecordset::Find(const CCriteria& criteria, int after) {
+    RequireOpen();
+    m_eEditMode = dbEditNone;
+    const bool cached = m_bFindValid && m_findCriteria == criteria && m_findWrites == m_pFile->WriteCount() &&
+                        m_findSlots == m_slots.size();
+    if (!cached) {
+        std::vector<CBookmark> keys;
+        {
+            QString sql = QLatin1String("SELECT ") + QuoteName(m_source.key) + QLatin1String(" FROM ") +
+                          QuoteName(m_source.table);
+            if (!criteria.IsEmpty())
+                sql += QLatin1String(" WHERE ") + criteria.Sql();
+            QSqlQuery query(m_pFile->Database());
+            query.setForwardOnly(true);
+            m_pFile->Prepare(query, sql);
+            for (int i = 0; i < criteria.Values().size(); ++i)
+                query.bindValue(i, criteria.Values()[i]);
+            CDatabaseFile::Run(query);
+            while (query.next())
+                keys.push_back(query.value(0).toLongLong());
+            query.finish();
+        }
+        m_findIndices.clear();
+        for (CBookmark key : keys) {
+            const int index = IndexOf(key);
+            if (index >= 0)
+                m_findIndices.push_back(index);
+        }
+        std::sort(m_findIndices.begin(), m_findIndices.end());
+        m_findCriteria = criteria;
+        m_findWrites = m_pFile->WriteCount();
+        m_findSlots = m_slots.size();
+        m_bFindValid = true;
+    }
+    for (auto it = std::upper_bound(m_findIndices.begin(), m_findIndices.end(), after);
+         it != m_findIndices.end(); ++it) {
+        Slot& slot = m_slots[size_t(*it)];
+        if (slot.deleted)
+            continue;
+        if (!Fetch(slot.key)) {
+            slot.deleted = true;
+            continue;
+        }
+        m_nCurrent = *it;
+        Visit(*it);
+        m_bBOF = m_bEOF = false;
+        return true;
+    }
+    return false;
+}
+
+void CRecordset::AddNew() {
+    RequireOpen();
+    if (m_eEditMode != dbEditNone)
+        CancelUpdate();
+    m_saved = SnapshotRow();
+    ResetRow();
+    m_eEditMode = dbEditAdd;
+}
+
+void CRecordset::Edit() {
+    RequireOpen();
+    if (m_eEditMode != dbEditNone)
+        CancelUpdate();
+    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
+        throw CDatabaseException(kNoCurrentRecord);
+    if (m_slots[size_t(m_nCurrent)].deleted)
+        throw CDatabaseException(kRecordDeleted);
+    m_saved = SnapshotRow();
+    m_eEditMode = dbEditInProgress;
+}
+
+void CRecordset::CancelUpdate() {
+    if (m_eEditMode == dbEditNone)
+        throw CDatabaseException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    RestoreSnapshot(m_saved);
+    m_eEditMode = dbEditNone;
+}
+
+void CRecordset::Update() {
+    RequireOpen();
+    if (m_eEditMode == dbEditNone)
+        throw CDatabaseException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const QVariantList values = StoreRow();
+    const QString table = QuoteName(m_source.table);
+
+    if (m_eEditMode == dbEditAdd) {
+        // A key left at 0 is given by the engine's counter, which never hands out a key again.
+        const bool explicitKey = values[m_nKeyField].toLongLong() != 0;
+        std::unique_ptr<QSqlQuery>& insert = explicitKey ? m_pInsertKey : m_pInsert;
+        if (!insert) {
+            QString columns, marks;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                if (!explicitKey && int(i) == m_nKeyField)
+                    continue;
+                columns +=
+                    (columns.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(m_fields[i].name);
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+            }
+            auto query = std::make_unique<QSqlQuery>(m_pFile->Database());
+            query->setForwardOnly(true);
+            m_pFile->Prepare(*query, QLatin1String("INSERT INTO ") + table + QLatin1String(" (") + columns +
+                                         QLatin1String(") VALUES (") + marks + u')');
+            insert = std::move(query);
+        }
+        int position = 0;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (!explicitKey && i == m_nKeyField)
+                continue;
+            insert->bindValue(position++, values[i]);
+        }
+        CDatabaseFile::Run(*insert);
+        const CBookmark key =
+            explicitKey ? values[m_nKeyField].toLongLong() : insert->lastInsertId().toLongLong();
+        insert->finish();
+        NoteOwnWrite(key, key, nullptr);
+
+        // The new row joins the end of the recordset; the current row stays where it was.
+        const bool pastEnd = m_nCurrent >= int(m_slots.size());
+        m_slots.push_back({key, true, false});
+        if (m_bIndexBuilt)
+            m_index[key] = int(m_slots.size()) - 1;
+        if (pastEnd)
+            m_nCurrent = int(m_slots.size());
+        ++m_nRecordCount;
+        m_lastModified = key;
+        m_bHasLastModified = true;
+        RestoreSnapshot(m_saved);
+        m_eEditMode = dbEditNone;
+        return;
+    }
+
+    // Only the columns that changed are written, so a column that another recordset changed
+    // meanwhile keeps its new value.
+    QString assignments;
+    QVariantList bound;
+    const QVariantList now = SnapshotRow();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (now[i] == m_saved[i])
+            continue;
+        assignments += (assignments.isEmpty() ? QString() : QStringLiteral(", ")) +
+                       QuoteName(m_fields[size_t(i)].name) + QLatin1String(" = ?");
+        bound << values[i];
+    }
+    const CBookmark oldKey = m_saved[m_nKeyField].toLongLong();
+    const CBookmark newKey = values[m_nKeyField].toLongLong();
+    if (!assignments.isEmpty()) {
+        // A walk that edits its rows changes the same columns each time: keep a few statements.
+        auto cached = m_updates.find(assignments);
+        if (cached == m_updates.end()) {
+            auto prepared = std::make_unique<QSqlQuery>(m_pFile->Database());
+            prepared->setForwardOnly(true);
+            m_pFile->Prepare(*prepared, QLatin1String("UPDATE ") + table + QLatin1String(" SET ") +
+                                            assignments + QLatin1String(" WHERE ") + QuoteName(m_source.key) +
+                                            QLatin1String(" = ?"));
+            if (m_updates.size() >= 16)
+                m_updates.clear();
+            cached = m_updates.emplace(assignments, std::move(prepared)).first;
+        }
+        QSqlQuery& query = *cached->second;
+        for (int i = 0; i < bound.size(); ++i)
+            query.bindValue(i, bound[i]);
+        query.bindValue(int(bound.size()), oldKey);
+        CDatabaseFile::Run(query);
+        const int affected = query.numRowsAffected();
+        query.finish();
+        NoteOwnWrite(oldKey, newKey, &values);
+        if (affected == 0)
+            throw CDatabaseException(kRecordDeleted);
+        if (newKey != oldKey && m_nCurrent >= 0 && m_nCurrent < int(m_slots.size())) {
+            m_slots[size_t(m_nCurrent)].key = newKey;
+            m_bIndexBuilt = false;
+        }
+    }
+    m_lastModified = newKey;
+    m_bHasLastModified = true;
+    m_eEditMode = dbEditNone;
+}
+
+void CRecordset::Delete() {
+    RequireOpen();
+    if (m_eEditMode != dbEditNone)
+        CancelUpdate();
+    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
+        throw CDatabaseException(kNoCurrentRecord);
+    Slot& slot = m_slots[size_t(m_nCurrent)];
+    if (slot.deleted)
+        throw CDatabaseException(kRecordDeleted);
+    {
+        QSqlQuery query(m_pFile->Database());
+        query.setForwardOnly(true);
+        m_pFile->Prepare(query, QLatin1String("DELETE FROM ") + QuoteName(m_source.table) +
+                                    QLatin1String(" WHERE ") + QuoteName(m_source.key) +
+                                    QLatin1String(" = ?"));
+        query.bindValue(0, slot.key);
+        CDatabaseFile::Run(query);
+        query.finish();
+    }
+    NoteOwnWrite(slot.key, slot.key, nullptr);
+    slot.deleted = true;
+    if (slot.visited)
+        --m_nRecordCount;
+}
+
+CBookmark CRecordset::GetBookmark() const {
+    RequireOpen();
+    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
+        throw CDatabaseException(kNoCurrentRecord);
+    return m_slots[size_t(m_nCurrent)].key;
+}
+
+void CRecordset::SetBookmark(CBookmark bookmark) {
+    RequireOpen();
+    m_eEditMode = dbEditNone;
+    const int index = IndexOf(bookmark);
+    if (index < 0)
+        throw CDatabaseException(QStringLiteral("Not a valid bookmark."));
+    Slot& slot = m_slots[size_t(index)];
+    if (slot.deleted)
+        throw CDatabaseException(kRecordDeleted);
+    if (!Fetch(slot.key)) {
+        slot.deleted = true;
+        throw CDatabaseException(kRecordDeleted);
+    }
+    m_nCurrent = index;
+    m_bBOF = m_bEOF = false;
+}
+
+CBookmark CRecordset::GetLastModifiedBookmark() const {
+    RequireOpen();
+    if (!m_bHasLastModified)
+        throw CDatabaseException(kNoCurrentRecord);
+    return m_lastModified;
+}
+
+void CRecordset::BeginTrans() {
+    RequireOpen();
+    m_pFile->BeginTrans();
+}
+
+void CRecordset::CommitTrans() {
+    RequireOpen();
+    m_pFile->CommitTrans();
+}
+
+void CRecordset::Rollback() {
+    RequireOpen();
+    m_pFile->Rollback();
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "database/Criteria.h"
+#include "database/DatabaseException.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class CDatabaseFile;
+
+// A row's identity within its recordset: the value of its key column.
+using CBookmark = qint64;
+
+// Column types of the record fields.
+enum class EFieldType { Long, Short, Byte, Bool, Text, DateTime, Double };
+
+// The binding of one column to one member of a recordset.
+struct CFieldBinding {
+    QString name;
+    EFieldType type;
+    void* member;
+};
+
+// Collects the bindings a recordset class declares in its DoFieldExchange.
+class CFieldExchange {
+public:
+    void Bind(const char* name, EFieldType type, void* member);
+    const std::vector<CFieldBinding>& Fields() const { return m_fields; }
+
+private:
+    std::vector<CFieldBinding> m_fields;
+};
+
+void DFX_Long(CFieldExchange* pFX, const char* name, qint32& value);
+void DFX_Short(CFieldExchange* pFX, const char* name, qint16& value);
+void DFX_Byte(CFieldExchange* pFX, const char* name, quint8& value);
+void DFX_Bool(CFieldExchange* pFX, const char* name, bool& value);
+void DFX_Text(CFieldExchange* pFX, const char* name, QString& value);
+void DFX_DateTime(CFieldExchange* pFX, const char* name, QDateTime& value);
+void DFX_Double(CFieldExchange* pFX, const char* name, double& value);
+
+// What a recordset reads by default: its table, its key column and its row order
+// (key order when none is given).
+struct CTableSource {
+    QString table;
+    QString key;
+    CSortSpec order;
+};
+
+// The record set of one table of one database file, positioned on one row at a time, whose
+// column members hold that row. The filter and sort apply at Open and Requery only. Rows are
+// held as keys; a row's columns are read when it becomes current.
+class CRecordset {
+public:
+    enum EEditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+
+    CRecordset();
+    virtual ~CRecordset();
+    CRecordset(const CRecordset&) = delete;
+    CRecordset& operator=(const CRecordset&) = delete;
+
+    // Folder of the database file, set by whoever opens the recordset.
+    QString m_strFolder;
+    CCriteria m_strFilter;
+    CSortSpec m_strSort;
+    int m_nFields = 0;
+
+    void Open();
+    void Close();
+    bool IsOpen() const { return m_pFile != nullptr; }
+    void Requery();
+
+    void MoveFirst();
+    void MoveNext();
+    void MovePrev();
+    void MoveLast();
+    bool IsBOF() const { return m_bBOF; }
+    bool IsEOF() const { return m_bEOF; }
+    // Rows visited so far: 1 after Open or Requery when there are rows, all after MoveLast,
+    // one more per added row, one less per deleted row.
+    int GetRecordCount() const { return m_nRecordCount; }
+
+    // TRUE when a row of the recordset meets the criteria; it becomes the current row.
+    // Otherwise the position stays as it was.
+    bool FindFirst(const CCriteria& criteria);
+    bool FindNext(const CCriteria& criteria);
+
+    void AddNew();
+    void Edit();
+    void Update();
+    void Delete();
+    void CancelUpdate();
+    int GetEditMode() const { return m_eEditMode; }
+
+    CBookmark GetBookmark() const;
+    void SetBookmark(CBookmark bookmark);
+    CBookmark GetLastModifiedBookmark() const;
+
+    // Bulk work runs in one transaction on the recordset's file (see also CTransaction).
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
+    // The file the recordset opens: the folder followed by the class's file name.
+    virtual QString GetDefaultDBName() const = 0;
+    virtual CTableSource GetDefaultSQL() const = 0;
+    // The column bindings, in field-exchange order.
+    const std::vector<CFieldBinding>& Fields();
+    std::shared_ptr<CDatabaseFile> File() const { return m_pFile; }
+
+protected:
+    virtual void DoFieldExchange(CFieldExchange* pFX) = 0;
+
+private:
+    struct Slot {
+        CBookmark key;
+        bool visited;
+        bool deleted;
+    };
+
+    void RequireOpen() const;
+    void EnsureBound();
+    void BuildKeyset();
+    bool Fetch(CBookmark key);
+    void LoadRow(const QSqlQuery& query);
+    QString ColumnList() const;
+    // Reads the rows a walk will meet next in one statement, when the row is not read yet.
+    void ReadAhead(int index, int step);
+    void NoteOwnWrite(CBookmark oldKey, CBookmark newKey, const QVariantList* stored);
+    // The row in the form the engine stores it, and as the members hold it.
+    QVariantList StoreRow() const;
+    QVariantList SnapshotRow() const;
+    void RestoreSnapshot(const QVariantList& values);
+    void RestoreRow(const QVariantList& values);
+    void ResetRow();
+    // Moves to the first live row from index start going in direction step; false when none.
+    bool MoveFrom(int start, int step);
+    void Visit(int index);
+    int IndexOf(CBookmark key);
+    bool Find(const CCriteria& criteria, int after);
+    void ClearStatements();
+
+    std::shared_ptr<CDatabaseFile> m_pFile;
+    std::vector<CFieldBinding> m_fields;
+    int m_nKeyField = -1;
+    CTableSource m_source;
+
+    std::vector<Slot> m_slots;
+    std::unordered_map<CBookmark, int> m_index;
+    bool m_bIndexBuilt = false;
+    int m_nCurrent = -1;
+    int m_nVisitedTo = 0; // every slot below this index has been visited
+    int m_nRecordCount = 0;
+    bool m_bBOF = true;
+    bool m_bEOF = true;
+
+    EEditMode m_eEditMode = dbEditNone;
+    QVariantList m_saved; // the row as it was before AddNew or Edit
+    CBookmark m_lastModified = 0;
+    bool m_bHasLastModified = false;
+
+    // The last search, reused by FindNext while nothing was written.
+    CCriteria m_findCriteria;
+    std::vector<int> m_findIndices;
+    quint64 m_findWrites = 0;
+    size_t m_findSlots = 0;
+    bool m_bFindValid = false;
+
+    std::unordered_map<CBookmark, QVariantList> m_rowCache;
+    quint64 m_rowCacheWrites = ~quint64(0);
+    int m_nWindow = 32;
+    int m_nCacheHits = 0;
+
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_updates;
+    std::unique_ptr<QSqlQuery> m_pFetch;
+    std::unique_ptr<QSqlQuery> m_pInsert;
+    std::unique_ptr<QSqlQuery> m_pInsertKey;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "database/Recordset.h"
+
+// An event log (EventLog.mdb or a split-off log anywhere), newest first.
+class CSetEventLog : public CRecordset {
+public:
+    CSetEventLog() = default;
+
+    // Appended to the folder; a caller may put a full path here and leave the folder empty.
+    QString m_strFileName = QStringLiteral("/EventLog.mdb");
+
+    qint32 m_LogID = 0;
+    QDateTime m_Time = ZeroDateTime();
+    quint8 m_Type = 0;
+    quint8 m_Id0 = 0;
+    quint8 m_Id1 = 0;
+    quint8 m_Id2 = 0;
+    quint8 m_Id3 = 0;
+    quint8 m_Mod = 0;
+    quint8 m_Ctx = 0;
+    quint8 m_Ctx2 = 0;
+    quint8 m_NetNode = 0;
+    qint32 m_UserID = 0;
+    quint8 m_Door = 0;
+
+    QString GetDefaultDBName() const override { return m_strFolder + m_strFileName; }
+    // Rows of the same second keep their order of arrival, newest first.
+    CTableSource GetDefaultSQL() const override {
+        return {
+            QStringLiteral("Eventlog"), QStringLiteral("LogID"),
+            SortBy(QStringLiteral("Time"), CSortSpec::Desc).Then(QStringLiteral("LogID"), CSortSpec::Desc)};
+    }
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        DFX_Long(pFX, "LogID", m_LogID);
+        DFX_DateTime(pFX, "Time", m_Time);
+        DFX_Byte(pFX, "Type", m_Type);
+        DFX_Byte(pFX, "Id0", m_Id0);
+        DFX_Byte(pFX, "Id1", m_Id1);
+        DFX_Byte(pFX, "Id2", m_Id2);
+        DFX_Byte(pFX, "Id3", m_Id3);
+        DFX_Byte(pFX, "Mod", m_Mod);
+        DFX_Byte(pFX, "Ctx", m_Ctx);
+        DFX_Byte(pFX, "Ctx2", m_Ctx2);
+        DFX_Byte(pFX, "NetNode", m_NetNode);
+        DFX_Long(pFX, "UserID", m_UserID);
+        DFX_Byte(pFX, "Door", m_Door);
+    }
+};

@@ -1,0 +1,362 @@
+#include "database/DatabaseFile.h"
+#include "database/GlobalRecordsets.h"
+#include "database/NewInstallationDatabases.h"
+#include "database/SetUsers.h"
+#include "platform/Clock.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TempFolder.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small installation: network B with controller Gate (node 7) and one cardholder.
+class LookupsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
+        OpenGlobalRecordsets(m_folder.Path());
+
+        g_setTarviks2.AddNew();
+        g_setTarviks2.m_NodeID = 2;
+        g_setTarviks2.m_NetAddress = 2;
+        g_setTarviks2.m_NodeAddress = 7;
+        g_setTarviks2.m_TarvikName = QStringLiteral("Gate");
+        g_setTarviks2.m_RelayAName = QStringLiteral("Front");
+        g_setTarviks2.m_RelayCName = QStringLiteral("Lobby");
+        g_setTarviks2.m_DoorScheduleC = qint16(0x8005); // schedules 1, 3 and 16
+        g_setTarviks2.m_FileName = QStringLiteral("Tarvik1.dat");
+        g_setTarviks2.Update();
+        g_setTarviks2.AddNew();
+        g_setTarviks2.m_NetAddress = 1;
+        g_setTarviks2.m_NodeAddress = 1;
+        g_setTarviks2.m_TarvikName = QStringLiteral("Back door");
+        g_setTarviks2.m_FileName = QStringLiteral("../Tarvik2.dat");
+        g_setTarviks2.Update();
+        g_setTarviks2.Requery();
+
+        g_setUsers2.AddNew();
+        g_setUsers2.m_FirstName = QStringLiteral("John");
+        g_setUsers2.m_LastName = QStringLiteral("Smith");
+        g_setUsers2.m_HomePhone = QStringLiteral("(555) 123-45 67x");
+        g_setUsers2.Update();
+        g_setUsers2.Requery();
+    }
+    void TearDown() override {
+        CloseGlobalRecordsets(true);
+        CClock::SetNow(QDateTime());
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(LookupsTest, ControllerAndRelayLabels) {
+    ASSERT_TRUE(g_setTarviks2.FindTarvikID(1));
+    struct Case {
+        int channel;
+        bool prefix;
+        const char* label;
+    } cases[] = {
+        {1, true, "[B7A] Front"}, {3, true, "[B7C] Lobby"}, {3, false, "Lobby"},
+        {2, true, "[B7B] "},      {5, true, "[B7E] "},      {5, false, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g_setTarviks2.GetRelayLabel(c.channel, c.prefix), QString::fromLatin1(c.label)) << c.label;
+    EXPECT_EQ(g_setTarviks2.GetNodeLabel(), QStringLiteral("[B7]  Gate"));
+    EXPECT_EQ(g_setTarviks2.GetFileName(), QStringLiteral("Tarvik1.dat"));
+
+    struct Schedule {
+        int channel, schedule;
+        bool in;
+    } schedules[] = {{3, 1, true},  {3, 2, false}, {3, 3, true},  {3, 16, true},
+                     {1, 1, false}, {5, 1, false}, {3, 0, false}, {0, 1, false}};
+    for (const Schedule& s : schedules)
+        EXPECT_EQ(g_setTarviks2.IsInDoorSchedule(s.channel, s.schedule), s.in)
+            << s.channel << "/" << s.schedule;
+
+    ASSERT_TRUE(g_setTarviks2.FindTarvik(1, 1));
+    EXPECT_EQ(g_setTarviks2.GetNodeLabel(), QStringLiteral("[A1]  Back door"));
+    EXPECT_EQ(g_setTarviks2.GetFileName(), QString()) << "a name that leaves its folder is refused";
+    EXPECT_FALSE(g_setTarviks2.FindTarvik(1, 2));
+    EXPECT_FALSE(g_setTarviks2.FindTarvikID(99));
+    EXPECT_TRUE(g_setTarviks2.FindTarvikID(1));
+    EXPECT_EQ(g_setTarviks2.m_TarvikName, QStringLiteral("Gate"));
+}
+
+TEST_F(LookupsTest, NetworkNames) {
+    EXPECT_EQ(g_setTKNetworks.GetNetName(2), QStringLiteral("[B] Network B"));
+    EXPECT_EQ(g_setTKNetworks.GetNetName(0), QStringLiteral("[B] Network B")) << "0 labels the current row";
+    EXPECT_EQ(g_setTKNetworks.GetNetName(9), QStringLiteral("Net not found"));
+    EXPECT_TRUE(g_setTKNetworks.FindNodeID(8));
+    EXPECT_EQ(g_setTKNetworks.GetNetName(0), QStringLiteral("[H] Network H"));
+    EXPECT_FALSE(g_setTKNetworks.FindNodeID(9));
+}
+
+TEST_F(LookupsTest, CardholderTexts) {
+    ASSERT_TRUE(g_setUsers2.FindUser(1));
+    EXPECT_FALSE(g_setUsers2.FindUser(2));
+    EXPECT_EQ(g_setUsers2.GetFullName(), QStringLiteral("Smith John"));
+    EXPECT_EQ(g_setUsers2.GetHomePhoneDigits(), QStringLiteral("5551234567"));
+
+    CClock::SetNow(QDateTime(QDate(2007, 3, 8), QTime(12, 0)));
+    const QDateTime past(QDate(2007, 3, 8), QTime(11, 59, 59));
+    const QDateTime future(QDate(2007, 3, 8), QTime(12, 0, 1));
+    struct Case {
+        QDateTime expires;
+        bool never, active;
+        const char* text;
+    } cases[] = {
+        {past, false, true, "Expired"},      {past, true, true, "Active"},
+        {past, true, false, "Suspended"},    {future, false, true, "Active"},
+        {future, false, false, "Suspended"},
+    };
+    for (const Case& c : cases) {
+        g_setUsers2.m_ExpirationDate = c.expires;
+        g_setUsers2.m_NeverExpiers = c.never;
+        g_setUsers2.m_Active = c.active;
+        EXPECT_EQ(g_setUsers2.GetStatusText(), QString::fromLatin1(c.text)) << c.text;
+    }
+}
+
+TEST_F(LookupsTest, ValidationGroupNamesAndLists) {
+    EXPECT_EQ(g_setValidationGroup.GetGroupName(3), QStringLiteral("Validation Group 3"));
+    ASSERT_TRUE(g_setValidationGroup.FindFirst(Crit("ValidationGroupNumber") == 2));
+    g_setValidationGroup.Edit();
+    g_setValidationGroup.m_Name = QStringLiteral("Night shift");
+    g_setValidationGroup.Update();
+    ASSERT_TRUE(g_setValidationGroup.FindFirst(Crit("ValidationGroupNumber") == 1));
+    g_setValidationGroup.Edit();
+    g_setValidationGroup.m_Name.clear();
+    g_setValidationGroup.Update();
+    g_setValidationGroup.Requery();
+    EXPECT_EQ(g_setValidationGroup.GetGroupName(2), QStringLiteral("Night shift"));
+    EXPECT_EQ(g_setValidationGroup.GetGroupName(20), QStringLiteral("Validation Group 20"));
+
+    CStringListTarget plain, notAssigned;
+    g_setValidationGroup.FillGroupCombo(plain);
+    g_setValidationGroup.FillGroupComboNotAssigned(notAssigned);
+    ASSERT_EQ(plain.m_texts.size(), 16);
+    EXPECT_EQ(plain.m_texts.mid(0, 4),
+              (QStringList{"Validation Group 0", "1", "Night shift", "Validation Group 3"}));
+    EXPECT_EQ(plain.m_texts.last(), QStringLiteral("Validation Group 15"));
+    EXPECT_EQ(plain.m_nCurSel, 0);
+    EXPECT_EQ(notAssigned.m_texts.mid(0, 3), (QStringList{"Not assigned", "1", "Night shift"}));
+    QComboBox box;
+    g_setValidationGroup.FillGroupComboNotAssigned(&box);
+    ASSERT_EQ(box.count(), 16);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("Not assigned"));
+    EXPECT_EQ(box.itemText(15), QStringLiteral("Validation Group 15"));
+    EXPECT_EQ(box.currentIndex(), 0);
+
+    QStringList walked;
+    QString name;
+    bool more = g_setValidationGroup.GetNextName(name, true);
+    walked << name;
+    while (more) {
+        more = g_setValidationGroup.GetNextName(name, false);
+        walked << name;
+    }
+    QStringList names = plain.m_texts;
+    names[1] = QString(); // the list shows an empty name as its position
+    EXPECT_EQ(walked, names);
+
+    g_setValidationGroup.MoveFirst();
+    while (!g_setValidationGroup.IsEOF()) {
+        g_setValidationGroup.Delete();
+        g_setValidationGroup.MoveNext();
+    }
+    g_setValidationGroup.Requery();
+    name = QStringLiteral("unchanged");
+    EXPECT_FALSE(g_setValidationGroup.GetNextName(name, true));
+    EXPECT_EQ(name, QStringLiteral("unchanged"));
+}
+
+TEST_F(LookupsTest, DisplayMessagesAndDirectory) {
+    QString text;
+    ASSERT_TRUE(g_setDisplayMessages.GetDisplayMessage(text, 0));
+    EXPECT_EQ(text, QStringLiteral(" VELTOR ACCESS          "));
+    ASSERT_TRUE(g_setDisplayMessages.GetDisplayMessage(text, 39));
+    EXPECT_EQ(text, QStringLiteral("ENTER CODE:             "));
+    EXPECT_FALSE(g_setDisplayMessages.GetDisplayMessage(text, 40));
+    EXPECT_TRUE(g_setDisplayMessages.SetDisplayMessage(QStringLiteral("WELCOME"), 7));
+    EXPECT_FALSE(g_setDisplayMessages.SetDisplayMessage(QStringLiteral("WELCOME"), 40));
+    ASSERT_TRUE(g_setDisplayMessages.GetDisplayMessage(text, 7));
+    EXPECT_EQ(text, QStringLiteral("WELCOME"));
+
+    EXPECT_EQ(g_setPhoneEntries2.GetEntryCount(), 0);
+    for (int code : {2, 0, 1}) {
+        g_setPhoneEntries2.AddNew();
+        g_setPhoneEntries2.m_DirectoryCode = code;
+        g_setPhoneEntries2.Update();
+    }
+    g_setPhoneEntries2.m_strFilter = Crit("DirectoryCode") == 1;
+    g_setPhoneEntries2.Requery();
+    EXPECT_EQ(g_setPhoneEntries2.GetEntryCount(), 3) << "the count clears the filter";
+    g_setPhoneEntries2.SetSortAndRequery(SortBy("DirectoryCode"));
+    std::vector<int> codes;
+    for (; !g_setPhoneEntries2.IsEOF(); g_setPhoneEntries2.MoveNext())
+        codes.push_back(g_setPhoneEntries2.m_DirectoryCode);
+    EXPECT_EQ(codes, (std::vector<int>{0, 1, 2}));
+
+    g_setEntryCodes.Close();
+    g_setEntryCodes.SetSortAndRequery(SortBy("dCode"));
+    EXPECT_TRUE(g_setEntryCodes.IsOpen()) << "a closed recordset is opened first";
+}
+
+TEST_F(LookupsTest, DatabaseErrorsAreShownAndGiveTheFailureValue) {
+    CDatabaseFile::Acquire(m_folder.File("Tarviks2.mdb"))->Exec(QStringLiteral("DROP TABLE \"Tarviks\""));
+    CDatabaseFile::Acquire(m_folder.File("ValidationGroups.mdb"))
+        ->Exec(QStringLiteral("DROP TABLE \"ValidationGroups\""));
+    CDatabaseFile::Acquire(m_folder.File("DisplayMessages.mdb"))
+        ->Exec(QStringLiteral("DROP TABLE \"DisplayMessages\""));
+
+    CDatabaseFile::Acquire(m_folder.File("NetworkNodes.mdb"))
+        ->Exec(QStringLiteral("DROP TABLE \"NetworkNodes\""));
+
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(g_setTarviks2.FindTarvikID(5));
+    EXPECT_EQ(g_setValidationGroup.GetGroupName(4), QStringLiteral("Validation Group 4"));
+    CStringListTarget combo;
+    g_setValidationGroup.FillGroupCombo(combo);
+    EXPECT_TRUE(combo.m_texts.isEmpty());
+    EXPECT_EQ(combo.m_nCurSel, -1) << "a filler that fails selects nothing";
+    QString text;
+    EXPECT_FALSE(g_setDisplayMessages.GetDisplayMessage(text, 1));
+    EXPECT_EQ(g_setTKNetworks.GetNetName(3), QStringLiteral("[A] Network A")) << "the current row";
+    EXPECT_FALSE(g_setTKNetworks.FindNodeID(1));
+    EXPECT_EQ(boxes.Texts(), (QStringList{"no such table: Tarviks", "no such table: ValidationGroups",
+                                          "no such table: ValidationGroups", "DAO Database exception",
+                                          "no such table: DisplayMessages", "no such table: NetworkNodes",
+                                          "no such table: NetworkNodes"}));
+    for (const auto& box : boxes.Boxes()) {
+        if (box.text != QLatin1String("DAO Database exception")) {
+            EXPECT_EQ(box.type, unsigned(MB_ICONEXCLAMATION)) << box.text.toStdString();
+        }
+    }
+}
+
+TEST_F(LookupsTest, GlobalRecordsetsOpenInOrderAndOnlyOnce) {
+    CRecordset* const notOpened[] = {&g_setUserGroups, &g_setPhoneEntries, &g_setTempPhoneEntries};
+    for (CRecordset* set : notOpened)
+        EXPECT_FALSE(set->IsOpen());
+    g_setDisplayMessages.MoveLast();
+    OpenGlobalRecordsets(m_folder.Path());
+    EXPECT_EQ(g_setDisplayMessages.GetRecordCount(), 40) << "an open recordset is not opened again";
+
+    CloseGlobalRecordsets(true);
+    EXPECT_FALSE(g_setUsers2.IsOpen());
+    // Without Tarviks2.mdb the sequence stops at the 3rd recordset with the engine's report.
+    QFile::remove(m_folder.File("Tarviks2.mdb"));
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    OpenGlobalRecordsets(m_folder.Path());
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains(QLatin1String("Tarviks2.mdb")));
+    EXPECT_TRUE(g_setDisplayMessages.IsOpen());
+    EXPECT_TRUE(g_setValidationGroup.IsOpen());
+    EXPECT_FALSE(g_setTarviks2.IsOpen());
+    EXPECT_FALSE(g_setEventLog.IsOpen());
+
+    TempFolder older;
+    CSetUsers documentUsers;
+    documentUsers.m_strFolder = older.Path();
+    CreateDatabaseTable(documentUsers);
+    documentUsers.Open();
+    CloseGlobalRecordsets(true, &documentUsers);
+    EXPECT_FALSE(documentUsers.IsOpen());
+    EXPECT_FALSE(g_setDisplayMessages.IsOpen());
+}
+
+TEST(NewInstallationTest, EveryFileTableAndStartingRow) {
+    TempFolder folder;
+    CreateNewInstallationDatabases(folder.Path(), QStringLiteral("123456"));
+    struct Table {
+        const char* file;
+        const char* table;
+        const char* columns;
+        int rows;
+    } tables[] = {
+        {"Tarviks2.mdb", "Tarviks",
+         "TarvikID NodeID TarvikName RelayAName RelayBName RelayCName RelayDName EmergA EmergB EmergC EmergD "
+         "NodeAddress NetAddress LastMonitored LastEventLog DoorScheduleA DoorScheduleB DoorScheduleC "
+         "DoorScheduleD OverwriteGlobalButtonSchedule ResetAfterProgram AccessEntry FileName SubsetA SubsetB "
+         "SubsetC SubsetD",
+         0},
+        {"NetworkNodes.mdb", "NetworkNodes",
+         "NodeID NodeName PhoneNo Net Password Active AreaCode CountryID ConnectUsing CountryAndAreaCode "
+         "strCountyCode DaylightSavings HoursOffset",
+         8},
+        {"Users2.mdb", "Users",
+         "UserID UserGroupeID FirstName LastName MiddleName Street City Zip State HomePhone WorkPhone "
+         "LastEventLog ExpirationDate NeverExpiers ValGrp1 ValGrp2 ValGrp3 ValGrp4 Active Deleted "
+         "GotTransmitters GotCards GotEntryCodes GotPhoneEntryNumbers CustomType1 CustomType2 CustomType3 "
+         "CustomType4",
+         0},
+        {"Users2.mdb", "UserGroups", "UserGroupeID UserGroupeName Description", 0},
+        {"Cards.mdb", "CardBlocks", "BlockBegin BlockEnd BlockID BlockName Deleted ValidationGroup", 0},
+        {"Cards.mdb", "Cards", "CardID Dirty IDNumber Suspended UserID Lost", 0},
+        {"Transmitters.mdb", "TransmitterBlocks",
+         "BlockID BlockName BlockBegin BlockEnd Deleted Dirty ValidationGroup", 0},
+        {"Transmitters.mdb", "Transmitters", "TransmitterID UserID Suspended IDNumber Dirty Lost", 0},
+        {"EntryCodes.mdb", "EntryCodes", "EntryCodeID Code Suspended UserID Deleted dCode ValidationGroup",
+         0},
+        {"EntryNumbers2.mdb", "EntryNumbers",
+         "EntryNumberID UserID DirectoryCode UserDirectoryCode ValidationGroup SubsetA SubsetB SubsetC "
+         "SubsetD "
+         "TenentName PhoneNumber ExtendedTalkTime EEAddress BackLink ForwardLink",
+         0},
+        {"EntryNumbersTemp.mdb", "EntryNumbers",
+         "EntryNumberID UserID DirectoryCode UserDirectoryCode ValidationGroup SubsetA SubsetB SubsetC "
+         "SubsetD "
+         "TenentName PhoneNumber ExtendedTalkTime EEAddress BackLink ForwardLink",
+         0},
+        {"ValidationGroups.mdb", "ValidationGroups", "ValidationGroupID ValidationGroupNumber Name", 16},
+        {"DisplayMessages.mdb", "DisplayMessages", "MessagesID Message", 40},
+        {"EventLog.mdb", "Eventlog", "LogID Time Type Id0 Id1 Id2 Id3 Mod Ctx Ctx2 NetNode UserID Door", 0},
+        {"NetCommands.mdb", "NetCommands", "NetCommandID FileName Net Node", 0},
+    };
+    for (const Table& t : tables) {
+        const QString path = folder.File(QString::fromLatin1(t.file));
+        EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions())
+            << t.file;
+        auto file = CDatabaseFile::Acquire(path);
+        QSqlQuery query(file->Database());
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(t.table))));
+        QStringList columns;
+        while (query.next())
+            columns << query.value(1).toString();
+        EXPECT_EQ(columns.join(u' '), QLatin1String(t.columns)) << t.table;
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(t.table))));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), t.rows) << t.table;
+    }
+
+    CSetTKNetworks networks;
+    networks.m_strFolder = folder.Path();
+    networks.Open();
+    for (int net = 1; net <= 8; ++net, networks.MoveNext()) {
+        EXPECT_EQ(networks.m_Net, net);
+        EXPECT_EQ(networks.m_NodeID, net);
+        EXPECT_EQ(networks.GetNetName(0), QString::asprintf("[%c] Network %c", 0x40 + net, 0x40 + net));
+        EXPECT_EQ(networks.m_Password, QStringLiteral("123456"));
+        EXPECT_FALSE(networks.m_Active);
+    }
+    CSetDisplayMessages messages;
+    messages.m_strFolder = folder.Path();
+    messages.Open();
+    for (int n = 0; n < 40; ++n, messages.MoveNext()) {
+        EXPECT_EQ(messages.m_MessagesID, n + 1);
+        EXPECT_EQ(messages.m_Message.size(), 24);
+    }
+    QString text;
+    ASSERT_TRUE(messages.GetDisplayMessage(text, 17));
+    EXPECT_EQ(text, QString(24, u' '));
+    ASSERT_TRUE(messages.GetDisplayMessage(text, 33));
+    EXPECT_EQ(text, QStringLiteral("CANNOT DIAL NUMBER      "));
+}
+
+} // namespace

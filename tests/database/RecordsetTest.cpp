@@ -1,0 +1,490 @@
+#include "database/DatabaseFile.h"
+#include "database/NewInstallationDatabases.h"
+#include "database/SetCards.h"
+#include "database/SetEventLog.h"
+#include "database/SetTKNetworks.h"
+#include "database/SetTarviks2.h"
+#include "database/SetUsers2.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A folder holding the empty databases of a new installation.
+class RecordsetTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070")); }
+
+    template <class Set>
+    void OpenOn(Set& set) {
+        set.m_strFolder = m_folder.Path();
+        set.Open();
+    }
+
+    void AddCards(CSetCards& cards, std::initializer_list<int> numbers) {
+        for (int n : numbers) {
+            cards.AddNew();
+            cards.m_IDNumber = n;
+            cards.m_Suspended = true;
+            cards.Update();
+        }
+    }
+
+    std::vector<int> CardNumbers(CSetCards& cards) {
+        std::vector<int> numbers;
+        if (!cards.IsBOF() || !cards.IsEOF())
+            cards.MoveFirst();
+        for (; !cards.IsEOF(); cards.MoveNext())
+            numbers.push_back(cards.m_IDNumber);
+        return numbers;
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(RecordsetTest, CounterKeysAreNeverReusedAndExplicitKeysAreKept) {
+    {
+        CSetCards cards;
+        OpenOn(cards);
+        AddCards(cards, {10, 11, 12});
+        cards.Requery();
+        cards.MoveLast();
+        EXPECT_EQ(cards.m_CardID, 3);
+        cards.Delete();
+    }
+    CompactDatabaseFile(m_folder.File("Cards.mdb"));
+    CSetCards cards;
+    OpenOn(cards);
+    AddCards(cards, {13});
+    EXPECT_EQ(cards.GetLastModifiedBookmark(), 4);
+
+    cards.AddNew();
+    cards.m_CardID = 100;
+    cards.m_IDNumber = 14;
+    cards.Update();
+    EXPECT_EQ(cards.GetLastModifiedBookmark(), 100);
+    AddCards(cards, {15});
+    EXPECT_EQ(cards.GetLastModifiedBookmark(), 101);
+}
+
+TEST_F(RecordsetTest, RecordCountCountsRowsVisited) {
+    CSetCards cards;
+    OpenOn(cards);
+    EXPECT_EQ(cards.GetRecordCount(), 0);
+    EXPECT_TRUE(cards.IsBOF() && cards.IsEOF());
+    AddCards(cards, {1, 2, 3, 4, 5});
+    EXPECT_EQ(cards.GetRecordCount(), 5) << "one more per added row";
+
+    cards.Requery();
+    EXPECT_EQ(cards.GetRecordCount(), 1);
+    cards.MoveNext();
+    EXPECT_EQ(cards.GetRecordCount(), 2);
+    cards.MovePrev();
+    EXPECT_EQ(cards.GetRecordCount(), 2);
+    cards.MoveLast();
+    EXPECT_EQ(cards.GetRecordCount(), 5);
+    cards.Delete();
+    EXPECT_EQ(cards.GetRecordCount(), 4);
+    AddCards(cards, {6});
+    EXPECT_EQ(cards.GetRecordCount(), 5);
+    cards.MoveFirst();
+    cards.MoveLast();
+    EXPECT_EQ(cards.GetRecordCount(), 5) << "an added row is not counted twice";
+    EXPECT_EQ(cards.m_IDNumber, 6);
+}
+
+TEST_F(RecordsetTest, FilterAndSortTakeEffectAtRequeryOnly) {
+    CSetCards cards;
+    OpenOn(cards);
+    AddCards(cards, {30, 10, 20, 40});
+    cards.Requery();
+
+    cards.m_strFilter = Crit("IDNumber") >= 20 && Crit("IDNumber") <= 30;
+    cards.m_strSort = SortBy("IDNumber", CSortSpec::Desc);
+    EXPECT_EQ(CardNumbers(cards), (std::vector<int>{30, 10, 20, 40}));
+    cards.Requery();
+    EXPECT_EQ(CardNumbers(cards), (std::vector<int>{30, 20}));
+
+    cards.m_strFilter.Clear();
+    cards.m_strSort.Clear();
+    EXPECT_EQ(CardNumbers(cards), (std::vector<int>{30, 20}));
+    cards.Requery();
+    EXPECT_EQ(CardNumbers(cards), (std::vector<int>{30, 10, 20, 40})) << "key order without a sort";
+
+    cards.m_strFilter = Crit("IDNumber").In({40, 10});
+    cards.Requery();
+    EXPECT_EQ(CardNumbers(cards), (std::vector<int>{10, 40}));
+}
+
+TEST_F(RecordsetTest, FindNextFollowsTheRecordsetOrder) {
+    CSetCards cards;
+    OpenOn(cards);
+    for (int n = 1; n <= 6; ++n) {
+        cards.AddNew();
+        cards.m_IDNumber = n;
+        cards.m_UserID = (n == 2 || n == 4 || n == 5) ? 5 : 0;
+        cards.Update();
+    }
+    const CCriteria holder = Crit("UserID") == 5;
+    for (CSortSpec::EOrder order : {CSortSpec::Asc, CSortSpec::Desc}) {
+        cards.m_strSort = SortBy("IDNumber", order);
+        cards.Requery();
+        cards.MoveLast();
+        std::vector<int> found;
+        for (bool more = cards.FindFirst(holder); more; more = cards.FindNext(holder))
+            found.push_back(cards.m_IDNumber);
+        const std::vector<int> expected =
+            order == CSortSpec::Asc ? std::vector<int>{2, 4, 5} : std::vector<int>{5, 4, 2};
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(cards.m_IDNumber, found.back()) << "a failed search leaves the position alone";
+    }
+}
+
+TEST_F(RecordsetTest, BoundTextMatchesLiterallyAndWithoutRegardToCase) {
+    const QString tricky = QStringLiteral("O'Brien's \"Gate\"; DROP TABLE Tarviks; --");
+    CSetTarviks2 tarviks;
+    OpenOn(tarviks);
+    for (const QString& name : {tricky, QStringLiteral("Lobby")}) {
+        tarviks.AddNew();
+        tarviks.m_TarvikName = name;
+        tarviks.Update();
+    }
+    tarviks.Requery();
+
+    struct Case {
+        QString value;
+        bool found;
+        int id;
+    } cases[] = {
+        {tricky, true, 1},
+        {QStringLiteral("o'brien's \"gate\"; drop table tarviks; --"), true, 1},
+        {QStringLiteral("x' OR '1'='1"), false, 0},
+        {QStringLiteral("LOBBY"), true, 2},
+        {QStringLiteral("Lobb"), false, 0},
+    };
+    for (const Case& c : cases) {
+        tarviks.MoveFirst();
+        EXPECT_EQ(tarviks.FindFirst(Crit("TarvikName") == c.value), c.found) << c.value.toStdString();
+        if (c.found) {
+            EXPECT_EQ(tarviks.m_TarvikID, c.id) << c.value.toStdString();
+        }
+    }
+}
+
+TEST_F(RecordsetTest, TextSortsWithoutRegardToCaseAndDatesInTimeOrder) {
+    CSetUsers2 users;
+    OpenOn(users);
+    const struct {
+        const char* last;
+        const char* first;
+        QDateTime expires;
+    } rows[] = {
+        {"beta", "x", QDateTime(QDate(2010, 1, 2), QTime(0, 0))},
+        {"Alpha", "b", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))},
+        {"ALPHA", "A", QDateTime(QDate(2010, 1, 1), QTime(12, 0))},
+        {"Gamma", "", QDateTime(QDate(2000, 1, 1), QTime(0, 0))},
+    };
+    for (const auto& r : rows) {
+        users.AddNew();
+        users.m_LastName = QString::fromLatin1(r.last);
+        users.m_FirstName = QString::fromLatin1(r.first);
+        users.m_ExpirationDate = r.expires;
+        users.Update();
+    }
+    auto order = [&](const CSortSpec& sort) {
+        users.m_strSort = sort;
+        users.Requery();
+        QStringList names;
+        for (; !users.IsEOF(); users.MoveNext())
+            names << users.m_LastName + u' ' + users.m_FirstName;
+        return names;
+    };
+    EXPECT_EQ(order(SortBy("LastName").Then("FirstName")),
+              (QStringList{"ALPHA A", "Alpha b", "beta x", "Gamma "}));
+    EXPECT_EQ(order(SortBy("ExpirationDate")), (QStringList{"Alpha b", "Gamma ", "ALPHA A", "beta x"}));
+
+    users.m_strFilter = Crit("ExpirationDate") < QDateTime(QDate(2010, 1, 1), QTime(12, 0));
+    EXPECT_EQ(order(SortBy("ExpirationDate", CSortSpec::Desc)), (QStringList{"Gamma ", "Alpha b"}));
+}
+
+TEST_F(RecordsetTest, NetworksComeBackInOrderOfNet) {
+    TempFolder empty;
+    CSetTKNetworks networks;
+    networks.m_strFolder = empty.Path();
+    CreateDatabaseTable(networks);
+    networks.Open();
+    for (int net : {3, 1, 2}) {
+        networks.AddNew();
+        networks.m_Net = quint8(net);
+        networks.Update();
+    }
+    networks.Requery();
+    std::vector<int> nets;
+    for (; !networks.IsEOF(); networks.MoveNext())
+        nets.push_back(networks.m_Net);
+    EXPECT_EQ(nets, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(RecordsetTest, EventLogNewestFirstAlsoInASplitOffFile) {
+    const QString archive =
+        QDir(m_folder.Path()).filePath(QStringLiteral("Event Logs/01 05 07 - 03 15 07.mdb"));
+    QDir().mkpath(QFileInfo(archive).path());
+    QFile::copy(m_folder.File("EventLog.mdb"), archive);
+
+    for (bool split : {false, true}) {
+        CSetEventLog log;
+        if (split)
+            log.m_strFileName = archive; // the folder stays empty
+        else
+            log.m_strFolder = m_folder.Path();
+        log.Open();
+        const QDateTime base(QDate(2007, 3, 15), QTime(9, 0));
+        for (int minutes : {5, -60, 30, 5}) {
+            log.AddNew();
+            log.m_Time = base.addSecs(minutes * 60);
+            log.m_Type = quint8(split ? 20 : 2);
+            log.Update();
+        }
+        log.Requery();
+        std::vector<int> ids;
+        for (; !log.IsEOF(); log.MoveNext()) {
+            ids.push_back(log.m_LogID);
+            EXPECT_EQ(log.m_Type, split ? 20 : 2);
+        }
+        EXPECT_EQ(ids, (std::vector<int>{3, 4, 1, 2})) << (split ? "split-off log" : "live log");
+    }
+}
+
+TEST_F(RecordsetTest, WalkingOneRecordsetWhileAnotherOnTheSameFileWrites) {
+    CSetCards walker, writer;
+    CSetCardBlocks blocks;
+    OpenOn(walker);
+    OpenOn(writer);
+    OpenOn(blocks);
+    EXPECT_EQ(walker.File(), blocks.File()) << "one connection per file";
+    AddCards(writer, {1, 2, 3, 4});
+    walker.Requery();
+    int visited = 0;
+    for (; !walker.IsEOF(); walker.MoveNext()) {
+        ++visited;
+        ASSERT_TRUE(writer.FindFirst(Crit("CardID") == walker.m_CardID));
+        writer.Edit();
+        writer.m_Dirty = true;
+        writer.Update();
+        blocks.AddNew();
+        blocks.m_BlockBegin = walker.m_IDNumber;
+        blocks.Update();
+    }
+    EXPECT_EQ(visited, 4);
+    writer.m_strFilter = Crit("Dirty") == true;
+    writer.Requery();
+    writer.MoveLast();
+    EXPECT_EQ(writer.GetRecordCount(), 4);
+    blocks.Requery();
+    blocks.MoveLast();
+    EXPECT_EQ(blocks.GetRecordCount(), 4);
+}
+
+TEST_F(RecordsetTest, AWalkSeesWhatOthersWroteAheadOfIt) {
+    CSetCards walker, writer;
+    OpenOn(walker);
+    OpenOn(writer);
+    {
+        CTransaction transaction(walker);
+        for (int n = 1; n <= 200; ++n)
+            AddCards(walker, {n});
+        transaction.Commit();
+    }
+    walker.Requery();
+    writer.Requery();
+    int seen = 0;
+    for (; !walker.IsEOF(); walker.MoveNext(), ++seen) {
+        // Rows the walker has read ahead change under it: through another recordset...
+        EXPECT_EQ(walker.m_UserID, seen == 0 ? 0 : seen) << seen;
+        if (writer.FindNext(Crit("IDNumber") == seen + 2)) {
+            writer.Edit();
+            writer.m_UserID = seen + 1;
+            writer.Update();
+        }
+        // ...and through itself.
+        walker.Edit();
+        walker.m_Lost = true;
+        walker.Update();
+    }
+    EXPECT_EQ(seen, 200);
+    walker.m_strFilter = Crit("Lost") == false;
+    walker.Requery();
+    EXPECT_TRUE(walker.IsEOF());
+}
+
+TEST_F(RecordsetTest, NullReadsAsZeroFalseEmptyOrTheZeroDate) {
+    CSetUsers2 users;
+    OpenOn(users);
+    users.File()->Exec(QStringLiteral("INSERT INTO \"Users\" DEFAULT VALUES"));
+    users.Requery();
+    ASSERT_FALSE(users.IsEOF());
+    EXPECT_EQ(users.m_UserID, 1);
+    EXPECT_EQ(users.m_UserGroupeID, 0);
+    EXPECT_EQ(users.m_ValGrp1, 0);
+    EXPECT_FALSE(users.m_Active);
+    EXPECT_TRUE(users.m_FirstName.isEmpty());
+    EXPECT_EQ(users.m_ExpirationDate, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    users.Edit();
+    users.m_City = QStringLiteral("Springfield");
+    users.Update();
+    EXPECT_TRUE(users.FindFirst(Crit("City") == "springfield"));
+}
+
+TEST_F(RecordsetTest, UpdateWritesOnlyTheColumnsThatChanged) {
+    CSetCards a, b;
+    OpenOn(a);
+    OpenOn(b);
+    AddCards(a, {7});
+    a.Requery();
+    b.Requery();
+    a.Edit();
+    b.Edit();
+    a.m_Lost = true;
+    b.m_UserID = 42;
+    a.Update();
+    b.Update();
+    a.Requery();
+    EXPECT_TRUE(a.m_Lost);
+    EXPECT_EQ(a.m_UserID, 42);
+    EXPECT_TRUE(a.m_Suspended);
+}
+
+TEST_F(RecordsetTest, AddNewKeepsTheCurrentRowAndMarksTheNewOne) {
+    CSetCards cards;
+    OpenOn(cards);
+    AddCards(cards, {1, 2});
+    cards.Requery();
+    cards.MoveNext();
+    ASSERT_EQ(cards.m_IDNumber, 2);
+    cards.AddNew();
+    cards.m_IDNumber = 3;
+    cards.Update();
+    EXPECT_EQ(cards.m_IDNumber, 2) << "the current row stays";
+    cards.SetBookmark(cards.GetLastModifiedBookmark());
+    EXPECT_EQ(cards.m_IDNumber, 3);
+    cards.Edit();
+    cards.m_IDNumber = 33;
+    cards.CancelUpdate();
+    EXPECT_EQ(cards.m_IDNumber, 3);
+    cards.MoveNext();
+    EXPECT_TRUE(cards.IsEOF());
+}
+
+TEST_F(RecordsetTest, DeletedRowsAreSkipped) {
+    CSetCards cards, other;
+    OpenOn(cards);
+    OpenOn(other);
+    AddCards(cards, {1, 2, 3});
+    cards.Requery();
+    other.Requery();
+    other.MoveNext();
+    other.Delete(); // row 2, through another recordset
+    cards.Delete(); // row 1, the current one
+    EXPECT_THROW(cards.Edit(), CDatabaseException);
+    cards.MoveNext();
+    EXPECT_EQ(cards.m_IDNumber, 3);
+    cards.MovePrev();
+    EXPECT_TRUE(cards.IsBOF());
+    EXPECT_FALSE(cards.FindFirst(Crit("IDNumber") == 2));
+}
+
+TEST_F(RecordsetTest, TransactionsCommitOrRollBack) {
+    CSetCards cards;
+    OpenOn(cards);
+    {
+        CTransaction transaction(cards);
+        AddCards(cards, {1, 2});
+    }
+    cards.Requery();
+    EXPECT_TRUE(cards.IsEOF()) << "an uncommitted transaction rolls back";
+    cards.BeginTrans();
+    AddCards(cards, {3});
+    cards.BeginTrans();
+    AddCards(cards, {4});
+    cards.Rollback();
+    cards.CommitTrans();
+    cards.Requery();
+    EXPECT_EQ(CardNumbers(cards), (std::vector<int>{3}));
+}
+
+TEST_F(RecordsetTest, OpeningReportsTheEngineText) {
+    QFile junk(m_folder.File("Cards.mdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+
+    struct Case {
+        QString folder;
+        const char* text;
+    } cases[] = {
+        {m_folder.Path(), "file is not a database"},
+        {m_folder.File("missing"), "Could not find file"},
+    };
+    for (const Case& c : cases) {
+        CSetCards cards;
+        cards.m_strFolder = c.folder;
+        try {
+            cards.Open();
+            ADD_FAILURE() << c.text;
+        } catch (const CDatabaseException& e) {
+            EXPECT_TRUE(e.m_strDescription.contains(QLatin1String(c.text)))
+                << e.m_strDescription.toStdString();
+        }
+        EXPECT_FALSE(cards.IsOpen());
+    }
+}
+
+TEST_F(RecordsetTest, FolderNamesDifferingInCaseMeanOneFolder) {
+    CSetTarviks2 tarviks;
+    tarviks.m_strFolder = m_folder.Path();
+    QDir().mkpath(m_folder.File("Database"));
+    QFile::copy(m_folder.File("Tarviks2.mdb"), m_folder.File("Database/Tarviks2.mdb"));
+    tarviks.m_strFolder = m_folder.File("DataBase");
+    EXPECT_NO_THROW(tarviks.Open());
+}
+
+TEST_F(RecordsetTest, CompactionKeepsRowsAndKeys) {
+    CSetCards cards;
+    OpenOn(cards);
+    {
+        CTransaction transaction(cards);
+        for (int n = 0; n < 2000; ++n)
+            AddCards(cards, {n});
+        transaction.Commit();
+    }
+    cards.m_strFilter = Crit("IDNumber") >= 100;
+    cards.Requery();
+    while (!cards.IsEOF()) {
+        cards.Delete();
+        cards.MoveNext();
+    }
+    const qint64 before = QFileInfo(m_folder.File("Cards.mdb")).size();
+    CompactDatabaseFile(m_folder.File("Cards.mdb"));
+    EXPECT_LT(QFileInfo(m_folder.File("Cards.mdb")).size(), before);
+    cards.m_strFilter.Clear();
+    cards.Requery();
+    cards.MoveLast();
+    EXPECT_EQ(cards.GetRecordCount(), 100);
+    EXPECT_EQ(cards.m_CardID, 100);
+    EXPECT_EQ(cards.m_IDNumber, 99);
+
+    CompactDatabaseInto(m_folder.File("Cards.mdb"), m_folder.File("Temp.mdb"));
+    cards.Close();
+    CSetCards copy;
+    copy.m_strFolder = m_folder.Path();
+    QFile::remove(m_folder.File("Cards.mdb"));
+    QFile::rename(m_folder.File("Temp.mdb"), m_folder.File("Cards.mdb"));
+    copy.Open();
+    AddCards(copy, {5000});
+    EXPECT_EQ(copy.GetLastModifiedBookmark(), 2001);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "application/ProgramFiles.h"
+#include "communication/NetStates.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TempSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+
+// A program folder with the generated template, and installations made from it.
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(m_settings.Home() + QStringLiteral("/Installations"));
+        theApp.m_strProgramFolder = m_settings.Home();
+        theApp.m_acbProgramSetting = CProgramSetting();
+        g_bFatalOpenError = false;
+        g_nAccessEntryControllerID = 0;
+        g_bSubsetsChanged = false;
+        for (int net = 0; net < MAX_NETWORKS; ++net) {
+            g_ucNetState[net] = 0;
+            for (int node = 0; node < MAX_NODES; ++node) {
+                g_ucNodeState[net][node] = NODE_STATE_ALIVE;
+                g_bGlobalDataChanged[net][node] = 0;
+                g_bReprogramForced[net][node] = 0;
+            }
+        }
+        CCVDoc::Frame() = CDocFrameServices();
+        ASSERT_TRUE(EnsureNewInstallationTemplate(m_settings.Home(), QStringLiteral("908070")));
+    }
+
+    void TearDown() override {
+        if (m_doc.m_bInstallationOpen)
+            m_doc.OnCloseDocument();
+        CCVDoc::Frame() = CDocFrameServices();
+    }
+
+    // A new installation named name in the program's Installations folder; answers its file.
+    QString MakeInstallation(const QString& name) {
+        const QString folder = Home() + QStringLiteral("/Installations/") + name;
+        EXPECT_TRUE(
+            WriteEmptyInstallation(folder, name + QStringLiteral(".cvi"), name, QStringLiteral("908070")));
+        return folder + QLatin1Char('/') + name + QStringLiteral(".cvi");
+    }
+
+    static QString Database(const QString& cvi, const QString& file) {
+        return QFileInfo(cvi).absolutePath() + QStringLiteral("/Database/") + file;
+    }
+
+    static QByteArray ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString Home() const { return m_settings.Home(); }
+
+    TempSettings m_settings;
+    CCVDoc m_doc;
+};

@@ -1,0 +1,243 @@
+#include "database/GlobalRecordsets.h"
+#include "document/DocumentFixture.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsStore.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kSection = QStringLiteral("Installation Settings");
+}
+
+TEST_F(DocumentTest, NewInstallationIsCopiedFromTheTemplateRenamedAndRegistered) {
+    CCVDoc::Frame().askNewInstallationName = [](QString& name) {
+        name = QStringLiteral("Site North");
+        return true;
+    };
+    ASSERT_TRUE(m_doc.OnNewDocument());
+
+    const QString folder = Home() + QStringLiteral("/Installations/Site North");
+    const QString cvi = folder + QStringLiteral("/Site North.cvi");
+    EXPECT_TRUE(QFileInfo(cvi).isFile());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/New installation.cvi")));
+    for (const char* sub : {"NetCommands", "Tarviks", "Last Programmed On Net", "Event Logs", "Database"})
+        EXPECT_TRUE(QFileInfo(folder + u'/' + QString::fromLatin1(sub)).isDir()) << sub;
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Tarviks/GlobalSettings.dat")).isFile());
+    EXPECT_EQ(CIniFile(cvi).GetString(kSection, QStringLiteral("Installation Name")),
+              QStringLiteral("Site North"));
+    EXPECT_EQ(CSettingsStore().GetString(QStringLiteral("Installations"), QStringLiteral("Installation 1")),
+              cvi);
+
+    EXPECT_TRUE(m_doc.m_bInstallationOpen);
+    EXPECT_EQ(m_doc.GetTitle(), QStringLiteral("Site North"));
+    EXPECT_EQ(m_doc.GetPathName(), cvi);
+    EXPECT_TRUE(g_setTarviks2.IsOpen());
+    EXPECT_TRUE(m_doc.m_setNetCommands.IsOpen());
+
+    // The same name again would copy the template over the installation just made.
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(m_doc.OnNewDocument());
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("An installation named Site North already exists.")});
+    EXPECT_EQ(m_doc.GetPathName(), cvi);
+}
+
+TEST_F(DocumentTest, NewInstallationStopsWhenTheOperatorDeclines) {
+    int asked = 0;
+    CCVDoc::Frame().goOfflinePrompt = [](bool, bool) { return false; };
+    CCVDoc::Frame().askNewInstallationName = [&](QString&) { return ++asked, true; };
+    EXPECT_FALSE(m_doc.OnNewDocument());
+    EXPECT_EQ(asked, 0);
+    CCVDoc::Frame().goOfflinePrompt = {};
+    CCVDoc::Frame().askNewInstallationName = [](QString&) { return false; };
+    EXPECT_FALSE(m_doc.OnNewDocument());
+    EXPECT_TRUE(QDir(Home() + QStringLiteral("/Installations")).isEmpty());
+}
+
+TEST_F(DocumentTest, InstallationFileDefaultsAndWhatCloseWritesBack) {
+    const QString cvi = MakeInstallation(QStringLiteral("Plain"));
+    {
+        QFile file(cvi);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Installation Settings]\r\n");
+    }
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    for (const QString& label : m_doc.m_astrUserTypeLabel)
+        EXPECT_TRUE(label.isEmpty());
+    EXPECT_EQ(m_doc.m_nSmallestEE, -1);
+    EXPECT_TRUE(m_doc.GetDataToProgram());
+    EXPECT_EQ(m_doc.m_nUsedPages, 0);
+    EXPECT_EQ(m_doc.m_strInstallationName, cvi);
+    EXPECT_EQ(m_doc.GetTitle(), cvi);
+    EXPECT_EQ(m_doc.GetFreePages(), 0);
+
+    m_doc.m_astrUserTypeLabel[0] = QStringLiteral("Badge");
+    m_doc.m_astrUserTypeLabel[3] = QStringLiteral("Car plate");
+    m_doc.m_nSmallestEE = 1200;
+    m_doc.m_nUsedPages = 7;
+    EXPECT_EQ(m_doc.GetFreePages(), 1193);
+    m_doc.SetDataToProgram(false);
+    m_doc.OnCloseDocument();
+    EXPECT_FALSE(m_doc.m_bInstallationOpen);
+    EXPECT_FALSE(g_setTarviks2.IsOpen());
+
+    const CIniFile ini(cvi);
+    const struct {
+        const char* key;
+        const char* value;
+    } expected[] = {
+        {"UserTpyeLabel1", "Badge"},
+        {"UserTpyeLabel2", ""},
+        {"UserTpyeLabel3", ""},
+        {"UserTpyeLabel4", "Car plate"},
+        {"Smallest Memory Module", "1200"},
+        {"Data To Program To Network", "0"},
+        {"Pages Used Since Last Programming of the Network", "7"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(ini.GetString(kSection, QString::fromLatin1(e.key), QStringLiteral("<absent>")),
+                  QString::fromLatin1(e.value))
+            << e.key;
+    // The name belongs to the installations list, which writes it.
+    EXPECT_EQ(ini.GetString(kSection, QStringLiteral("Installation Name"), QStringLiteral("<absent>")),
+              QStringLiteral("<absent>"));
+}
+
+TEST_F(DocumentTest, SaveWritesTheKeysAndReopens) {
+    const QString cvi = MakeInstallation(QStringLiteral("Saved"));
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    EXPECT_EQ(m_doc.m_strInstallationName, QStringLiteral("Saved"));
+    m_doc.AddUsedPages(12);
+    EXPECT_TRUE(m_doc.OnSaveDocument(cvi));
+    EXPECT_TRUE(m_doc.m_bInstallationOpen);
+    EXPECT_TRUE(g_setUsers2.IsOpen());
+    EXPECT_EQ(CIniFile(cvi).GetInt(kSection,
+                                   QStringLiteral("Pages Used Since Last Programming of the Network"), -5),
+              12);
+    EXPECT_EQ(m_doc.m_nUsedPages, 12);
+
+    // Opening a second installation writes the first one back before reading the new file.
+    const QString second = MakeInstallation(QStringLiteral("Second"));
+    m_doc.AddUsedPages(3);
+    ASSERT_TRUE(m_doc.OnOpenDocument(second));
+    EXPECT_EQ(CIniFile(cvi).GetInt(kSection,
+                                   QStringLiteral("Pages Used Since Last Programming of the Network"), -5),
+              15);
+    EXPECT_EQ(m_doc.m_strInstallationName, QStringLiteral("Second"));
+    EXPECT_EQ(m_doc.m_nUsedPages, 0);
+}
+
+TEST_F(DocumentTest, FailedOpenLeavesNothingOpenAndWritesNothing) {
+    const QString cvi = MakeInstallation(QStringLiteral("Broken"));
+    const QString settings = QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/GlobalSettings.dat");
+    ASSERT_TRUE(QFile::remove(settings));
+    const QByteArray before = ReadAll(cvi);
+
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(m_doc.OnOpenDocument(cvi));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Texts()[0], QStringLiteral("Cannot locate ") + settings +
+                                    QStringLiteral("\n\nExit Corvane and check your installation."));
+    EXPECT_FALSE(m_doc.m_bInstallationOpen);
+    EXPECT_FALSE(g_setTarviks2.IsOpen());
+    EXPECT_FALSE(g_setTKNetworks.IsOpen());
+    EXPECT_FALSE(m_doc.m_setNetCommands.IsOpen());
+
+    m_doc.OnSaveDocument(cvi);
+    m_doc.OnCloseDocument();
+    EXPECT_EQ(ReadAll(cvi), before);
+    EXPECT_FALSE(QFileInfo::exists(settings));
+    EXPECT_EQ(boxes.Count(), 1);
+}
+
+TEST_F(DocumentTest, AQueueThatCannotBeOpenedFailsTheOpen) {
+    const QString cvi = MakeInstallation(QStringLiteral("NoQueue"));
+    const QString queue = Database(cvi, QStringLiteral("NetCommands.mdb"));
+    ASSERT_TRUE(QFile::remove(queue));
+    ASSERT_TRUE(QDir().mkdir(queue)); // there, but no database
+
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(m_doc.OnOpenDocument(cvi));
+    ASSERT_GE(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Texts()[0],
+              QStringLiteral("DATABASE ERROR: Unable to open the NetCommands.mdb file.\n\nThe path is ") +
+                  QFileInfo(cvi).absolutePath() + QStringLiteral("/Database"));
+    EXPECT_FALSE(m_doc.m_bInstallationOpen);
+    EXPECT_FALSE(g_setUsers2.IsOpen());
+}
+
+TEST_F(DocumentTest, GivenUpNetworkMarksItsNodesNotResponding) {
+    const QString cvi = MakeInstallation(QStringLiteral("Nodes"));
+    {
+        CSetTarviks2 set;
+        set.m_strFolder = QFileInfo(cvi).absolutePath() + QStringLiteral("/Database");
+        set.Open();
+        const struct { int net, node; } rows[] = {{1, 1}, {1, 2}, {2, 1}, {3, 4}};
+        for (const auto& r : rows) {
+            set.AddNew();
+            set.m_NetAddress = quint8(r.net);
+            set.m_NodeAddress = quint8(r.node);
+            set.m_FileName = QStringLiteral("Tarvik%1%2.dat").arg(r.net).arg(r.node);
+            set.Update();
+        }
+    }
+    g_ucNetState[0] = 2;                             // network A given up
+    g_ucNodeState[2][3] = NODE_STATE_NOT_RESPONDING; // C4 was not answering
+    int shown = 0;
+    CCVDoc::Frame().showNetworkStatus = [&] { ++shown; };
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+
+    EXPECT_EQ(m_doc.GetModelNodeState(1, 1), NODE_STATE_NOT_RESPONDING);
+    EXPECT_EQ(m_doc.GetModelNodeState(1, 2), NODE_STATE_NOT_RESPONDING);
+    EXPECT_EQ(m_doc.GetModelNodeState(2, 1), NODE_STATE_ALIVE);
+    EXPECT_EQ(m_doc.GetModelNodeState(3, 4), NODE_STATE_NOT_RESPONDING);
+    EXPECT_EQ(m_doc.GetModelNodeState(1, 3), CCVDoc::MODEL_NO_NODE);
+    EXPECT_EQ(g_ucNodeState[0][0], NODE_STATE_NOT_RESPONDING);
+    EXPECT_EQ(g_ucNodeState[0][1], NODE_STATE_NOT_RESPONDING);
+    EXPECT_EQ(g_bGlobalDataChanged[0][0], 1);
+    EXPECT_EQ(g_bGlobalDataChanged[0][1], 1);
+    EXPECT_EQ(g_bGlobalDataChanged[2][3], 1);
+    EXPECT_EQ(g_bGlobalDataChanged[1][0], 0);
+    EXPECT_EQ(shown, 1);
+
+    // The image-path hook walks the controller rows.
+    const QStringList paths = ControllerImagePaths();
+    ASSERT_EQ(paths.size(), 4);
+    EXPECT_EQ(paths[0], QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/Tarvik11.dat"));
+}
+
+TEST_F(DocumentTest, QueueCountAndEmptyTest) {
+    const QString cvi = MakeInstallation(QStringLiteral("Queue"));
+    {
+        CSetNetCommands set;
+        set.m_strFolder = QFileInfo(cvi).absolutePath() + QStringLiteral("/Database");
+        set.Open();
+        for (int i = 0; i < 3; ++i) {
+            set.AddNew();
+            set.m_FileName = QStringLiteral("NetCommands%1.dat").arg(i + 1);
+            set.m_Net = 1;
+            set.m_Node = 1;
+            set.Update();
+        }
+    }
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    EXPECT_EQ(m_doc.m_nNetCommandCount, 3);
+
+    // A walk that reached the end says nothing about the rows still queued.
+    CSetNetCommands& set = m_doc.m_setNetCommands;
+    set.MoveLast();
+    set.MoveNext();
+    ASSERT_TRUE(set.IsEOF());
+    EXPECT_FALSE(m_doc.IsNetCommandQueueEmpty());
+    EXPECT_FALSE(set.IsEOF());
+    EXPECT_EQ(set.m_FileName, QStringLiteral("NetCommands1.dat"));
+
+    while (!(set.IsBOF() && set.IsEOF())) {
+        set.MoveFirst();
+        set.Delete();
+        set.Requery();
+    }
+    EXPECT_TRUE(m_doc.IsNetCommandQueueEmpty());
+}

@@ -2,8 +2,8 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
-#include "application/DocumentCalls.h"
 #include "application/FrameHelpers.h"
+#include "application/ProgramFiles.h"
 #include "application/ShellRegistration.h"
 #include "application/SingleInstance.h"
 #include "communication/CommCommand.h"
@@ -89,10 +89,8 @@ bool CCVApp::OpenDocumentFile(const QString& path) {
         m_pDocument = new CCVDoc;
     if (!m_pMainWnd)
         m_pMainWnd = new CMainFrame(m_pDocument);
-    if (!DocOpen(*m_pDocument, path))
-        return false;
-    AddToRecentFileList(path);
-    return true;
+    // The document puts the file into the recent-file list itself.
+    return m_pDocument->OnOpenDocument(path);
 }
 
 bool CCVApp::NewDocument() {
@@ -100,7 +98,7 @@ bool CCVApp::NewDocument() {
         m_pDocument = new CCVDoc;
     if (!m_pMainWnd)
         m_pMainWnd = new CMainFrame(m_pDocument);
-    return DocNew(*m_pDocument);
+    return m_pDocument->OnNewDocument();
 }
 
 void CCVApp::DestroyMainWindow() {
@@ -140,6 +138,8 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     // 1. A clean start.
     m_nIdleCount = 0;
     m_bStartupFinished = 0;
+    // The settings take their default folders from the current folder until step 10 reads it.
+    m_strProgramFolder.clear();
     g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = 0;
     g_bBuildingImages = 0;
 
@@ -215,6 +215,8 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
         AfxMessageBox(QStringLiteral("Error in retrieving the current directory."));
         return false;
     }
+    // The new-installation template, and on a first launch the demonstration installation.
+    EnsureProgramFiles();
 
     // 12.
     ReadLastInstallationTime();
@@ -239,7 +241,7 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     }
 
     // 14.
-    if (DocFatalOpenError())
+    if (g_bFatalOpenError)
         return false;
 
     // 15. The main window.
@@ -263,7 +265,7 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
 
     // 18.
     if (IsScheduledRun() && m_pDocument)
-        m_strLogInstallationName = DocName(*m_pDocument);
+        m_strLogInstallationName = m_pDocument->m_strInstallationName;
 
     // A file the desktop asked to open reaches the program once it runs.
     if (cmd.m_nShellCommand == ShellCommand::FileShell && OpenDocumentFile(cmd.m_strFileName))

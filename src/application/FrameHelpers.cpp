@@ -4,11 +4,6 @@
 #include "platform/MessageBox.h"
 #include "views/MainFrame.h"
 
-CCVDoc* GetActiveDoc() {
-    CMainFrame* frame = GetMainFrame();
-    return frame ? frame->GetActiveDocument() : nullptr;
-}
-
 QWidget* GetPaneWnd(int row, int column) {
     CMainFrame* frame = GetMainFrame();
     return frame ? frame->GetPane(row, column) : nullptr;

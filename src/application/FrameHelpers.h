@@ -1,12 +1,10 @@
 #pragma once
 
-class CCVDoc;
 class CCommControlForm;
 class QWidget;
 
-// The open document, the panes of the main window and the communication control form, for code that
-// is not itself a view.
-CCVDoc* GetActiveDoc();
+// The panes of the main window and the communication control form, for code that is not itself a
+// view. The open document is GetActiveDoc (CVDoc.h), which the main window sets.
 // The view of a pane: (0,1) the right pane, (0,0) the left menu form, (1,0) the communication control
 // form; nullptr for any other pair or while there is no main window.
 QWidget* GetPaneWnd(int row, int column);

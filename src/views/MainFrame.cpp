@@ -2,7 +2,8 @@
 
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
-#include "application/DocumentCalls.h"
+#include "application/CVDoc.h"
+#include "application/FrameHelpers.h"
 #include "application/ProgramHelpers.h"
 #include "communication/CommControlForm.h"
 #include "memory_image/TKMemory.h"
@@ -53,6 +54,7 @@ CMainFrame::CMainFrame(CCVDoc* document, QWidget* parent) : QMainWindow(parent),
     ResetProgramTarget();
 
     setWindowTitle(QStringLiteral("Corvane"));
+    InstallDocumentServices();
     CreateCommands();
     OnCreateClient();
     UpdateViewButtons(ID_VIEW_MENU);
@@ -60,8 +62,29 @@ CMainFrame::CMainFrame(CCVDoc* document, QWidget* parent) : QMainWindow(parent),
 }
 
 CMainFrame::~CMainFrame() {
-    if (s_mainFrame == this)
+    if (s_mainFrame == this) {
         s_mainFrame = nullptr;
+        // Without a main window the document asks and shows nothing.
+        CCVDoc::Frame() = CDocFrameServices();
+        if (GetActiveDoc() == m_pDocument)
+            SetActiveDoc(nullptr);
+    }
+}
+
+void CMainFrame::InstallDocumentServices() {
+    if (s_mainFrame != this)
+        return;
+    SetActiveDoc(m_pDocument);
+    CDocFrameServices& services = CCVDoc::Frame();
+    services.goOfflinePrompt = [](bool ask, bool resetView) { return GoOfflinePrompt(ask, resetView); };
+    services.addToRecentFiles = [](const QString& path) { theApp.AddToRecentFileList(path); };
+    services.requireOnline = [](bool showMessage) { return RequireOnline(showMessage); };
+    services.showNetworkStatus = [this] {
+        if (!CViewClasses::Exists(RUNTIME_CLASS(CRPNetworkStatusForm)))
+            return;
+        SetLeftPane(RUNTIME_CLASS(CRPBlankPane));
+        SetRightPane(1, RUNTIME_CLASS(CRPNetworkStatusForm));
+    };
 }
 
 void CMainFrame::OnCreateClient() {
@@ -193,11 +216,8 @@ QString CMainFrame::ViewTitle(int title) {
 }
 
 void CMainFrame::SetPaneTitle(int title) {
-    const QString name = m_pDocument ? DocName(*m_pDocument) : QString();
-    const QString text = QStringLiteral("%1 - %2").arg(name, ViewTitle(title));
-    if (m_pDocument)
-        DocSetTitle(*m_pDocument, text);
-    setWindowTitle(text);
+    const QString name = m_pDocument ? m_pDocument->m_strInstallationName : QString();
+    setWindowTitle(QStringLiteral("%1 - %2").arg(name, ViewTitle(title)));
 }
 
 void CMainFrame::UpdateViewButtons(int command) {
@@ -361,6 +381,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             pane->close();
     }
     if (m_pDocument)
-        DocClose(*m_pDocument);
+        m_pDocument->OnCloseDocument();
     event->accept();
 }

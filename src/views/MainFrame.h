@@ -70,6 +70,8 @@ protected:
 
 private:
     void OnCreateClient();
+    // What the document asks of the window around it.
+    void InstallDocumentServices();
     void CreateCommands();
     QAction* AddCommand(int command, const QString& text, void (CMainFrame::*handler)());
     // Shows a view pair of a view command; nothing happens while one of its views is not available.

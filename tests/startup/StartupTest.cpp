@@ -1,9 +1,14 @@
 #include "startup/StartupFixture.h"
 
 #include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "application/FrameHelpers.h"
 #include "application/ShellRegistration.h"
+#include "communication/CommCommand.h"
+#include "platform/SettingsStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "views/MainFrame.h"
 
 #include <QDialog>
 #include <QFile>
@@ -151,4 +156,83 @@ TEST_F(StartupTest, InstallationFilesOpenThroughTheDesktopEntry) {
     ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.cvi\""));
     EXPECT_TRUE(DesktopEntryPath().startsWith(m_data.Path()));
+}
+
+namespace {
+
+const QString kDemo = QStringLiteral("Dudu Zavuzuridazev(DEMO)");
+
+} // namespace
+
+TEST_F(StartupTest, FirstStartOpensTheDemonstrationInstallation) {
+    ScriptedMessageBox boxes;
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Accepted);
+    ASSERT_TRUE(theApp.InitInstance({}));
+    EXPECT_EQ(dialogs.Names(), QStringList(QStringLiteral("dlgStartup")));
+    ASSERT_NE(theApp.m_pDocument, nullptr);
+    EXPECT_TRUE(theApp.m_pDocument->m_bInstallationOpen);
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
+    const QString demoFile = m_home + QStringLiteral("/Installations/") + kDemo + QLatin1Char('/') + kDemo +
+                             QStringLiteral(".cvi");
+    EXPECT_EQ(theApp.GetRecentFileList().value(0), demoFile);
+
+    CMainFrame* frame = theApp.m_pMainWnd;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->windowTitle(), kDemo + QStringLiteral(" - Navigation Help"));
+    EXPECT_EQ(GetPaneWnd(0, 0)->objectName(), QStringLiteral("CRPBlankPane"));
+    EXPECT_EQ(GetPaneWnd(0, 1)->objectName(), QStringLiteral("CRPNavigationHelp"));
+    EXPECT_TRUE(g_bStartupDone);
+    EXPECT_EQ(theApp.m_bStartupFinished, 1);
+    EXPECT_EQ(boxes.Count(), 0);
+
+    // Closing the window closes the installation.
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(theApp.m_pDocument->m_bInstallationOpen);
+}
+
+TEST_F(StartupTest, InstallationPathAndSwitchesOpenTheirInstallation) {
+    const struct {
+        QString argument;
+        bool minimized;
+    } cases[] = {
+        {kDemo + QLatin1Char('/') + kDemo + QStringLiteral(".cvi"), false},
+        // As the usage text writes it.
+        {kDemo + QLatin1Char('\\') + kDemo + QStringLiteral(".cvi"), false},
+        {QStringLiteral("\\AM"), true},
+    };
+    for (const auto& c : cases) {
+        ScriptedMessageBox boxes;
+        ASSERT_TRUE(theApp.InitInstance({c.argument})) << c.argument.toStdString();
+        EXPECT_TRUE(g_bAutoUpdate);
+        EXPECT_TRUE(theApp.m_pDocument->m_bInstallationOpen) << c.argument.toStdString();
+        EXPECT_EQ(theApp.m_strLogInstallationName, kDemo);
+        EXPECT_EQ(theApp.m_pMainWnd->isMinimized(), c.minimized) << c.argument.toStdString();
+        EXPECT_EQ(theApp.m_pMainWnd->isMaximized(), !c.minimized) << c.argument.toStdString();
+        theApp.m_pMainWnd->close();
+        theApp.DestroyMainWindow();
+    }
+}
+
+TEST_F(StartupTest, MissingLastInstallationIsReported) {
+    const QString missing = m_home + QStringLiteral("/Installations/Gone/Gone.cvi");
+    {
+        CSettingsStore store;
+        store.WriteString(QStringLiteral("Recent File List"), QStringLiteral("File1"), missing);
+        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("First launch of CV"), 0);
+        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Don't show dialog"), 1);
+        store.Sync();
+    }
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    // Nothing to choose instead: the program ends.
+    EXPECT_FALSE(theApp.InitInstance({QStringLiteral("\\T")}));
+    EXPECT_EQ(
+        boxes.Texts(),
+        QStringList(QStringLiteral("Corvane can not locate ") + missing +
+                    QStringLiteral(" or there is a problem accessing it.If you have chosen the correct file "
+                                   "and it cannot be accessed,you will need to open your most recent backup "
+                                   "file.")));
 }

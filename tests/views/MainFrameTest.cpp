@@ -2,7 +2,6 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
-#include "application/DocumentCalls.h"
 #include "application/FrameHelpers.h"
 #include "communication/CommControlForm.h"
 #include "memory_image/TKMemory.h"
@@ -52,9 +51,7 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_events.clear();
-        m_oldCalls = DocumentCalls();
-        DocumentCalls().name = [](const CCVDoc&) { return QStringLiteral("Harbour Gate"); };
-        DocumentCalls().close = [](CCVDoc&) { g_events << QStringLiteral("document closed"); };
+        m_doc.m_strInstallationName = QStringLiteral("Harbour Gate");
         m_frame = new CMainFrame(&m_doc);
         m_frame->show();
         m_frame->activateWindow();
@@ -64,7 +61,6 @@ protected:
         delete m_frame;
         for (const QString& name : kStandIns)
             CViewClasses::Unregister(name);
-        DocumentCalls() = m_oldCalls;
         theApp.m_operator = COperator();
         g_bBuildingImages = 0;
         g_bReportMemoryErrors = false;
@@ -88,7 +84,6 @@ protected:
 
     CCVDoc m_doc;
     CMainFrame* m_frame = nullptr;
-    CDocumentCalls m_oldCalls;
 };
 
 } // namespace
@@ -232,9 +227,8 @@ TEST_F(MainFrameTest, CloseIsRefusedWhileImagesAreBuilt) {
     }
     g_bBuildingImages = 0;
     EXPECT_TRUE(m_frame->close());
-    // The panes close right first, then left, and the document after them.
-    EXPECT_EQ(g_events, QStringList({QStringLiteral("close TestView"), QStringLiteral("close CMenuUsers"),
-                                     QStringLiteral("document closed")}));
+    // The panes close right first, then left.
+    EXPECT_EQ(g_events, QStringList({QStringLiteral("close TestView"), QStringLiteral("close CMenuUsers")}));
 }
 
 TEST_F(MainFrameTest, TestModeAndBackupWarningToggles) {

@@ -52,6 +52,10 @@ public:
     void ShowCommandLineHelp();
     void ReadLastInstallationTime();
     void OnAppAbout();
+    // File > New, File > Open and the recent-file entries (n from 0).
+    void OnFileNew();
+    void OnFileOpen();
+    bool OnOpenRecentFile(int n);
     // The document template's work: the document and its (hidden) main window, then the file.
     bool OpenDocumentFile(const QString& path);
     bool NewDocument();

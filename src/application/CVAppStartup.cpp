@@ -4,9 +4,11 @@
 #include "application/CommandLine.h"
 #include "application/FrameHelpers.h"
 #include "application/ProgramFiles.h"
+#include "application/ProgramHelpers.h"
 #include "application/ShellRegistration.h"
 #include "application/SingleInstance.h"
 #include "communication/CommCommand.h"
+#include "communication/NetStates.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/SettingsStore.h"
@@ -22,11 +24,24 @@
 #include <clocale>
 
 std::function<int(CCommandLine&)> g_fnDlgOpenInstallation;
+std::function<int(QString& path)> g_fnDlgInstallationsOpen;
 
 namespace {
 
 const QString kRecentFiles = QStringLiteral("Recent File List");
 constexpr int kRecentFileCount = 4;
+
+// Another installation starts with every network and node in its normal state.
+void ResetNodeTables() {
+    for (int net = 0; net < MAX_NETWORKS; ++net) {
+        g_ucNetState[net] = 0;
+        for (int node = 0; node < MAX_NODES; ++node) {
+            g_bReprogramForced[net][node] = 0;
+            g_bGlobalDataChanged[net][node] = 0;
+            g_ucNodeState[net][node] = NODE_STATE_ALIVE;
+        }
+    }
+}
 
 QString RecentKey(int n) {
     return QStringLiteral("File%1").arg(n + 1);
@@ -82,6 +97,37 @@ void CCVApp::ReadLastInstallationTime() {
     const QFileInfo file(last);
     if (file.exists() && file.lastRead().isValid())
         m_timeInstallationFile = file.lastRead().toSecsSinceEpoch();
+}
+
+void CCVApp::OnFileNew() {
+    if (!AfxCanOperatorDo(4))
+        return;
+    NewDocument();
+}
+
+void CCVApp::OnFileOpen() {
+    if (!GoOfflinePrompt(true, true))
+        return;
+    QString path;
+    if (!g_fnDlgInstallationsOpen || g_fnDlgInstallationsOpen(path) != IDOK)
+        return;
+    ResetNodeTables();
+    OpenDocumentFile(path);
+    if (m_pMainWnd)
+        m_pMainWnd->OnCommand(ID_VIEW_MENU);
+}
+
+bool CCVApp::OnOpenRecentFile(int n) {
+    const QStringList recent = GetRecentFileList();
+    if (n < 0 || n >= recent.size())
+        return false;
+    if (!GoOfflinePrompt(true, false))
+        return false;
+    if (m_pMainWnd)
+        m_pMainWnd->OnCommand(ID_VIEW_MENU);
+    ResetNodeTables();
+    OpenDocumentFile(recent[n]);
+    return true;
 }
 
 bool CCVApp::OpenDocumentFile(const QString& path) {

@@ -2,6 +2,7 @@
 #include "application/CVApp.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "views/MainFrame.h"
 #include "views/QtMessageBox.h"
 
 #include <QApplication>
@@ -35,6 +36,9 @@ void QuitOnTerminationSignals(QApplication& app) {
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
                 dialog->done(QDialog::Rejected);
         }
+        // The main window closes as it does for the operator, which closes the installation.
+        if (theApp.m_pMainWnd && theApp.m_pMainWnd->isVisible())
+            theApp.m_pMainWnd->close();
         QApplication::quit();
     });
     struct sigaction action = {};
@@ -65,8 +69,8 @@ int main(int argc, char** argv) {
     }
 
     int code = 1;
-    if (theApp.InitInstance(QApplication::arguments().mid(1)) && !g_terminated)
-        code = QApplication::exec();
+    if (theApp.InitInstance(QApplication::arguments().mid(1)))
+        code = g_terminated ? 0 : QApplication::exec();
 
     if (g_bClassRegistered)
         theApp.SaveProgramSettings();

@@ -23,6 +23,9 @@ enum : int {
     ID_DROPDOWN_BACKUP = 108,
     ID_DROPDOWN_SETUP = 110,
     ID_APP_ABOUT = 57664,
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_MRU_FIRST = 57616,
     // Commands of the communication control form.
     ID_ONLINE_TOGGLE = 2500,
     ID_PROGRAM = 1323,

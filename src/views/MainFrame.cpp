@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 
@@ -137,6 +138,13 @@ void CMainFrame::CreateCommands() {
         {ID_VIEW_GLOBAL_SETTINGS, "&Global installation settings\tF7", Qt::Key_F7,
          &CMainFrame::OnViewGlobalSettings},
     };
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("menuFile"));
+    fileMenu->addAction(AddCommand(ID_FILE_NEW, QStringLiteral("&New"), &CMainFrame::OnFileNew));
+    fileMenu->addAction(AddCommand(ID_FILE_OPEN, QStringLiteral("&Open..."), &CMainFrame::OnFileOpen));
+    m_pRecentSeparator = fileMenu->addSeparator();
+    connect(fileMenu, &QMenu::aboutToShow, this, [this, fileMenu] { FillRecentFiles(fileMenu); });
+
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     viewMenu->setObjectName(QStringLiteral("menuView"));
     for (const ViewCommand& v : views) {
@@ -168,7 +176,32 @@ void CMainFrame::CreateCommands() {
     connect(reportsMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }
 
+void CMainFrame::FillRecentFiles(QMenu* fileMenu) {
+    UpdateCommandUI();
+    for (QAction* action : std::as_const(m_recentActions))
+        delete action;
+    m_recentActions.clear();
+    const QStringList recent = theApp.GetRecentFileList();
+    for (int n = 0; n < recent.size(); ++n) {
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(n + 1).arg(recent[n]), fileMenu);
+        action->setObjectName(QStringLiteral("command%1").arg(ID_FILE_MRU_FIRST + n));
+        connect(action, &QAction::triggered, this, [n] { theApp.OnOpenRecentFile(n); });
+        fileMenu->addAction(action);
+        m_recentActions << action;
+    }
+    m_pRecentSeparator->setVisible(!recent.isEmpty());
+}
+
+void CMainFrame::OnFileNew() {
+    theApp.OnFileNew();
+}
+
+void CMainFrame::OnFileOpen() {
+    theApp.OnFileOpen();
+}
+
 void CMainFrame::UpdateCommandUI() {
+    m_actions.value(ID_FILE_NEW)->setEnabled(AfxCanOperatorDo(4));
     m_actions.value(ID_VIEW_MONITOR)->setEnabled(AfxCanOperatorDo(3));
     m_actions.value(ID_VIEW_EVENT_LOG)->setEnabled(AfxCanOperatorDo(1));
     m_actions.value(ID_VIEW_REPORTS)->setEnabled(AfxCanOperatorDo(1));
@@ -176,6 +209,11 @@ void CMainFrame::UpdateCommandUI() {
 
 bool CMainFrame::OnCommand(int command) {
     UpdateCommandUI();
+    // The document's own commands.
+    if (command == ID_PRIORITY_ACCESS && m_pDocument) {
+        m_pDocument->OnPriorityAccess();
+        return true;
+    }
     QAction* action = m_actions.value(command);
     if (!action || !action->isEnabled())
         return false;

@@ -10,6 +10,7 @@
 class CCVDoc;
 class CCommControlForm;
 class QAction;
+class QMenu;
 class QSplitter;
 
 // The main window: a left column with the menu form above the communication control form, and the
@@ -64,6 +65,8 @@ public:
     void OnBackupWarning();
     void OnSetInstallationTime();
     void OnAppAbout();
+    void OnFileNew();
+    void OnFileOpen();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,6 +80,7 @@ private:
     // Shows a view pair of a view command; nothing happens while one of its views is not available.
     void ShowViews(int command, const QString& left, const QString& right, int firstTitle, int title);
     void CloseView(QWidget* view);
+    void FillRecentFiles(QMenu* fileMenu);
 
     CCVDoc* m_pDocument;
     QSplitter* m_wndSplitter = nullptr;
@@ -86,6 +90,8 @@ private:
     QWidget* m_pRightView = nullptr;
     QWidget* m_pActiveView = nullptr;
     QHash<int, QAction*> m_actions;
+    QAction* m_pRecentSeparator = nullptr;
+    QList<QAction*> m_recentActions;
 };
 
 // Services of other parts that the frame calls once they exist: queueing a set-time command for every

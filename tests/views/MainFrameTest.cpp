@@ -5,15 +5,19 @@
 #include "application/FrameHelpers.h"
 #include "communication/CommControlForm.h"
 #include "memory_image/TKMemory.h"
+#include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "views/DlgStartup.h"
 #include "views/FrameCommands.h"
 #include "views/RPNavigationHelp.h"
 #include "views/ViewClasses.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -316,4 +320,44 @@ TEST_F(MainFrameTest, NavigationAreasShowTheirTexts) {
         EXPECT_TRUE(label->text().startsWith(QString::fromLatin1(c.start))) << c.area;
         EXPECT_TRUE(help->rect().contains(area->geometry())) << c.area;
     }
+}
+
+TEST_F(MainFrameTest, PriorityAccessAreaReachesTheDocumentWhichNeedsALink) {
+    auto* help = qobject_cast<CRPNavigationHelp*>(GetPaneWnd(0, 1));
+    ASSERT_NE(help, nullptr);
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    QGroupBox* priority = help->findChild<QGroupBox*>(QStringLiteral("area1666"));
+    ASSERT_NE(priority, nullptr);
+    QTest::mouseClick(help, Qt::LeftButton, {}, priority->geometry().center());
+    EXPECT_EQ(boxes.Texts(),
+              QStringList(QStringLiteral("Must be connected to the network to execute this command.")));
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONINFORMATION);
+}
+
+TEST_F(MainFrameTest, AboutAndStartupDialogs) {
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+            EXPECT_EQ(static_cast<QWidget*>(dialog)->windowTitle(), QStringLiteral("About Corvane"));
+            auto* text = dialog->findChild<QLabel*>(QStringLiteral("textVersion"));
+            EXPECT_TRUE(text && text->text() == QStringLiteral("Corvane Version 1.54"));
+            return int(QDialog::Accepted);
+        });
+        EXPECT_TRUE(m_frame->OnCommand(ID_APP_ABOUT));
+        EXPECT_EQ(dialogs.Names(), QStringList(QStringLiteral("dlgAbout")));
+    }
+    // The reminder ends only through OK, which hands the check box to the program settings.
+    theApp.m_acbProgramSetting.m_bDontShowAgain = 0;
+    CDlgStartup reminder;
+    reminder.show();
+    reminder.findChild<QCheckBox*>(QStringLiteral("checkDontShowAgain"))->click();
+    QTest::keyClick(&reminder, Qt::Key_Escape);
+    EXPECT_FALSE(reminder.close());
+    EXPECT_TRUE(reminder.isVisible());
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_bDontShowAgain, 0);
+    reminder.findChild<QPushButton*>(QStringLiteral("buttonOk"))->click();
+    EXPECT_FALSE(reminder.isVisible());
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_bDontShowAgain, 1);
+    theApp.m_acbProgramSetting.m_bDontShowAgain = 0;
 }

@@ -188,6 +188,7 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     m_strProgramFolder.clear();
     g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = 0;
     g_bBuildingImages = 0;
+    g_bFatalOpenError = false;
 
     // 2. The command line.
     CCommandLine cmd = ParseCommandLine(arguments);

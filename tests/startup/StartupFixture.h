@@ -2,6 +2,7 @@
 
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
+#include "application/CVDoc.h"
 #include "application/SingleInstance.h"
 #include "platform/ProgramFolder.h"
 #include "support/TempFolder.h"
@@ -24,13 +25,19 @@ protected:
         theApp.m_strInstanceName = m_data.File(QStringLiteral("corvane.socket"));
     }
     void TearDown() override {
-        theApp.DestroyMainWindow();
+        EndRun();
         theApp.m_strInstanceName.clear();
         g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = g_bClassRegistered = 0;
         QDir::setCurrent(m_oldCwd);
         qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
     QString SocketName() const { return theApp.m_strInstanceName; }
+    // Ends what a start built, closing its installation so the next start opens afresh.
+    static void EndRun() {
+        if (theApp.m_pDocument)
+            theApp.m_pDocument->OnCloseDocument();
+        theApp.DestroyMainWindow();
+    }
 
     TempSettings m_settings;
     TempFolder m_data;
@@ -50,6 +57,7 @@ public:
             m_instance,
             [this, closes] {
                 m_instance->m_onActivate = [this] { ++m_activated; };
+                m_instance->m_onOpen = [this](const QString& file) { m_opened = file; };
                 m_instance->m_onClose = [this, closes] {
                     ++m_closeRequests;
                     // A program that closed ends: its socket goes with it.
@@ -70,6 +78,8 @@ public:
     bool Listening() const { return m_listening; }
     int Activated() const { return m_activated; }
     int CloseRequests() const { return m_closeRequests; }
+    // Read once the request has been answered.
+    QString Opened() const { return m_opened; }
 
 private:
     QThread m_thread;
@@ -78,4 +88,5 @@ private:
     std::atomic<bool> m_listening{false};
     std::atomic<int> m_activated{0};
     std::atomic<int> m_closeRequests{0};
+    QString m_opened;
 };

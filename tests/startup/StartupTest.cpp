@@ -54,7 +54,7 @@ TEST_F(StartupTest, InstallationPathMustNameAFileInsideTheInstallationsFolder) {
         EXPECT_EQ(boxes.Texts(), QStringList(QStringLiteral("The installation file does not exist at:\n\n") +
                                              installations + argument))
             << argument.toStdString();
-        theApp.DestroyMainWindow();
+        EndRun();
     }
 }
 
@@ -74,6 +74,18 @@ TEST_F(StartupTest, SecondInteractiveStartLeavesTheFirstRunning) {
     EXPECT_EQ(CSingleInstance(SocketName()).Activate(), CSingleInstance::Activated);
 }
 
+TEST_F(StartupTest, DesktopOpenRequestGoesToTheRunningProgram) {
+    RunningInstance first(SocketName());
+    ASSERT_TRUE(first.Listening());
+    ScriptedMessageBox boxes;
+    EXPECT_FALSE(
+        theApp.InitInstance({QStringLiteral("--open"), QStringLiteral("/srv/sites/North Gate.cvi")}));
+    EXPECT_EQ(first.Opened(), QStringLiteral("/srv/sites/North Gate.cvi"));
+    EXPECT_EQ(first.Activated(), 0);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_FALSE(g_bClassRegistered);
+}
+
 TEST_F(StartupTest, ScheduledStartClosesTheRunningProgramAndTakesItsPlace) {
     for (const QString& task : {QStringLiteral("\\A"), QStringLiteral("\\BM"), QStringLiteral("\\t")}) {
         RunningInstance first(SocketName());
@@ -90,7 +102,7 @@ TEST_F(StartupTest, ScheduledStartClosesTheRunningProgramAndTakesItsPlace) {
         // This start now answers later starts.
         ASSERT_NE(theApp.m_pInstance, nullptr);
         EXPECT_TRUE(theApp.m_pInstance->IsListening()) << task.toStdString();
-        theApp.DestroyMainWindow();
+        EndRun();
     }
 }
 
@@ -137,7 +149,7 @@ TEST_F(StartupTest, ReminderOnFirstLaunchOnlyForInteractiveRuns) {
             dialogs.Answer(QDialog::Accepted);
         theApp.InitInstance(c.args);
         EXPECT_EQ(dialogs.Names().contains(QStringLiteral("dlgStartup")), c.shown);
-        theApp.DestroyMainWindow();
+        EndRun();
     }
 }
 
@@ -212,7 +224,7 @@ TEST_F(StartupTest, InstallationPathAndSwitchesOpenTheirInstallation) {
         EXPECT_EQ(theApp.m_pMainWnd->isMinimized(), c.minimized) << c.argument.toStdString();
         EXPECT_EQ(theApp.m_pMainWnd->isMaximized(), !c.minimized) << c.argument.toStdString();
         theApp.m_pMainWnd->close();
-        theApp.DestroyMainWindow();
+        EndRun();
     }
 }
 

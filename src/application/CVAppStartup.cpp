@@ -226,7 +226,7 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
         if (!m_pMainWnd)
             return;
         if (m_pMainWnd->isMinimized())
-            m_pMainWnd->showNormal();
+            m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
         m_pMainWnd->raise();
         m_pMainWnd->activateWindow();
     };

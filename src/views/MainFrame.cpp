@@ -215,7 +215,11 @@ bool CMainFrame::OnCommand(int command) {
         return true;
     }
     QAction* action = m_actions.value(command);
-    if (!action || !action->isEnabled())
+    if (!action) {
+        // Commands the frame does not know go to the active view, the communication form.
+        return SendMessage(m_pActiveView, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0;
+    }
+    if (!action->isEnabled())
         return false;
     action->trigger();
     return true;

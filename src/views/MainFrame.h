@@ -43,8 +43,8 @@ public:
 
     // The action of a command, or nullptr.
     QAction* CommandAction(int command) const { return m_actions.value(command); }
-    // Carries out a command as the menu and keys do: a disabled command does nothing. False when the
-    // frame has no such command or it is disabled.
+    // Carries out a command as the menu and keys do: a disabled command does nothing. A command the
+    // frame does not have goes to the active view. False when nobody carried it out.
     bool OnCommand(int command);
     // Enables the commands that need a right by the logged-in operator's rights.
     void UpdateCommandUI();

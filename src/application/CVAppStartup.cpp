@@ -136,7 +136,11 @@ bool CCVApp::OpenDocumentFile(const QString& path) {
     if (!m_pMainWnd)
         m_pMainWnd = new CMainFrame(m_pDocument);
     // The document puts the file into the recent-file list itself.
-    return m_pDocument->OnOpenDocument(path);
+    if (!m_pDocument->OnOpenDocument(path))
+        return false;
+    // The caption follows the document's title until a view sets its own.
+    m_pMainWnd->setWindowTitle(m_pDocument->GetTitle());
+    return true;
 }
 
 bool CCVApp::NewDocument() {
@@ -144,7 +148,10 @@ bool CCVApp::NewDocument() {
         m_pDocument = new CCVDoc;
     if (!m_pMainWnd)
         m_pMainWnd = new CMainFrame(m_pDocument);
-    return m_pDocument->OnNewDocument();
+    if (!m_pDocument->OnNewDocument())
+        return false;
+    m_pMainWnd->setWindowTitle(m_pDocument->GetTitle());
+    return true;
 }
 
 void CCVApp::DestroyMainWindow() {

@@ -2,9 +2,13 @@
 
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/CommandLine.h"
 #include "application/FrameHelpers.h"
+#include "application/ProgramFiles.h"
 #include "application/ShellRegistration.h"
 #include "communication/CommCommand.h"
+#include "communication/CommControlForm.h"
+#include "communication/NetStates.h"
 #include "platform/SettingsStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
@@ -247,4 +251,48 @@ TEST_F(StartupTest, MissingLastInstallationIsReported) {
                     QStringLiteral(" or there is a problem accessing it.If you have chosen the correct file "
                                    "and it cannot be accessed,you will need to open your most recent backup "
                                    "file.")));
+}
+
+TEST_F(StartupTest, RecentAndOpenedInstallationsTakeTheProgramOffLineFirst) {
+    ScriptedMessageBox boxes;
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Accepted);
+    ASSERT_TRUE(theApp.InitInstance({}));
+    const QString north = m_home + QStringLiteral("/Installations/North Gate/North Gate.cvi");
+    ASSERT_TRUE(WriteEmptyInstallation(QFileInfo(north).path(), QStringLiteral("North Gate.cvi"),
+                                       QStringLiteral("North Gate"), QStringLiteral("908070")));
+    theApp.AddToRecentFileList(north);
+    ASSERT_EQ(theApp.GetRecentFileList().value(0), north);
+    CCommControlForm* form = GetCommForm();
+    const QString offline =
+        QStringLiteral("To proceed with this function you will be taken offline.\nDo you want to proceed?");
+
+    // Declined: still on line, the open installation stays.
+    form->m_bConnected = 1;
+    boxes.Answer(IDNO);
+    EXPECT_FALSE(theApp.OnOpenRecentFile(0));
+    EXPECT_EQ(form->m_bConnected, 1);
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
+
+    // Accepted: off line, the node tables start afresh and the chosen installation opens.
+    g_ucNodeState[0][0] = NODE_STATE_NOT_RESPONDING;
+    boxes.Answer(IDYES);
+    EXPECT_TRUE(theApp.OnOpenRecentFile(0));
+    EXPECT_EQ(form->m_bConnected, 0);
+    EXPECT_EQ(g_ucNodeState[0][0], NODE_STATE_ALIVE);
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, QStringLiteral("North Gate"));
+    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), QStringLiteral("North Gate"));
+    EXPECT_EQ(boxes.Texts(), QStringList({offline, offline}));
+
+    // File > Open asks the installations dialog; while off line nothing is asked first.
+    const QString demo = theApp.GetRecentFileList().value(1);
+    g_fnDlgInstallationsOpen = [demo](QString& path) {
+        path = demo;
+        return int(IDOK);
+    };
+    theApp.OnFileOpen();
+    g_fnDlgInstallationsOpen = nullptr;
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
+    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), kDemo + QStringLiteral(" - Navigation Help"));
+    EXPECT_EQ(boxes.Count(), 2);
 }

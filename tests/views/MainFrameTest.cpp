@@ -361,3 +361,44 @@ TEST_F(MainFrameTest, AboutAndStartupDialogs) {
     EXPECT_EQ(theApp.m_acbProgramSetting.m_bDontShowAgain, 1);
     theApp.m_acbProgramSetting.m_bDontShowAgain = 0;
 }
+
+TEST_F(MainFrameTest, GoingOffLineAsksOnlyWhileConnected) {
+    AddStandIns({QStringLiteral("CMenuUsers")});
+    const QString question =
+        QStringLiteral("To proceed with this function you will be taken offline.\nDo you want to proceed?");
+    const struct {
+        int connected;
+        bool ask;
+        bool resetView;
+        int answer; // 0: no question expected
+        bool result;
+        int connectedAfter;
+    } cases[] = {
+        {0, true, false, 0, true, 0},  {1, true, false, IDNO, false, 1}, {1, true, true, IDYES, true, 0},
+        {1, false, false, 0, true, 0}, {0, false, true, 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        m_frame->SetLeftPane(QStringLiteral("CMenuUsers"));
+        GetCommForm()->m_bConnected = c.connected;
+        ScriptedMessageBox boxes;
+        if (c.answer)
+            boxes.Answer(c.answer);
+        EXPECT_EQ(GoOfflinePrompt(c.ask, c.resetView), c.result);
+        EXPECT_EQ(boxes.Texts(), c.answer ? QStringList(question) : QStringList());
+        EXPECT_EQ(GetCommForm()->m_bConnected, c.connectedAfter);
+        // Resetting the view shows the blank form and the navigation help, connected or not.
+        EXPECT_EQ(PaneClass(0, 0),
+                  c.resetView && c.result ? QStringLiteral("CRPBlankPane") : QStringLiteral("CMenuUsers"));
+    }
+    GetCommForm()->m_bConnected = 0;
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(RequireOnline(false));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_FALSE(RequireOnline(true));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList(QStringLiteral("Must be connected to the network to execute this command.")));
+    GetCommForm()->m_bConnected = 1;
+    EXPECT_TRUE(RequireOnline(true));
+    GetCommForm()->m_bConnected = 0;
+}

@@ -1,10 +1,12 @@
+#include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "views/MainFrame.h"
 #include "views/QtMessageBox.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -13,6 +15,7 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_terminated = false;
 
 void OnTerminationSignal(int) {
     const char byte = 1;
@@ -27,6 +30,15 @@ void QuitOnTerminationSignals(QApplication& app) {
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
         notifier->setEnabled(false);
+        g_terminated = true;
+        // A dialog of the start-up would otherwise keep its own loop running.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        }
+        // The main window closes as it does for the operator, which closes the installation.
+        if (theApp.m_pMainWnd && theApp.m_pMainWnd->isVisible())
+            theApp.m_pMainWnd->close();
         QApplication::quit();
     });
     struct sigaction action = {};
@@ -51,21 +63,18 @@ int main(int argc, char** argv) {
         SetMessageBoxService(&qtMessageBoxes);
 
     // The program folder is the current folder: installations, operators and the task log are found there.
-    theApp.m_strProgramFolder = EnterProgramFolder();
-    if (theApp.m_strProgramFolder.isEmpty()) {
+    if (EnterProgramFolder().isEmpty()) {
         AfxMessageBox(QStringLiteral("Error in retrieving the current directory."));
         return 1;
     }
-    theApp.LoadProgramSettings();
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("mainFrame"));
-    window.setWindowTitle(QStringLiteral("Corvane"));
-    window.resize(1024, 700);
-    window.show();
-    const int code = QApplication::exec();
+    int code = 1;
+    if (theApp.InitInstance(QApplication::arguments().mid(1)))
+        code = g_terminated ? 0 : QApplication::exec();
 
-    theApp.SaveProgramSettings();
+    if (g_bClassRegistered)
+        theApp.SaveProgramSettings();
+    theApp.DestroyMainWindow();
     SetMessageBoxService(nullptr);
     return code;
 }

@@ -1,0 +1,7 @@
+#include "application/AppFlags.h"
+
+int g_bAutoUpdate = 0;
+int g_bAutoBackup = 0;
+int g_bAutoTimeSet = 0;
+int g_bClassRegistered = 0;
+int g_bBuildingImages = 0;

@@ -1,0 +1,13 @@
+#pragma once
+
+// Program-wide flags that start-up sets. At most one of the three task flags is set; a run with one
+// of them is a scheduled run.
+extern int g_bAutoUpdate;      // unattended update ("\A", "\AM" or an installation path)
+extern int g_bAutoBackup;      // unattended backup ("\B", "\BM")
+extern int g_bAutoTimeSet;     // unattended time set ("\T", "\TM")
+extern int g_bClassRegistered; // start-up got as far as the main window class: the exit saves settings
+extern int g_bBuildingImages;  // Program is rebuilding the images: the main window refuses to close
+
+inline bool IsScheduledRun() {
+    return g_bAutoUpdate || g_bAutoBackup || g_bAutoTimeSet;
+}

@@ -1,0 +1,79 @@
+#include "application/ShellRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kMimeType = QStringLiteral("application/x-corvane-installation");
+
+QString DataHome() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+// Quotes an argument of a desktop entry's Exec key.
+QString ExecQuoted(const QString& argument) {
+    QString quoted = argument;
+    for (const char* special : {"\\", "\"", "`", "$"})
+        quoted.replace(QLatin1String(special), QStringLiteral("\\") + QLatin1String(special));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Writes the file when its content differs; true when it holds the content afterwards.
+bool WriteIfChanged(const QString& path, const QByteArray& content, bool* changed) {
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+        return true;
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return false;
+    *changed = true;
+    return true;
+}
+
+} // namespace
+
+QString DesktopEntryPath() {
+    return DataHome() + QStringLiteral("/applications/corvane.desktop");
+}
+
+QString MimePackagePath() {
+    return DataHome() + QStringLiteral("/mime/packages/corvane-installation.xml");
+}
+
+bool RegisterShellFileTypes(const QString& program) {
+    const QByteArray mime =
+        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                          "  <mime-type type=\"application/x-corvane-installation\">\n"
+                          "    <comment>Corvane Installation Files</comment>\n"
+                          "    <glob pattern=\"*.cvi\" case-sensitive=\"false\"/>\n"
+                          "  </mime-type>\n"
+                          "</mime-info>\n");
+    const QByteArray entry = (QStringLiteral("[Desktop Entry]\n"
+                                             "Type=Application\n"
+                                             "Name=Corvane\n"
+                                             "Exec=%1 --open %f\n"
+                                             "MimeType=%2;\n"
+                                             "Terminal=false\n"
+                                             "NoDisplay=false\n")
+                                  .arg(ExecQuoted(program), kMimeType))
+                                 .toUtf8();
+    bool mimeChanged = false;
+    bool entryChanged = false;
+    const bool ok = WriteIfChanged(MimePackagePath(), mime, &mimeChanged) &&
+                    WriteIfChanged(DesktopEntryPath(), entry, &entryChanged);
+    // The desktop learns a new type from its database; without the tool the entry still works by name.
+    if (mimeChanged) {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+        if (!tool.isEmpty())
+            QProcess::startDetached(tool, {DataHome() + QStringLiteral("/mime")});
+    }
+    return ok;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One interactive corvane per user: the running program listens on a local socket named after the
+// program; a later start asks it to come forward, to close (a scheduled start), or to open a file
+// (the desktop's open request).
+class CSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // $XDG_RUNTIME_DIR/corvane.socket, or a per-user name in the temporary folder.
+    static QString DefaultName();
+
+    explicit CSingleInstance(QString name = DefaultName(), QObject* parent = nullptr);
+    ~CSingleInstance() override;
+
+    // Client side, before this start listens.
+    enum Found { NoneRunning, Activated, Closed, StillRunning, FileHandedOver };
+    // Asks a running program to come forward.
+    Found Activate() const;
+    // Asks a running program to close and waits, bounded, until it has gone.
+    Found CloseRunning() const;
+    // Hands a file to a running program to open.
+    Found OpenInRunning(const QString& file) const;
+
+    // Server side: from now on later starts find this program. False when the name is taken.
+    bool Listen();
+    bool IsListening() const;
+
+    // What the running program does for a later start. onClose answers whether the window closed.
+    std::function<void()> m_onActivate;
+    std::function<bool()> m_onClose;
+    std::function<void(const QString&)> m_onOpen;
+
+private:
+    Found Ask(const QByteArray& request, bool waitForExit) const;
+    void OnConnection();
+    void OnRequest(QLocalSocket* socket);
+
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+};

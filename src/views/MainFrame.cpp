@@ -1,0 +1,428 @@
+#include "views/MainFrame.h"
+
+#include "application/AppFlags.h"
+#include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "application/FrameHelpers.h"
+#include "application/ProgramHelpers.h"
+#include "communication/CommControlForm.h"
+#include "memory_image/TKMemory.h"
+#include "platform/MessageBox.h"
+#include "views/FrameCommands.h"
+#include "views/ViewClasses.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+
+namespace {
+
+CMainFrame* s_mainFrame = nullptr;
+
+constexpr int kLeftFormHeight = 360;
+constexpr int kLeftColumnWidth = 185;
+
+// The seven view buttons, in the order they are marked.
+constexpr int kViewButtons[] = {ID_VIEW_MONITOR, ID_VIEW_NETWORK,         ID_VIEW_CARDHOLDER_SETS,
+                                ID_VIEW_MEDIA,   ID_VIEW_GLOBAL_SETTINGS, ID_VIEW_BUTTON_32873,
+                                ID_VIEW_MENU};
+
+class CWaitCursor {
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+std::function<void()> g_fnQueueSetTimeAllNets;
+std::function<void()> g_fnRemoveTrayIcon;
+
+CMainFrame* GetMainFrame() {
+    return s_mainFrame;
+}
+
+CMainFrame::CMainFrame(CCVDoc* document, QWidget* parent) : QMainWindow(parent), m_pDocument(document) {
+    setObjectName(QStringLiteral("mainFrame"));
+    if (!s_mainFrame)
+        s_mainFrame = this;
+    // A new main window starts out of test mode and with no programming target.
+    g_bReportMemoryErrors = false;
+    g_nNakCount = 0;
+    ResetProgramTarget();
+
+    setWindowTitle(QStringLiteral("Corvane"));
+    InstallDocumentServices();
+    CreateCommands();
+    OnCreateClient();
+    UpdateViewButtons(ID_VIEW_MENU);
+    UpdateCommandUI();
+}
+
+CMainFrame::~CMainFrame() {
+    if (s_mainFrame == this) {
+        s_mainFrame = nullptr;
+        // Without a main window the document asks and shows nothing.
+        CCVDoc::Frame() = CDocFrameServices();
+        if (GetActiveDoc() == m_pDocument)
+            SetActiveDoc(nullptr);
+    }
+}
+
+void CMainFrame::InstallDocumentServices() {
+    if (s_mainFrame != this)
+        return;
+    SetActiveDoc(m_pDocument);
+    CDocFrameServices& services = CCVDoc::Frame();
+    services.goOfflinePrompt = [](bool ask, bool resetView) { return GoOfflinePrompt(ask, resetView); };
+    services.addToRecentFiles = [](const QString& path) { theApp.AddToRecentFileList(path); };
+    services.requireOnline = [](bool showMessage) { return RequireOnline(showMessage); };
+    services.showNetworkStatus = [this] {
+        if (!CViewClasses::Exists(RUNTIME_CLASS(CRPNetworkStatusForm)))
+            return;
+        SetLeftPane(RUNTIME_CLASS(CRPBlankPane));
+        SetRightPane(1, RUNTIME_CLASS(CRPNetworkStatusForm));
+    };
+}
+
+void CMainFrame::OnCreateClient() {
+    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    m_wndSplitter->setObjectName(QStringLiteral("outerSplitter"));
+    m_wndSplitter->setChildrenCollapsible(true);
+    m_wndColumnSplitter = new QSplitter(Qt::Vertical, m_wndSplitter);
+    m_wndColumnSplitter->setObjectName(QStringLiteral("columnSplitter"));
+    m_wndSplitter->addWidget(m_wndColumnSplitter);
+
+    m_pLeftView = CViewClasses::Create(RUNTIME_CLASS(CRPBlankPane));
+    m_wndColumnSplitter->addWidget(m_pLeftView);
+    m_pCommForm = new CCommControlForm;
+    m_pCommForm->setObjectName(RUNTIME_CLASS(CCommControlForm));
+    m_wndColumnSplitter->addWidget(m_pCommForm);
+    m_pRightView = CViewClasses::Create(RUNTIME_CLASS(CRPNavigationHelp));
+    m_wndSplitter->addWidget(m_pRightView);
+
+    m_wndColumnSplitter->setSizes({kLeftFormHeight, kLeftFormHeight});
+    m_wndSplitter->setStretchFactor(1, 1);
+    m_wndSplitter->setSizes({kLeftColumnWidth, 1000});
+    setCentralWidget(m_wndSplitter);
+    m_pActiveView = m_pCommForm;
+}
+
+QAction* CMainFrame::AddCommand(int command, const QString& text, void (CMainFrame::*handler)()) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QStringLiteral("command%1").arg(command));
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    m_actions.insert(command, action);
+    addAction(action);
+    return action;
+}
+
+void CMainFrame::CreateCommands() {
+    struct ViewCommand {
+        int command;
+        const char* text;
+        Qt::Key key;
+        void (CMainFrame::*handler)();
+    };
+    const ViewCommand views[] = {
+        {ID_VIEW_MENU, "Men&u", Qt::Key_unknown, &CMainFrame::OnViewMenu},
+        {ID_VIEW_NETWORK, "&Network\tF2", Qt::Key_F2, &CMainFrame::OnViewNetwork},
+        {ID_VIEW_MONITOR, "&Monitor\tF3", Qt::Key_F3, &CMainFrame::OnViewMonitor},
+        {ID_VIEW_MEDIA, "&Media\tF4", Qt::Key_F4, &CMainFrame::OnViewMedia},
+        {ID_VIEW_CARDHOLDER_SETS, "&Cardholder sets\tF5", Qt::Key_F5, &CMainFrame::OnViewCardholderSets},
+        {ID_VIEW_EVENT_LOG, "&Event log report\tF6", Qt::Key_F6, &CMainFrame::OnViewEventLog},
+        {ID_VIEW_GLOBAL_SETTINGS, "&Global installation settings\tF7", Qt::Key_F7,
+         &CMainFrame::OnViewGlobalSettings},
+    };
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("menuFile"));
+    fileMenu->addAction(AddCommand(ID_FILE_NEW, QStringLiteral("&New"), &CMainFrame::OnFileNew));
+    fileMenu->addAction(AddCommand(ID_FILE_OPEN, QStringLiteral("&Open..."), &CMainFrame::OnFileOpen));
+    m_pRecentSeparator = fileMenu->addSeparator();
+    connect(fileMenu, &QMenu::aboutToShow, this, [this, fileMenu] { FillRecentFiles(fileMenu); });
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu->setObjectName(QStringLiteral("menuView"));
+    for (const ViewCommand& v : views) {
+        QAction* action = AddCommand(v.command, QString::fromLatin1(v.text), v.handler);
+        action->setCheckable(true);
+        if (v.key != Qt::Key_unknown)
+            action->setShortcut(QKeySequence(v.key));
+        viewMenu->addAction(action);
+    }
+    QMenu* reportsMenu = menuBar()->addMenu(QStringLiteral("Reports"));
+    reportsMenu->setObjectName(QStringLiteral("menuReports"));
+    reportsMenu->addAction(
+        AddCommand(ID_VIEW_REPORTS, QStringLiteral("&Various Reports"), &CMainFrame::OnViewReports));
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu->setObjectName(QStringLiteral("menuHelp"));
+    helpMenu->addAction(
+        AddCommand(ID_APP_ABOUT, QStringLiteral("&About Corvane..."), &CMainFrame::OnAppAbout));
+
+    // Hidden commands: keys only.
+    AddCommand(ID_TEST_MODE, QString(), &CMainFrame::OnTestMode)->setShortcut(QKeySequence(Qt::Key_F9));
+    AddCommand(ID_BACKUP_WARNING, QString(), &CMainFrame::OnBackupWarning)
+        ->setShortcut(QKeySequence(Qt::Key_F10));
+    AddCommand(ID_SET_INSTALLATION_TIME, QStringLiteral("Set installation time"),
+               &CMainFrame::OnSetInstallationTime)
+        ->setToolTip(QStringLiteral("Set installation time"));
+
+    connect(viewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    connect(reportsMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+}
+
+void CMainFrame::FillRecentFiles(QMenu* fileMenu) {
+    UpdateCommandUI();
+    for (QAction* action : std::as_const(m_recentActions))
+        delete action;
+    m_recentActions.clear();
+    const QStringList recent = theApp.GetRecentFileList();
+    for (int n = 0; n < recent.size(); ++n) {
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(n + 1).arg(recent[n]), fileMenu);
+        action->setObjectName(QStringLiteral("command%1").arg(ID_FILE_MRU_FIRST + n));
+        connect(action, &QAction::triggered, this, [n] { theApp.OnOpenRecentFile(n); });
+        fileMenu->addAction(action);
+        m_recentActions << action;
+    }
+    m_pRecentSeparator->setVisible(!recent.isEmpty());
+}
+
+void CMainFrame::OnFileNew() {
+    theApp.OnFileNew();
+}
+
+void CMainFrame::OnFileOpen() {
+    theApp.OnFileOpen();
+}
+
+void CMainFrame::UpdateCommandUI() {
+    m_actions.value(ID_FILE_NEW)->setEnabled(AfxCanOperatorDo(4));
+    m_actions.value(ID_VIEW_MONITOR)->setEnabled(AfxCanOperatorDo(3));
+    m_actions.value(ID_VIEW_EVENT_LOG)->setEnabled(AfxCanOperatorDo(1));
+    m_actions.value(ID_VIEW_REPORTS)->setEnabled(AfxCanOperatorDo(1));
+}
+
+bool CMainFrame::OnCommand(int command) {
+    UpdateCommandUI();
+    // The document's own commands.
+    if (command == ID_PRIORITY_ACCESS && m_pDocument) {
+        m_pDocument->OnPriorityAccess();
+        return true;
+    }
+    QAction* action = m_actions.value(command);
+    if (!action) {
+        // Commands the frame does not know go to the active view, the communication form.
+        return SendMessage(m_pActiveView, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0;
+    }
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+LRESULT CMainFrame::OnMessage(unsigned int message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND)
+        return OnCommand(static_cast<int>(wParam & 0xFFFF)) ? 1 : 0;
+    if (message == WM_CLOSE)
+        return close() ? 1 : 0;
+    return 0;
+}
+
+QString CMainFrame::ViewTitle(int title) {
+    static const char* const titles[] = {
+        "Network Settings",
+        "Local TK/II Settings",
+        "Global Network Settings",
+        "Corvane",
+        "Event Log Report",
+        "Block Coded Cards",
+        "Block Coded Transmitters",
+        "Entry codes",
+        "Telephone Directory",
+        "Monitor and Control",
+        "Cardholders",
+        "Cardholder Set",
+        "Media",
+        "Reports",
+        "Navigation Help",
+    };
+    const auto n = static_cast<signed char>(title);
+    if (n < 1 || n > 15)
+        return QString();
+    return QString::fromLatin1(titles[n - 1]);
+}
+
+void CMainFrame::SetPaneTitle(int title) {
+    const QString name = m_pDocument ? m_pDocument->m_strInstallationName : QString();
+    setWindowTitle(QStringLiteral("%1 - %2").arg(name, ViewTitle(title)));
+}
+
+void CMainFrame::UpdateViewButtons(int command) {
+    for (int id : kViewButtons) {
+        if (QAction* action = m_actions.value(id))
+            action->setChecked(id == command);
+    }
+}
+
+QWidget* CMainFrame::GetPane(int row, int column) const {
+    if (row == 0 && column == 1)
+        return m_pRightView;
+    if (row == 0 && column == 0)
+        return m_pLeftView;
+    if (row == 1 && column == 0)
+        return m_pCommForm;
+    return nullptr;
+}
+
+void CMainFrame::CloseView(QWidget* view) {
+    if (!view)
+        return;
+    // The view saves its data when it is closed; it may be running the very command that replaces it,
+    // so it is taken out now and deleted once that command has returned.
+    view->close();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
+void CMainFrame::SetLeftPane(const QString& viewClass) {
+    m_pActiveView = m_pCommForm;
+    CloseView(m_pLeftView);
+    m_pLeftView = nullptr;
+    QWidget* view = CViewClasses::Create(viewClass);
+    if (view) {
+        m_wndColumnSplitter->insertWidget(0, view);
+        const int total = m_wndColumnSplitter->height();
+        m_wndColumnSplitter->setSizes({kLeftFormHeight, qMax(0, total - kLeftFormHeight)});
+        m_pLeftView = view;
+    }
+    m_wndColumnSplitter->setFocus();
+}
+
+void CMainFrame::SetRightPane(int title, const QString& viewClass, unsigned int message, WPARAM wParam,
+                              LPARAM lParam) {
+    m_pActiveView = m_pCommForm;
+    const QList<int> sizes = m_wndSplitter->sizes();
+    CloseView(m_pRightView);
+    m_pRightView = CViewClasses::Create(viewClass);
+    if (m_pRightView) {
+        m_wndSplitter->insertWidget(1, m_pRightView);
+        if (sizes.size() == m_wndSplitter->count())
+            m_wndSplitter->setSizes(sizes);
+        if (message != 0)
+            SendMessage(m_pRightView, message, wParam, lParam);
+    }
+    SetPaneTitle(title);
+}
+
+void CMainFrame::ShowViews(int command, const QString& left, const QString& right, int firstTitle,
+                           int title) {
+    if (!CViewClasses::Exists(left) || !CViewClasses::Exists(right))
+        return;
+    SetLeftPane(left);
+    SetRightPane(firstTitle, right);
+    if (title != firstTitle)
+        SetPaneTitle(title);
+    UpdateViewButtons(command);
+}
+
+void CMainFrame::OnViewMenu() {
+    ShowViews(ID_VIEW_MENU, RUNTIME_CLASS(CRPBlankPane), RUNTIME_CLASS(CRPNavigationHelp), 11, 15);
+}
+
+void CMainFrame::OnViewNetwork() {
+    ShowViews(ID_VIEW_NETWORK, RUNTIME_CLASS(CMainMenu), RUNTIME_CLASS(CRPNetworkStatusForm), 1, 1);
+}
+
+void CMainFrame::OnViewMonitor() {
+    if (!AfxCanOperatorDo(3))
+        return;
+    ShowViews(ID_VIEW_MONITOR, RUNTIME_CLASS(CMenuMonitorDlg), RUNTIME_CLASS(CMonitorForm), 10, 10);
+}
+
+void CMainFrame::OnViewMedia() {
+    ShowViews(ID_VIEW_MEDIA, RUNTIME_CLASS(CMenuMedias), RUNTIME_CLASS(CRPBlankPane), 13, 13);
+}
+
+void CMainFrame::OnViewCardholderSets() {
+    ShowViews(ID_VIEW_CARDHOLDER_SETS, RUNTIME_CLASS(CMenuUsers), RUNTIME_CLASS(CRPBlankPane), 11, 11);
+}
+
+void CMainFrame::OnViewEventLog() {
+    if (!AfxCanOperatorDo(1))
+        return;
+    ShowViews(ID_VIEW_EVENT_LOG, RUNTIME_CLASS(CMenuEventLog), RUNTIME_CLASS(CRPBlankPane), 11, 5);
+}
+
+void CMainFrame::OnViewGlobalSettings() {
+    ShowViews(ID_VIEW_GLOBAL_SETTINGS, RUNTIME_CLASS(CMainMenu), RUNTIME_CLASS(CNetworkSettingDlg), 3, 3);
+}
+
+void CMainFrame::OnViewReports() {
+    if (!AfxCanOperatorDo(1))
+        return;
+    ShowViews(ID_VIEW_REPORTS, RUNTIME_CLASS(CMenuReports), RUNTIME_CLASS(CRPBlankPane), 11, 14);
+}
+
+void CMainFrame::OnAppAbout() {
+    theApp.OnAppAbout();
+}
+
+void CMainFrame::OnTestMode() {
+    if (g_bReportMemoryErrors) {
+        AfxMessageBox(QStringLiteral("Disable Test Mode."), MB_ICONINFORMATION);
+        g_bReportMemoryErrors = false;
+        m_pCommForm->ClearNakCount();
+    } else if (!m_pCommForm->m_bConnected) {
+        AfxMessageBox(QStringLiteral("Enable Test Mode."), MB_ICONINFORMATION);
+        g_bReportMemoryErrors = true;
+        m_pCommForm->ShowNakCount(g_nNakCount);
+    } else {
+        AfxMessageBox(QStringLiteral("You must be disconnected when Test Mode is invoked.\n"),
+                      MB_ICONINFORMATION);
+    }
+}
+
+void CMainFrame::OnBackupWarning() {
+    if (theApp.GetBackupWarning()) {
+        AfxMessageBox(QStringLiteral("Disable Backup Warning."), MB_ICONINFORMATION);
+        theApp.SetBackupWarning(0);
+    } else {
+        AfxMessageBox(QStringLiteral("Enable Backup Warning."), MB_ICONINFORMATION);
+        theApp.SetBackupWarning(1);
+    }
+}
+
+void CMainFrame::OnSetInstallationTime() {
+    if (!m_pCommForm->m_bConnected)
+        AfxMessageBox(QStringLiteral("Network is not connected. Please connect to the networks."),
+                      MB_ICONINFORMATION);
+    if (g_fnQueueSetTimeAllNets)
+        g_fnQueueSetTimeAllNets();
+    m_pCommForm->ProcessQueue();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (g_bBuildingImages) {
+        AfxMessageBox(QStringLiteral("You cannot close Corvane while the network queue is being created."),
+                      MB_OK);
+        event->ignore();
+        return;
+    }
+    CWaitCursor wait;
+    if (m_pCommForm->m_bConnected)
+        m_pCommForm->DisconnectFromNet();
+    if (g_fnRemoveTrayIcon)
+        g_fnRemoveTrayIcon();
+    for (QWidget* pane : {m_pRightView, m_pLeftView, static_cast<QWidget*>(m_pCommForm)}) {
+        if (pane)
+            pane->close();
+    }
+    if (m_pDocument)
+        m_pDocument->OnCloseDocument();
+    event->accept();
+}

@@ -1,0 +1,120 @@
+#include "views/RPNavigationHelp.h"
+
+#include "communication/CommControlForm.h"
+#include "views/FrameCommands.h"
+#include "views/MainFrame.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace {
+
+struct Area {
+    int id;
+    int command;
+    bool toCommForm;
+    QStyle::StandardPixmap icon;
+    const char* text;
+};
+
+// In hit-test order.
+const Area kAreas[CRPNavigationHelp::AREA_COUNT] = {
+    {1648, ID_VIEW_CARDHOLDER_SETS, false, QStyle::SP_DirHomeIcon,
+     "Creates individual cardholders and cardholder sets. Assigns media to cardholders and controls "
+     "cardholder "
+     "status (active, suspended and calendar expiration date). Assigned media can be individually suspended "
+     "and/or declared lost."},
+    {1320, ID_SET_INSTALLATION_TIME, false, QStyle::SP_BrowserReload,
+     "Sets and synchronizes the installation time and date to the host computer's time and date."},
+    {1664, ID_DROPDOWN_SETUP, false, QStyle::SP_FileDialogDetailedView,
+     "Opens a submenu with entries for setting up the Global network settings, Media in the database, "
+     "Network, "
+     "Corvane and Printers."},
+    {1663, ID_DROPDOWN_REPORTS, false, QStyle::SP_FileDialogContentsView,
+     "Opens a submenu with entries for generating and displaying custom reports from installation event logs "
+     "and media currently learned into the database."},
+    {1666, ID_PRIORITY_ACCESS, false, QStyle::SP_MessageBoxWarning,
+     "Causes all priority access doors to open and be locked open. Must be online to use this feature."},
+    {1662, ID_VIEW_MONITOR, false, QStyle::SP_ComputerIcon,
+     "Allows real-time monitoring and control of the installation. Monitors door status, manually opens and "
+     "closes doors and allows viewing of alarms."},
+    {1665, ID_DROPDOWN_BACKUP, false, QStyle::SP_DialogSaveButton,
+     "Opens a submenu with entries for creating a backup copy of the installation database and for restoring "
+     "the installation database from a previously saved backup copy."},
+    {1667, ID_ONLINE_TOGGLE, true, QStyle::SP_DriveNetIcon,
+     "Connects the Corvane program to the installation."},
+    {1669, ID_PROGRAM, true, QStyle::SP_ArrowUp,
+     "Generates and sends data to the installation. When the button is not grayed out, new data needs to be "
+     "sent "
+     "to the installation. Activating this function while offline fills the queue with data to be sent to "
+     "the "
+     "installation."},
+    {1668, ID_EVENT_LOG_COLLECT, true, QStyle::SP_ArrowDown,
+     "Collects all event logs from the installation controllers. Must be online to use this function. "},
+};
+
+constexpr int kConnectArea = 7;
+
+QGroupBox* MakeArea(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& text) {
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(name);
+    // Clicks go to the form, which finds the area under the mouse.
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(box);
+    auto* picture = new QLabel(box);
+    picture->setPixmap(parent->style()->standardIcon(icon).pixmap(32, 32));
+    picture->setAlignment(Qt::AlignTop);
+    auto* label = new QLabel(text, box);
+    label->setWordWrap(true);
+    layout->addWidget(picture);
+    layout->addWidget(label, 1);
+    return box;
+}
+
+} // namespace
+
+CRPNavigationHelp::CRPNavigationHelp(QWidget* parent) : QWidget(parent) {
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(MakeArea(this, QStringLiteral("areaTopLeft"), QStyle::SP_MessageBoxInformation,
+                             QStringLiteral("Displays this toolbar information screen.")),
+                    0, 0);
+    for (int i = 0; i < AREA_COUNT; ++i)
+        m_areas[i] = MakeArea(this, QStringLiteral("area%1").arg(kAreas[i].id), kAreas[i].icon,
+                              QString::fromLatin1(kAreas[i].text));
+    // Left column: the top-left area, cardholders, monitor, reports, connect; right column: setup,
+    // backup, time, priority access, event logs, program.
+    const int left[] = {0, 5, 3, 7};
+    const int right[] = {2, 6, 1, 4, 9, 8};
+    for (int row = 0; row < 4; ++row)
+        grid->addWidget(m_areas[left[row]], row + 1, 0);
+    for (int row = 0; row < 6; ++row)
+        grid->addWidget(m_areas[right[row]], row, 1);
+}
+
+void CRPNavigationHelp::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_bMouseDown = 1;
+    QWidget::mousePressEvent(event);
+}
+
+void CRPNavigationHelp::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_bMouseDown)
+        return;
+    m_bMouseDown = 0;
+    CMainFrame* frame = GetMainFrame();
+    CCommControlForm* commForm = frame ? frame->GetCommForm() : nullptr;
+    const QPoint point = event->position().toPoint();
+    for (int i = 0; i < AREA_COUNT; ++i) {
+        if (i == kConnectArea && commForm && commForm->m_bConnected)
+            continue;
+        if (!m_areas[i]->geometry().contains(point))
+            continue;
+        QObject* receiver = kAreas[i].toCommForm ? static_cast<QObject*>(commForm) : frame;
+        SendMessage(receiver, WM_COMMAND, static_cast<WPARAM>(kAreas[i].command), 0);
+        return;
+    }
+}

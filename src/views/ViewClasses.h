@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The views a pane can be given, by class name: the frame replaces a pane "by class" through this
+// registry. A class that is not registered cannot be created.
+class CViewClasses {
+public:
+    using Factory = std::function<QWidget*()>;
+
+    // Adds or replaces a class.
+    static void Register(const QString& className, Factory factory);
+    static void Unregister(const QString& className);
+    static bool Exists(const QString& className);
+    // A new view of the class, its object name the class name; nullptr for an unknown class.
+    static QWidget* Create(const QString& className);
+};
+
+// The class name of a view class, as the pane operations take it.
+#define RUNTIME_CLASS(name) QStringLiteral(#name)

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "application/AppFlags.h"
+#include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "application/SingleInstance.h"
+#include "platform/ProgramFolder.h"
+#include "support/TempFolder.h"
+#include "support/TempSettings.h"
+
+#include <QDir>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+// A start-up in a scratch program folder with its own settings, desktop data and instance socket.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_oldCwd = QDir::currentPath();
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_data.Path().toUtf8());
+        ASSERT_FALSE(EnterProgramFolder().isEmpty());
+        m_home = QDir::currentPath();
+        theApp.m_strInstanceName = m_data.File(QStringLiteral("corvane.socket"));
+    }
+    void TearDown() override {
+        EndRun();
+        theApp.m_strInstanceName.clear();
+        g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = g_bClassRegistered = 0;
+        QDir::setCurrent(m_oldCwd);
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+    QString SocketName() const { return theApp.m_strInstanceName; }
+    // Ends what a start built, closing its installation so the next start opens afresh.
+    static void EndRun() {
+        if (theApp.m_pDocument)
+            theApp.m_pDocument->OnCloseDocument();
+        theApp.DestroyMainWindow();
+    }
+
+    TempSettings m_settings;
+    TempFolder m_data;
+    QString m_home;
+    QString m_oldCwd;
+    QByteArray m_oldDataHome;
+};
+
+// Another corvane that is already running: its instance socket served from a thread of its own.
+class RunningInstance {
+public:
+    explicit RunningInstance(const QString& name, bool closes = true) : m_closes(closes) {
+        m_thread.start();
+        m_instance = new CSingleInstance(name);
+        m_instance->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_instance,
+            [this, closes] {
+                m_instance->m_onActivate = [this] { ++m_activated; };
+                m_instance->m_onOpen = [this](const QString& file) { m_opened = file; };
+                m_instance->m_onClose = [this, closes] {
+                    ++m_closeRequests;
+                    // A program that closed ends: its socket goes with it.
+                    if (closes)
+                        m_instance->deleteLater();
+                    return closes;
+                };
+                m_listening = m_instance->Listen();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~RunningInstance() {
+        if (m_closeRequests == 0 || !m_closes)
+            QMetaObject::invokeMethod(m_instance, &QObject::deleteLater);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool Listening() const { return m_listening; }
+    int Activated() const { return m_activated; }
+    int CloseRequests() const { return m_closeRequests; }
+    // Read once the request has been answered.
+    QString Opened() const { return m_opened; }
+
+private:
+    QThread m_thread;
+    CSingleInstance* m_instance = nullptr;
+    bool m_closes;
+    std::atomic<bool> m_listening{false};
+    std::atomic<int> m_activated{0};
+    std::atomic<int> m_closeRequests{0};
+    QString m_opened;
+};

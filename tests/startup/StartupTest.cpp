@@ -1,0 +1,298 @@
+#include "startup/StartupFixture.h"
+
+#include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "application/CommandLine.h"
+#include "application/FrameHelpers.h"
+#include "application/ProgramFiles.h"
+#include "application/ShellRegistration.h"
+#include "communication/CommCommand.h"
+#include "communication/CommControlForm.h"
+#include "communication/NetStates.h"
+#include "platform/SettingsStore.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedMessageBox.h"
+#include "views/MainFrame.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+
+TEST_F(StartupTest, UnknownShortArgumentShowsTheUsageTextAndFails) {
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(theApp.InitInstance({QStringLiteral("\\X")}));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Texts().first(),
+              QStringLiteral(
+                  "INVALID COMMAND LINE ARGUMENT IN TASK SHCHEDULER\n\nValid Formats:\n\n"
+                  "\\B   -  to autorun Backup\n\n"
+                  "\\A   -  to auto-update the default installation\n\n"
+                  "\\T   -  to auto-set time to the default installation\n\n"
+                  "\tOR\n\n"
+                  "\"<folder>\\<cvi filename>\"\n\nFor example, \" DemoInstallation\\DemoInstallation.cvi\"\n"
+                  "NOTE: The double quotes must be included."));
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    // Nothing of the program was started.
+    EXPECT_FALSE(g_bClassRegistered);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}
+
+TEST_F(StartupTest, InstallationPathMustNameAFileInsideTheInstallationsFolder) {
+    // Files that exist, but outside the installations folder.
+    QFile outside(m_home + QStringLiteral("/Outside.cvi"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    const QString installations = m_home + QStringLiteral("/Installations/");
+    const QString arguments[] = {
+        QStringLiteral("abcdef"),
+        QStringLiteral("../Outside.cvi"),
+        m_home + QStringLiteral("/Outside.cvi"),
+        QStringLiteral("Site\\..\\..\\Outside.cvi"),
+    };
+    for (const QString& argument : arguments) {
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        EXPECT_FALSE(theApp.InitInstance({argument})) << argument.toStdString();
+        EXPECT_TRUE(g_bAutoUpdate) << argument.toStdString();
+        EXPECT_EQ(boxes.Texts(), QStringList(QStringLiteral("The installation file does not exist at:\n\n") +
+                                             installations + argument))
+            << argument.toStdString();
+        EndRun();
+    }
+}
+
+TEST_F(StartupTest, SecondInteractiveStartLeavesTheFirstRunning) {
+    RunningInstance first(SocketName());
+    ASSERT_TRUE(first.Listening());
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(theApp.InitInstance({}));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Corvane is already running."));
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Corvane Error"));
+    EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(first.Activated(), 1);
+    EXPECT_EQ(first.CloseRequests(), 0);
+    // The first one still answers.
+    EXPECT_EQ(CSingleInstance(SocketName()).Activate(), CSingleInstance::Activated);
+}
+
+TEST_F(StartupTest, DesktopOpenRequestGoesToTheRunningProgram) {
+    RunningInstance first(SocketName());
+    ASSERT_TRUE(first.Listening());
+    ScriptedMessageBox boxes;
+    EXPECT_FALSE(
+        theApp.InitInstance({QStringLiteral("--open"), QStringLiteral("/srv/sites/North Gate.cvi")}));
+    EXPECT_EQ(first.Opened(), QStringLiteral("/srv/sites/North Gate.cvi"));
+    EXPECT_EQ(first.Activated(), 0);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_FALSE(g_bClassRegistered);
+}
+
+TEST_F(StartupTest, ScheduledStartClosesTheRunningProgramAndTakesItsPlace) {
+    for (const QString& task : {QStringLiteral("\\A"), QStringLiteral("\\BM"), QStringLiteral("\\t")}) {
+        RunningInstance first(SocketName());
+        ASSERT_TRUE(first.Listening());
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        // No installation can be opened here; what matters is that the first program was closed and this
+        // one went on.
+        theApp.InitInstance({task});
+        EXPECT_EQ(first.CloseRequests(), 1) << task.toStdString();
+        EXPECT_EQ(first.Activated(), 0) << task.toStdString();
+        EXPECT_FALSE(boxes.Texts().contains(QStringLiteral("Corvane is already running.")));
+        EXPECT_TRUE(g_bClassRegistered) << task.toStdString();
+        // This start now answers later starts.
+        ASSERT_NE(theApp.m_pInstance, nullptr);
+        EXPECT_TRUE(theApp.m_pInstance->IsListening()) << task.toStdString();
+        EndRun();
+    }
+}
+
+TEST(SingleInstanceTest, CloseRequestRefusedLeavesBothRunning) {
+    TempFolder folder;
+    const QString name = folder.File(QStringLiteral("corvane.socket"));
+    RunningInstance first(name, false);
+    ASSERT_TRUE(first.Listening());
+    EXPECT_EQ(CSingleInstance(name).CloseRunning(), CSingleInstance::StillRunning);
+    EXPECT_EQ(first.CloseRequests(), 1);
+    // A second listener on the same name is refused while the first serves it.
+    CSingleInstance second(name);
+    EXPECT_FALSE(second.Listen());
+}
+
+TEST(SingleInstanceTest, SocketLeftByAnEndedProgramIsTakenOver) {
+    TempFolder folder;
+    const QString name = folder.File(QStringLiteral("corvane.socket"));
+    // A socket file nobody serves, as a killed program leaves it.
+    {
+        RunningInstance ended(name);
+        ASSERT_TRUE(ended.Listening());
+    }
+    QFile stale(name);
+    if (!stale.exists()) {
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.close();
+    }
+    EXPECT_EQ(CSingleInstance(name).Activate(), CSingleInstance::NoneRunning);
+    CSingleInstance next(name);
+    EXPECT_TRUE(next.Listen());
+}
+
+TEST_F(StartupTest, ReminderOnFirstLaunchOnlyForInteractiveRuns) {
+    struct Case {
+        QStringList args;
+        bool shown;
+    } cases[] = {{{}, true}, {{QStringLiteral("\\B")}, false}};
+    for (const Case& c : cases) {
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        ScriptedDialogs dialogs;
+        if (c.shown)
+            dialogs.Answer(QDialog::Accepted);
+        theApp.InitInstance(c.args);
+        EXPECT_EQ(dialogs.Names().contains(QStringLiteral("dlgStartup")), c.shown);
+        EndRun();
+    }
+}
+
+TEST_F(StartupTest, InstallationFilesOpenThroughTheDesktopEntry) {
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Accepted);
+    theApp.InitInstance({});
+    QFile entry(DesktopEntryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(" --open %f\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("MimeType=application/x-corvane-installation;")));
+    QFile mime(MimePackagePath());
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.cvi\""));
+    EXPECT_TRUE(DesktopEntryPath().startsWith(m_data.Path()));
+}
+
+namespace {
+
+const QString kDemo = QStringLiteral("Dudu Zavuzuridazev(DEMO)");
+
+} // namespace
+
+TEST_F(StartupTest, FirstStartOpensTheDemonstrationInstallation) {
+    ScriptedMessageBox boxes;
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Accepted);
+    ASSERT_TRUE(theApp.InitInstance({}));
+    EXPECT_EQ(dialogs.Names(), QStringList(QStringLiteral("dlgStartup")));
+    ASSERT_NE(theApp.m_pDocument, nullptr);
+    EXPECT_TRUE(theApp.m_pDocument->m_bInstallationOpen);
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
+    const QString demoFile = m_home + QStringLiteral("/Installations/") + kDemo + QLatin1Char('/') + kDemo +
+                             QStringLiteral(".cvi");
+    EXPECT_EQ(theApp.GetRecentFileList().value(0), demoFile);
+
+    CMainFrame* frame = theApp.m_pMainWnd;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->windowTitle(), kDemo + QStringLiteral(" - Navigation Help"));
+    EXPECT_EQ(GetPaneWnd(0, 0)->objectName(), QStringLiteral("CRPBlankPane"));
+    EXPECT_EQ(GetPaneWnd(0, 1)->objectName(), QStringLiteral("CRPNavigationHelp"));
+    EXPECT_TRUE(g_bStartupDone);
+    EXPECT_EQ(theApp.m_bStartupFinished, 1);
+    EXPECT_EQ(boxes.Count(), 0);
+
+    // Closing the window closes the installation.
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(theApp.m_pDocument->m_bInstallationOpen);
+}
+
+TEST_F(StartupTest, InstallationPathAndSwitchesOpenTheirInstallation) {
+    const struct {
+        QString argument;
+        bool minimized;
+    } cases[] = {
+        {kDemo + QLatin1Char('/') + kDemo + QStringLiteral(".cvi"), false},
+        // As the usage text writes it.
+        {kDemo + QLatin1Char('\\') + kDemo + QStringLiteral(".cvi"), false},
+        {QStringLiteral("\\AM"), true},
+    };
+    for (const auto& c : cases) {
+        ScriptedMessageBox boxes;
+        ASSERT_TRUE(theApp.InitInstance({c.argument})) << c.argument.toStdString();
+        EXPECT_TRUE(g_bAutoUpdate);
+        EXPECT_TRUE(theApp.m_pDocument->m_bInstallationOpen) << c.argument.toStdString();
+        EXPECT_EQ(theApp.m_strLogInstallationName, kDemo);
+        EXPECT_EQ(theApp.m_pMainWnd->isMinimized(), c.minimized) << c.argument.toStdString();
+        EXPECT_EQ(theApp.m_pMainWnd->isMaximized(), !c.minimized) << c.argument.toStdString();
+        theApp.m_pMainWnd->close();
+        EndRun();
+    }
+}
+
+TEST_F(StartupTest, MissingLastInstallationIsReported) {
+    const QString missing = m_home + QStringLiteral("/Installations/Gone/Gone.cvi");
+    {
+        CSettingsStore store;
+        store.WriteString(QStringLiteral("Recent File List"), QStringLiteral("File1"), missing);
+        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("First launch of CV"), 0);
+        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Don't show dialog"), 1);
+        store.Sync();
+    }
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    // Nothing to choose instead: the program ends.
+    EXPECT_FALSE(theApp.InitInstance({QStringLiteral("\\T")}));
+    EXPECT_EQ(
+        boxes.Texts(),
+        QStringList(QStringLiteral("Corvane can not locate ") + missing +
+                    QStringLiteral(" or there is a problem accessing it.If you have chosen the correct file "
+                                   "and it cannot be accessed,you will need to open your most recent backup "
+                                   "file.")));
+}
+
+TEST_F(StartupTest, RecentAndOpenedInstallationsTakeTheProgramOffLineFirst) {
+    ScriptedMessageBox boxes;
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Accepted);
+    ASSERT_TRUE(theApp.InitInstance({}));
+    const QString north = m_home + QStringLiteral("/Installations/North Gate/North Gate.cvi");
+    ASSERT_TRUE(WriteEmptyInstallation(QFileInfo(north).path(), QStringLiteral("North Gate.cvi"),
+                                       QStringLiteral("North Gate"), QStringLiteral("908070")));
+    theApp.AddToRecentFileList(north);
+    ASSERT_EQ(theApp.GetRecentFileList().value(0), north);
+    CCommControlForm* form = GetCommForm();
+    const QString offline =
+        QStringLiteral("To proceed with this function you will be taken offline.\nDo you want to proceed?");
+
+    // Declined: still on line, the open installation stays.
+    form->m_bConnected = 1;
+    boxes.Answer(IDNO);
+    EXPECT_FALSE(theApp.OnOpenRecentFile(0));
+    EXPECT_EQ(form->m_bConnected, 1);
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
+
+    // Accepted: off line, the node tables start afresh and the chosen installation opens.
+    g_ucNodeState[0][0] = NODE_STATE_NOT_RESPONDING;
+    boxes.Answer(IDYES);
+    EXPECT_TRUE(theApp.OnOpenRecentFile(0));
+    EXPECT_EQ(form->m_bConnected, 0);
+    EXPECT_EQ(g_ucNodeState[0][0], NODE_STATE_ALIVE);
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, QStringLiteral("North Gate"));
+    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), QStringLiteral("North Gate"));
+    EXPECT_EQ(boxes.Texts(), QStringList({offline, offline}));
+
+    // File > Open asks the installations dialog; while off line nothing is asked first.
+    const QString demo = theApp.GetRecentFileList().value(1);
+    g_fnDlgInstallationsOpen = [demo](QString& path) {
+        path = demo;
+        return int(IDOK);
+    };
+    theApp.OnFileOpen();
+    g_fnDlgInstallationsOpen = nullptr;
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
+    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), kDemo + QStringLiteral(" - Navigation Help"));
+    EXPECT_EQ(boxes.Count(), 2);
+}

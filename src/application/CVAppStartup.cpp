@@ -7,6 +7,7 @@
 #include "application/ProgramHelpers.h"
 #include "application/ShellRegistration.h"
 #include "application/SingleInstance.h"
+#include "application/ViewerSetup.h"
 #include "communication/CommCommand.h"
 #include "communication/NetStates.h"
 #include "platform/MessageBox.h"
@@ -271,6 +272,7 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     }
     // The new-installation template, and on a first launch the demonstration installation.
     EnsureProgramFiles();
+    InstallViewerFiles(m_strProgramFolder, ViewerProgramPath());
 
     // 12.
     ReadLastInstallationTime();

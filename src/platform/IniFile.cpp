@@ -99,9 +99,10 @@ QString CIniFile::GetString(const QString& section, const QString& key, const QS
 }
 
 int CIniFile::GetInt(const QString& section, const QString& key, int defaultValue) const {
-    Found found = Find(section, key);
-    QString k, value;
-    if (found.key < 0 || !KeyOf(m_lines[found.key], k, value))
+    // Read through the text, as the profile functions do: enclosing quotes are dropped, and an empty
+    // value counts as missing.
+    const QString value = GetString(section, key);
+    if (value.isEmpty())
         return defaultValue;
     qsizetype i = 0;
     bool negative = false;

@@ -18,7 +18,8 @@ public:
 
     QString GetString(const QString& section, const QString& key,
                       const QString& defaultValue = QString()) const;
-    // The leading decimal number of the value (0 when there is none); the default when the key is missing.
+    // The leading decimal number of the value (0 when there is none); the default when the key is missing
+    // or its value is empty.
     int GetInt(const QString& section, const QString& key, int defaultValue) const;
 
     // Reads the file again, sets the key (adding it, and the section, when missing) and writes the file.

@@ -62,7 +62,7 @@ private:
 void SetMessageBoxService(CMessageBoxService* service);
 CMessageBoxService* GetMessageBoxService();
 
-// True when no window can be shown: no DISPLAY or WAYLAND_DISPLAY, or Qt's offscreen platform.
+// False when no window can be shown: no DISPLAY or WAYLAND_DISPLAY, or Qt's offscreen platform.
 bool IsDisplayAvailable();
 
 QString AppCaption();

@@ -24,6 +24,8 @@ const QByteArray kWindowsFile = "; Operators of this site\r\n"
                                 "Folder=\"C:\\Data\\Site 1\"\r\n"
                                 "List=a, b,c\r\n"
                                 "Raw=\\t%d\r\n"
+                                "Count=\"12\"\r\n"
+                                "Blank=  \r\n"
                                 "Name=Caf\xe9\r\n";
 
 QByteArray ReadAll(const QString& path) {
@@ -57,6 +59,7 @@ TEST(IniFileTest, ReadsAFileWrittenTheWindowsWay) {
         {"Installation", "List", QStringLiteral("a, b,c")},
         {"Installation", "Raw", QStringLiteral("\\t%d")},
         {"Installation", "Name", QString::fromUtf8("Caf\xc3\xa9")},
+        {"Installation", "Blank", QString()},
         {"Operator 1", "a line that is not a key", QStringLiteral("(default)")},
         {"Operator 1", "Administrator", QStringLiteral("(default)")},
         {"Operator 7", "Name", QStringLiteral("(default)")},
@@ -72,6 +75,9 @@ TEST(IniFileTest, ReadsAFileWrittenTheWindowsWay) {
               12);
     EXPECT_EQ(ini.GetInt(QStringLiteral("Operator 1"), QStringLiteral("Report Generation"), 5), 0);
     EXPECT_EQ(ini.GetInt(QStringLiteral("Operator 1"), QStringLiteral("Administrator"), 5), 5);
+    // Numbers are read through the text: quotes dropped, an empty value gives the default.
+    EXPECT_EQ(ini.GetInt(QStringLiteral("Installation"), QStringLiteral("Count"), 5), 12);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("Installation"), QStringLiteral("Blank"), -1), -1);
 }
 
 TEST(IniFileTest, RewriteKeepsEveryOtherLineAndEndsLinesWithCrLf) {

@@ -26,6 +26,12 @@ qint64 ReadableSize(const QString& path) {
     return file.size();
 }
 
+// The installation's database folder as it is spelled on disk: an installation may hold it as
+// "DataBase", and a second folder must never be made beside it.
+QString DatabaseFolder(const CCVDoc& doc) {
+    return CDatabaseFile::ResolveCase(doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database")));
+}
+
 void OwnerOnly(const QString& path) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -75,7 +81,7 @@ void CCVDoc::CompactDatabase(const QString& name) {
 }
 
 void CCVDoc::ReportDatabaseOpenError(const char* text, const CDatabaseException& e) {
-    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    const QString folder = DatabaseFolder(*this);
     AfxMessageBox(QString::asprintf("%s\n\nThe path is %s", text, qUtf8Printable(Path8(folder))),
                   MB_ICONEXCLAMATION);
     e.ReportError();
@@ -102,7 +108,7 @@ bool CCVDoc::PrepareCurrentFile(const QString& fileName, bool testExists) {
 
 // Moves a current file built in the work folder into the database folder.
 bool CCVDoc::FinishUpgrade(const QString& fileName, const QString& work) {
-    const QString target = BuildPath(PATH_DATABASE, fileName);
+    const QString target = QDir(DatabaseFolder(*this)).filePath(fileName);
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(QDir(work).filePath(fileName)).toStdString(),
                             QFile::encodeName(target).toStdString(), error);
@@ -137,7 +143,7 @@ private:
 } // namespace
 
 bool CCVDoc::PrepareCardholderDatabase() {
-    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    const QString folder = DatabaseFolder(*this);
     // Work folders of upgrades that a crash interrupted: their files were never put in place.
     const QStringList stale = QDir(folder).entryList({QStringLiteral(".upgrade-*")},
                                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -195,7 +201,7 @@ bool CCVDoc::PrepareCardholderDatabase() {
 }
 
 bool CCVDoc::PrepareControllerDatabase() {
-    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    const QString folder = DatabaseFolder(*this);
     g_setTarviks2.m_strFolder = folder;
     if (PrepareCurrentFile(QStringLiteral("Tarviks2.mdb"), true))
         return true;
@@ -225,7 +231,7 @@ bool CCVDoc::PrepareControllerDatabase() {
 }
 
 bool CCVDoc::PrepareDirectoryDatabase() {
-    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    const QString folder = DatabaseFolder(*this);
     g_setPhoneEntries2.m_strFolder = folder;
     // An existing directory that cannot be opened is reported like the other two files: copying the
     // template over it would lose the telephone directory.
@@ -297,23 +303,19 @@ QString CopyTarget(const QString& upgradeFolder, const QString& databaseFolder, 
 } // namespace
 
 bool CCVDoc::CopyCardholderTemplate() {
-    return CopyTemplateFile(QStringLiteral("Database/Users2.mdb"),
-                            CopyTarget(m_strUpgradeFolder,
-                                       BuildPath(PATH_INSTALLATION, QStringLiteral("Database")),
-                                       QStringLiteral("Users2.mdb")),
-                            true);
+    return CopyTemplateFile(
+        QStringLiteral("Database/Users2.mdb"),
+        CopyTarget(m_strUpgradeFolder, DatabaseFolder(*this), QStringLiteral("Users2.mdb")), true);
 }
 
 bool CCVDoc::CopyControllerTemplate() {
-    return CopyTemplateFile(QStringLiteral("Database/Tarviks2.mdb"),
-                            CopyTarget(m_strUpgradeFolder,
-                                       BuildPath(PATH_INSTALLATION, QStringLiteral("Database")),
-                                       QStringLiteral("Tarviks2.mdb")),
-                            false);
+    return CopyTemplateFile(
+        QStringLiteral("Database/Tarviks2.mdb"),
+        CopyTarget(m_strUpgradeFolder, DatabaseFolder(*this), QStringLiteral("Tarviks2.mdb")), false);
 }
 
 bool CCVDoc::CopyDirectoryTemplate() {
-    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    const QString folder = DatabaseFolder(*this);
     return CopyTemplateFile(QStringLiteral("Database/EntryNumbers2.mdb"),
                             CopyTarget(m_strUpgradeFolder, folder, QStringLiteral("EntryNumbers2.mdb")),
                             false) &&
@@ -423,7 +425,7 @@ bool CCVDoc::UpgradeDirectory() {
 }
 
 bool CCVDoc::OpenDirectoryTables() {
-    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+    const QString folder = DatabaseFolder(*this);
     g_setPhoneEntries2.m_strFolder = folder;
     g_setTempPhoneEntries.m_strFolder = folder;
     try {

@@ -1,5 +1,6 @@
 #include "application/CVDoc.h"
 
+#include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
 #include "platform/MessageBox.h"
 
@@ -24,7 +25,8 @@ void CCVDoc::CreateInstallationFolders() {
                                           "Database"};
     for (const char* folder : folders) {
         const QString path = BuildPath(PATH_INSTALLATION, QString::fromLatin1(folder));
-        if (!path.isEmpty() && !QFileInfo::exists(path))
+        // A folder there in another spelling of case is the same folder.
+        if (!path.isEmpty() && !QFileInfo::exists(CDatabaseFile::ResolveCase(path)))
             QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }

@@ -17,7 +17,16 @@ TEST_F(DocumentTest, NewInstallationIsCopiedFromTheTemplateRenamedAndRegistered)
         name = QStringLiteral("Site North");
         return true;
     };
+    // What the last connection left is not carried into a new installation.
+    g_ucNetState[1] = 2;
+    g_ucNodeState[0][4] = NODE_STATE_NOT_RESPONDING;
+    g_bGlobalDataChanged[0][4] = 1;
+    g_bReprogramForced[7][7] = 1;
     ASSERT_TRUE(m_doc.OnNewDocument());
+    EXPECT_EQ(g_ucNetState[1], 0);
+    EXPECT_EQ(g_ucNodeState[0][4], NODE_STATE_ALIVE);
+    EXPECT_EQ(g_bGlobalDataChanged[0][4], 0);
+    EXPECT_EQ(g_bReprogramForced[7][7], 0);
 
     const QString folder = Home() + QStringLiteral("/Installations/Site North");
     const QString cvi = folder + QStringLiteral("/Site North.cvi");

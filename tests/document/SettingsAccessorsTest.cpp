@@ -233,17 +233,18 @@ TEST_F(DocumentTest, DirectorySizeAndSubsets) {
     EXPECT_EQ(m_doc.GetSetSubsets(&a, &b, &c, &d, false), 1);
     EXPECT_FALSE(g_bSubsetsChanged);
 
-    // Entries 0 and 1 belong to cardholders outside the controller's subsets, 2 to subset C.
+    // Entries 0 and 1 belong to cardholders outside the controller's subsets, 2 to subset C; entry 3
+    // (user -1) stands in every controller's directory whatever its subsets.
     set.m_strSort = SortBy(QStringLiteral("EntryNumberID"));
     set.Requery();
     set.MoveFirst();
-    for (int i = 0; i < 3; ++i, set.MoveNext()) {
+    for (int i = 0; i < 4; ++i, set.MoveNext()) {
         set.Edit();
-        set.m_UserID = 30 + i;
+        set.m_UserID = i == 3 ? -1 : 30 + i;
         set.m_TenentName = QStringLiteral("T%1").arg(i);
         set.m_DirectoryCode = 50 + i;
         set.m_SubsetA = false;
-        set.m_SubsetD = i < 2;
+        set.m_SubsetD = i != 2;
         set.m_SubsetC = i == 2;
         set.Update();
     }
@@ -262,6 +263,10 @@ TEST_F(DocumentTest, DirectorySizeAndSubsets) {
         } else if (p == 2) {
             EXPECT_EQ(scratch.m_UserID, 32);
             EXPECT_EQ(scratch.m_TenentName, QStringLiteral("T2"));
+        } else if (p == 3) {
+            EXPECT_EQ(scratch.m_UserID, -1);
+            EXPECT_EQ(scratch.m_TenentName, QStringLiteral("T3"));
+            EXPECT_TRUE(scratch.m_SubsetD);
         }
     }
     EXPECT_EQ(p, 40);

@@ -222,3 +222,28 @@ TEST_F(DocumentTest, CompactionThresholds) {
         CompactDatabaseFile(path);
     }
 }
+
+TEST_F(DocumentTest, DatabaseFolderSpelledDataBaseIsTheDatabaseFolder) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older layout" : "current files");
+        const QString cvi =
+            MakeInstallation(older ? QStringLiteral("Spelled Old") : QStringLiteral("Spelled"));
+        const QString base = QFileInfo(cvi).absolutePath();
+        if (older)
+            MakeOlderLayout(base + QStringLiteral("/Database"));
+        ASSERT_TRUE(QDir().rename(base + QStringLiteral("/Database"), base + QStringLiteral("/DataBase")));
+
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        EXPECT_TRUE(m_doc.OnOpenDocument(cvi));
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Database")));
+        for (const char* file : {"Users2.mdb", "Tarviks2.mdb", "EntryNumbers2.mdb", "EntryNumbersTemp.mdb"})
+            EXPECT_TRUE(QFileInfo(base + QStringLiteral("/DataBase/") + QString::fromLatin1(file)).isFile())
+                << file;
+        if (older) {
+            EXPECT_TRUE(g_setTarviks2.FindTarvikID(4));
+        }
+        m_doc.OnCloseDocument();
+    }
+}

@@ -3,22 +3,30 @@
 #include "ModuleImage.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstring>
+
+// "--install <program folder>": the page template and this user's ".cvm" desktop entry. It needs no
+// window, so it also runs where no display exists (corvane's first start from a terminal or a task).
+static int Install(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    QString error;
+    if (!InstallLumetta(arguments[2], QCoreApplication::applicationFilePath(), error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--install") == 0)
+        return Install(argc, argv);
+
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
-
-    // "--install <program folder>": the page template and this user's ".cvm" desktop entry.
-    if (arguments.size() == 3 && arguments[1] == QLatin1String("--install")) {
-        QString error;
-        if (!InstallLumetta(arguments[2], QApplication::applicationFilePath(), error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
-        return 0;
-    }
 
     SetViewerMessageHandler([](const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Lumetta"), text, QMessageBox::Ok);

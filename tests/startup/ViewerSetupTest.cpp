@@ -16,7 +16,15 @@ TEST(ViewerSetupTest, FirstStartInstallsThePageTemplateThroughTheViewer) {
 
     const QString viewer = QStringLiteral(CORVANE_BINARY_DIR "/lumetta");
     ASSERT_TRUE(QFileInfo(viewer).isExecutable());
+    // As from a terminal with no display: the viewer must not need a window for this.
+    const QByteArray oldPlatform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
     EXPECT_TRUE(InstallViewerFiles(program.Path(), viewer));
+    qputenv("QT_QPA_PLATFORM", oldPlatform);
+    if (!oldDisplay.isEmpty())
+        qputenv("DISPLAY", oldDisplay);
     EXPECT_TRUE(QFileInfo::exists(program.File(QStringLiteral("HTML/Lumetta.htm"))));
     EXPECT_TRUE(QFileInfo::exists(data.File(QStringLiteral("applications/lumetta.desktop"))));
 

@@ -231,12 +231,18 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     if (!m_pInstance->Listen())
         return false;
     m_pInstance->m_onActivate = [this] {
-        if (!m_pMainWnd)
-            return;
-        if (m_pMainWnd->isMinimized())
-            m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
-        m_pMainWnd->raise();
-        m_pMainWnd->activateWindow();
+        if (m_pMainWnd) {
+            if (m_pMainWnd->isMinimized())
+                m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
+            m_pMainWnd->raise();
+            m_pMainWnd->activateWindow();
+        }
+        // The dialog the operator has open (a question, or a start-up dialog before the main window
+        // exists) is what must come forward.
+        if (QWidget* popup = QApplication::activeModalWidget()) {
+            popup->raise();
+            popup->activateWindow();
+        }
     };
     m_pInstance->m_onClose = [this] { return !m_pMainWnd || m_pMainWnd->close(); };
     m_pInstance->m_onOpen = [this](const QString& file) {

@@ -48,11 +48,12 @@ QString MimePackagePath() {
 }
 
 bool RegisterShellFileTypes(const QString& program) {
+    // The comment is the file type's name as the program has always registered it.
     const QByteArray mime =
         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                           "  <mime-type type=\"application/x-corvane-installation\">\n"
-                          "    <comment>Corvane Installation Files</comment>\n"
+                          "    <comment>ra Document</comment>\n"
                           "    <glob pattern=\"*.cvi\" case-sensitive=\"false\"/>\n"
                           "  </mime-type>\n"
                           "</mime-info>\n");

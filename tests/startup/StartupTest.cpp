@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 TEST_F(StartupTest, UnknownShortArgumentShowsTheUsageTextAndFails) {
     ScriptedMessageBox boxes;
@@ -76,6 +77,29 @@ TEST_F(StartupTest, SecondInteractiveStartLeavesTheFirstRunning) {
     EXPECT_EQ(first.CloseRequests(), 0);
     // The first one still answers.
     EXPECT_EQ(CSingleInstance(SocketName()).Activate(), CSingleInstance::Activated);
+}
+
+TEST_F(StartupTest, LaterStartBringsTheOpenDialogForward) {
+    // The first program is still in its start-up reminder, before its main window exists, and the
+    // operator has gone to another window.
+    ScriptedMessageBox boxes;
+    ScriptedDialogs dialogs;
+    QWidget other;
+    bool reminderActive = false;
+    dialogs.Then([&](QObject* object, const std::function<int()>&) {
+        auto* dialog = static_cast<QDialog*>(object);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->show();
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+        theApp.m_pInstance->m_onActivate();
+        reminderActive = QTest::qWaitForWindowActive(dialog);
+        dialog->hide();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(theApp.InitInstance({}));
+    EXPECT_TRUE(reminderActive);
 }
 
 TEST_F(StartupTest, DesktopOpenRequestGoesToTheRunningProgram) {
@@ -170,7 +194,9 @@ TEST_F(StartupTest, InstallationFilesOpenThroughTheDesktopEntry) {
     EXPECT_TRUE(text.contains(QStringLiteral("MimeType=application/x-corvane-installation;")));
     QFile mime(MimePackagePath());
     ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.cvi\""));
+    const QByteArray types = mime.readAll();
+    EXPECT_TRUE(types.contains("<glob pattern=\"*.cvi\""));
+    EXPECT_TRUE(types.contains("<comment>ra Document</comment>")) << types.toStdString();
     EXPECT_TRUE(DesktopEntryPath().startsWith(m_data.Path()));
 }
 

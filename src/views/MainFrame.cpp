@@ -168,9 +168,10 @@ void CMainFrame::CreateCommands() {
     AddCommand(ID_TEST_MODE, QString(), &CMainFrame::OnTestMode)->setShortcut(QKeySequence(Qt::Key_F9));
     AddCommand(ID_BACKUP_WARNING, QString(), &CMainFrame::OnBackupWarning)
         ->setShortcut(QKeySequence(Qt::Key_F10));
-    AddCommand(ID_SET_INSTALLATION_TIME, QStringLiteral("Set installation time"),
-               &CMainFrame::OnSetInstallationTime)
-        ->setToolTip(QStringLiteral("Set installation time"));
+    QAction* setTime = AddCommand(ID_SET_INSTALLATION_TIME, QStringLiteral("Set installation time"),
+                                  &CMainFrame::OnSetInstallationTime);
+    setTime->setStatusTip(QStringLiteral("Set the time for the whole installation"));
+    setTime->setToolTip(QStringLiteral("Set installation time"));
 
     connect(viewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     connect(reportsMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);

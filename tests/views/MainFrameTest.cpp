@@ -265,6 +265,35 @@ TEST_F(MainFrameTest, TestModeAndBackupWarningToggles) {
     EXPECT_EQ(theApp.GetBackupWarning(), 1);
 }
 
+TEST_F(MainFrameTest, SetInstallationTimeQueuesEvenWhileOffLine) {
+    QAction* action = m_frame->CommandAction(ID_SET_INSTALLATION_TIME);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->statusTip(), QStringLiteral("Set the time for the whole installation"));
+    EXPECT_EQ(action->toolTip(), QStringLiteral("Set installation time"));
+    int queued = 0;
+    g_fnQueueSetTimeAllNets = [&queued] { ++queued; };
+    const struct {
+        int connected;
+        QStringList texts;
+    } cases[] = {
+        {0, {QStringLiteral("Network is not connected. Please connect to the networks.")}},
+        {1, {}},
+    };
+    for (const auto& c : cases) {
+        GetCommForm()->m_bConnected = c.connected;
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        queued = 0;
+        EXPECT_TRUE(m_frame->OnCommand(ID_SET_INSTALLATION_TIME));
+        EXPECT_EQ(boxes.Texts(), c.texts) << c.connected;
+        for (const auto& box : boxes.Boxes())
+            EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONINFORMATION);
+        EXPECT_EQ(queued, 1) << c.connected;
+    }
+    g_fnQueueSetTimeAllNets = nullptr;
+    GetCommForm()->m_bConnected = 0;
+}
+
 TEST_F(MainFrameTest, NavigationClickRunsTheCommandOfItsArea) {
     AddStandIns({QStringLiteral("CMenuUsers")});
     auto* help = qobject_cast<CRPNavigationHelp*>(GetPaneWnd(0, 1));

@@ -138,6 +138,11 @@ void CRecordset::RequireOpen() const {
         throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
+void CRecordset::RequireCurrentRow() const {
+    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
+        throw CDatabaseException(kNoCurrentRecord);
+}
+
 void CRecordset::Open() {
     if (m_pFile)
         throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is open."));
@@ -522,8 +527,7 @@ void CRecordset::Edit() {
     RequireOpen();
     if (m_eEditMode != dbEditNone)
         CancelUpdate();
-    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
-        throw CDatabaseException(kNoCurrentRecord);
+    RequireCurrentRow();
     if (m_slots[size_t(m_nCurrent)].deleted)
         throw CDatabaseException(kRecordDeleted);
     m_saved = SnapshotRow();
@@ -641,8 +645,7 @@ void CRecordset::Delete() {
     RequireOpen();
     if (m_eEditMode != dbEditNone)
         CancelUpdate();
-    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
-        throw CDatabaseException(kNoCurrentRecord);
+    RequireCurrentRow();
     Slot& slot = m_slots[size_t(m_nCurrent)];
     if (slot.deleted)
         throw CDatabaseException(kRecordDeleted);
@@ -664,8 +667,7 @@ void CRecordset::Delete() {
 
 CBookmark CRecordset::GetBookmark() const {
     RequireOpen();
-    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
-        throw CDatabaseException(kNoCurrentRecord);
+    RequireCurrentRow();
     return m_slots[size_t(m_nCurrent)].key;
 }
 

@@ -129,6 +129,8 @@ private:
     };
 
     void RequireOpen() const;
+    // Throws unless the recordset is on a row (which may have been deleted).
+    void RequireCurrentRow() const;
     void EnsureBound();
     void BuildKeyset();
     bool Fetch(CBookmark key);

@@ -223,10 +223,7 @@ void CRecordset::BuildKeyset() {
             m_slots.push_back({query.value(0).toLongLong(), false, false});
         query.finish();
     }
-    if (!MoveFrom(0, 1)) {
-        m_nCurrent = -1;
-        m_bBOF = m_bEOF = true;
-    }
+    MoveFromOrNone(0, 1);
 }
 
 QString CRecordset::ColumnList() const {
@@ -374,20 +371,32 @@ void CRecordset::ResetRow() {
 
 bool CRecordset::MoveFrom(int start, int step) {
     for (int i = start; i >= 0 && i < int(m_slots.size()); i += step) {
-        Slot& slot = m_slots[size_t(i)];
-        if (slot.deleted)
+        if (m_slots[size_t(i)].deleted)
             continue;
         ReadAhead(i, step);
-        if (!Fetch(slot.key)) { // removed through another recordset since the requery
-            slot.deleted = true;
-            continue;
-        }
-        m_nCurrent = i;
-        Visit(i);
-        m_bBOF = m_bEOF = false;
-        return true;
+        if (LandOn(i))
+            return true;
     }
     return false;
+}
+
+void CRecordset::MoveFromOrNone(int start, int step) {
+    if (!MoveFrom(start, step)) {
+        m_nCurrent = -1;
+        m_bBOF = m_bEOF = true;
+    }
+}
+
+bool CRecordset::LandOn(int index) {
+    Slot& slot = m_slots[size_t(index)];
+    if (!Fetch(slot.key)) { // removed through another recordset since the requery
+        slot.deleted = true;
+        return false;
+    }
+    m_nCurrent = index;
+    Visit(index);
+    m_bBOF = m_bEOF = false;
+    return true;
 }
 
 void CRecordset::Visit(int index) {
@@ -403,19 +412,13 @@ void CRecordset::Visit(int index) {
 void CRecordset::MoveFirst() {
     RequireOpen();
     m_eEditMode = dbEditNone;
-    if (!MoveFrom(0, 1)) {
-        m_nCurrent = -1;
-        m_bBOF = m_bEOF = true;
-    }
+    MoveFromOrNone(0, 1);
 }
 
 void CRecordset::MoveLast() {
     RequireOpen();
     m_eEditMode = dbEditNone;
-    if (!MoveFrom(int(m_slots.size()) - 1, -1)) {
-        m_nCurrent = -1;
-        m_bBOF = m_bEOF = true;
-    }
+    MoveFromOrNone(int(m_slots.size()) - 1, -1);
 }
 
 void CRecordset::MoveNext() {
@@ -499,17 +502,8 @@ bool CRecordset::Find(const CCriteria& criteria, int after) {
     }
     for (auto it = std::upper_bound(m_findIndices.begin(), m_findIndices.end(), after);
          it != m_findIndices.end(); ++it) {
-        Slot& slot = m_slots[size_t(*it)];
-        if (slot.deleted)
-            continue;
-        if (!Fetch(slot.key)) {
-            slot.deleted = true;
-            continue;
-        }
-        m_nCurrent = *it;
-        Visit(*it);
-        m_bBOF = m_bEOF = false;
-        return true;
+        if (!m_slots[size_t(*it)].deleted && LandOn(*it))
+            return true;
     }
     return false;
 }

@@ -147,6 +147,10 @@ private:
     void ResetRow();
     // Moves to the first live row from index start going in direction step; false when none.
     bool MoveFrom(int start, int step);
+    // As MoveFrom; with no live row there the recordset is at BOF and EOF.
+    void MoveFromOrNone(int start, int step);
+    // Makes the row at index current; false (and the row marked deleted) when it is gone.
+    bool LandOn(int index);
     void Visit(int index);
     int IndexOf(CBookmark key);
     bool Find(const CCriteria& criteria, int after);

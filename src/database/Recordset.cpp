@@ -166,14 +166,7 @@ void CRecordset::ClearStatements() {
 void CRecordset::Close() {
     ClearStatements();
     m_pFile.reset();
-    m_slots.clear();
-    m_index.clear();
-    m_bIndexBuilt = false;
-    m_bFindValid = false;
-    m_nCurrent = -1;
-    m_nVisitedTo = 0;
-    m_nRecordCount = 0;
-    m_bBOF = m_bEOF = true;
+    ClearKeyset();
     m_eEditMode = dbEditNone;
     m_saved.clear();
     m_bHasLastModified = false;
@@ -189,6 +182,17 @@ void CRecordset::Requery() {
     BuildKeyset();
 }
 
+void CRecordset::ClearKeyset() {
+    m_slots.clear();
+    m_index.clear();
+    m_bIndexBuilt = false;
+    m_bFindValid = false;
+    m_nCurrent = -1;
+    m_nVisitedTo = 0;
+    m_nRecordCount = 0;
+    m_bBOF = m_bEOF = true;
+}
+
 void CRecordset::BuildKeyset() {
     const QString key = QuoteName(m_source.key);
     QString sql = QLatin1String("SELECT ") + key + QLatin1String(" FROM ") + QuoteName(m_source.table);
@@ -200,14 +204,7 @@ void CRecordset::BuildKeyset() {
         sql += order.Sql() + QLatin1String(", ");
     sql += key;
 
-    m_slots.clear();
-    m_index.clear();
-    m_bIndexBuilt = false;
-    m_bFindValid = false;
-    m_nCurrent = -1;
-    m_nVisitedTo = 0;
-    m_nRecordCount = 0;
-    m_bBOF = m_bEOF = true;
+    ClearKeyset();
     if (m_rowCacheWrites != m_pFile->WriteCount()) {
         m_rowCache.clear();
         m_rowCacheWrites = m_pFile->WriteCount();

@@ -132,6 +132,8 @@ private:
     // Throws unless the recordset is on a row (which may have been deleted).
     void RequireCurrentRow() const;
     void EnsureBound();
+    // Forgets the rows and the position: no rows, at BOF and EOF.
+    void ClearKeyset();
     void BuildKeyset();
     bool Fetch(CBookmark key);
     void LoadRow(const QSqlQuery& query);

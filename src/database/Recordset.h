@@ -135,6 +135,10 @@ private:
     // Forgets the rows and the position: no rows, at BOF and EOF.
     void ClearKeyset();
     void BuildKeyset();
+    // A forward-only statement on the recordset's file.
+    std::unique_ptr<QSqlQuery> PrepareQuery(const QString& sql) const;
+    // The keys of the table's rows that meet where, in the order orderBy names (none: any order).
+    std::vector<CBookmark> SelectKeys(const CCriteria& where, const QString& orderBy) const;
     bool Fetch(CBookmark key);
     void LoadRow(const QSqlQuery& query);
     QString ColumnList() const;

@@ -21,6 +21,17 @@ bool OnLiveRow(const CRecordset& set) {
     return set.IsOpen() && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted();
 }
 
+// A search whose database error is shown and answers false.
+template <class Find>
+bool FindShowingError(Find find) {
+    try {
+        return find();
+    } catch (const CDatabaseException& e) {
+        ShowError(e);
+        return false;
+    }
+}
+
 // Network and channel letters: 0x40 + number, whatever the number.
 QChar Letter(int number) {
     return QChar(char16_t(0x40 + number));
@@ -122,25 +133,19 @@ QString CSetTarviks2::GetNodeLabel() const {
 }
 
 bool CSetTarviks2::FindTarvikID(long nID) {
-    try {
+    return FindShowingError([&] {
         if (OnLiveRow(*this) && m_TarvikID == nID)
             return true;
         return FindFirst(Crit("TarvikID") == nID);
-    } catch (const CDatabaseException& e) {
-        ShowError(e);
-        return false;
-    }
+    });
 }
 
 bool CSetTarviks2::FindTarvik(quint8 net, quint8 node) {
-    try {
+    return FindShowingError([&] {
         if (OnLiveRow(*this) && m_NetAddress == net && m_NodeAddress == node)
             return true;
         return FindFirst(Crit("NetAddress") == net && Crit("NodeAddress") == node);
-    } catch (const CDatabaseException& e) {
-        ShowError(e);
-        return false;
-    }
+    });
 }
 
 QString CSetTarviks2::GetFileName() const {
@@ -167,12 +172,7 @@ QString CSetTKNetworks::GetNetName(quint8 net) {
 }
 
 bool CSetTKNetworks::FindNodeID(long nID) {
-    try {
-        return FindFirst(Crit("NodeID") == nID);
-    } catch (const CDatabaseException& e) {
-        ShowError(e);
-        return false;
-    }
+    return FindShowingError([&] { return FindFirst(Crit("NodeID") == nID); });
 }
 
 // Cardholders
@@ -182,14 +182,11 @@ QString CSetUsers2::GetFullName() const {
 }
 
 bool CSetUsers2::FindUser(long nID) {
-    try {
+    return FindShowingError([&] {
         if (OnLiveRow(*this) && m_UserID == nID)
             return true;
         return FindFirst(Crit("UserID") == nID);
-    } catch (const CDatabaseException& e) {
-        ShowError(e);
-        return false;
-    }
+    });
 }
 
 QString CSetUsers2::GetStatusText() const {

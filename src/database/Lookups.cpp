@@ -47,6 +47,21 @@ void ReportGuardedMemoryError() {
     AfxMessageBox(QStringLiteral("Memory exception - out of memory"));
 }
 
+namespace {
+// Runs body; a memory or database exception is reported and answers failed.
+template <class Result, class Body>
+Result RunGuarded(Result failed, Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        ReportGuardedMemoryError();
+    } catch (const CDatabaseException& e) {
+        ReportGuardedDatabaseError(e);
+    }
+    return failed;
+}
+} // namespace
+
 // Controllers
 
 void CSetTarviks2::DoFieldExchange(CFieldExchange* pFX) {
@@ -245,7 +260,7 @@ QString CSetValidationGroup::GetGroupName(quint8 group) {
 }
 
 bool CSetValidationGroup::GetNextName(QString& name, bool bFromFirst) {
-    try {
+    return RunGuarded(false, [&] {
         if (bFromFirst)
             MoveFirst();
         if (IsEOF())
@@ -253,32 +268,22 @@ bool CSetValidationGroup::GetNextName(QString& name, bool bFromFirst) {
         name = m_Name;
         MoveNext();
         return !IsEOF();
-    } catch (const std::bad_alloc&) {
-        ReportGuardedMemoryError();
-    } catch (const CDatabaseException& e) {
-        ReportGuardedDatabaseError(e);
-    }
-    return false;
+    });
 }
 
 // Display messages
 
 bool CSetDisplayMessages::GetDisplayMessage(QString& text, int nIndex) {
-    try {
+    return RunGuarded(false, [&] {
         if (!FindFirst(Crit("MessagesID") == nIndex + 1))
             return false;
         text = m_Message;
         return true;
-    } catch (const std::bad_alloc&) {
-        ReportGuardedMemoryError();
-    } catch (const CDatabaseException& e) {
-        ReportGuardedDatabaseError(e);
-    }
-    return false;
+    });
 }
 
 bool CSetDisplayMessages::SetDisplayMessage(const QString& text, int nIndex) {
-    try {
+    return RunGuarded(false, [&] {
         if (!FindFirst(Crit("MessagesID") == nIndex + 1))
             return false;
         Edit();
@@ -286,29 +291,19 @@ bool CSetDisplayMessages::SetDisplayMessage(const QString& text, int nIndex) {
         Update();
         Requery();
         return true;
-    } catch (const std::bad_alloc&) {
-        ReportGuardedMemoryError();
-    } catch (const CDatabaseException& e) {
-        ReportGuardedDatabaseError(e);
-    }
-    return false;
+    });
 }
 
 // Directory and entry codes
 
 int CSetPhoneEntries2::GetEntryCount() {
-    try {
+    return RunGuarded(0, [&] {
         m_strFilter.Clear();
         Requery();
         if (!(IsBOF() && IsEOF()))
             MoveLast();
         return GetRecordCount();
-    } catch (const std::bad_alloc&) {
-        ReportGuardedMemoryError();
-    } catch (const CDatabaseException& e) {
-        ReportGuardedDatabaseError(e);
-    }
-    return 0;
+    });
 }
 
 void CSetPhoneEntries2::SetSortAndRequery(const CSortSpec& sort) {

@@ -306,18 +306,20 @@ int CSetPhoneEntries2::GetEntryCount() {
     });
 }
 
-void CSetPhoneEntries2::SetSortAndRequery(const CSortSpec& sort) {
-    m_strSort = sort;
-    if (!IsOpen())
-        Open();
+namespace {
+void SortAndRequery(CRecordset& set, const CSortSpec& sort) {
+    set.m_strSort = sort;
+    if (!set.IsOpen())
+        set.Open();
     CBusyCursor wait;
-    Requery();
+    set.Requery();
+}
+} // namespace
+
+void CSetPhoneEntries2::SetSortAndRequery(const CSortSpec& sort) {
+    SortAndRequery(*this, sort);
 }
 
 void CSetEntryCodes::SetSortAndRequery(const CSortSpec& sort) {
-    m_strSort = sort;
-    if (!IsOpen())
-        Open();
-    CBusyCursor wait;
-    Requery();
+    SortAndRequery(*this, sort);
 }

@@ -75,9 +75,12 @@ bool CTKPageFile::NextPage() {
     }
     if (!ReadBytes(pointer + 1, 1))
         return PageFileError();
-    const int bank = pointer[0] & TK_POINTER_BANK_MASK;
-    const int page = pointer[1];
-    const qint64 target = qint64(bank) * TK_BANK_SIZE + qint64(page) * TK_PAGE_SIZE;
+    return SeekPage(pointer[0] & TK_POINTER_BANK_MASK, pointer[1]);
+}
+
+bool CTKPageFile::SeekPage(int bank, int page) {
+    const qint64 target = PageOffset(bank, page);
+    // A page beyond the memory ends the chain there.
     if (target >= qint64(m_memorySize)) {
         ReportInvalidAddress(target, bank, page);
         return false;
@@ -93,17 +96,7 @@ bool CTKPageFile::SeekChainHead(int type) {
     const uint8_t* head = m_header.data() + TKChainHeadOffset(type);
     if (head[TK_HEAD_PAGE_COUNT] == 0)
         return false;
-    const int bank = head[TK_HEAD_BANK] & TK_POINTER_BANK_MASK;
-    const int page = head[TK_HEAD_PAGE];
-    const qint64 target = qint64(bank) * TK_BANK_SIZE + qint64(page) * TK_PAGE_SIZE;
-    // A head beyond the memory ends the chain there, as a page pointer does.
-    if (target >= qint64(m_memorySize)) {
-        ReportInvalidAddress(target, bank, page);
-        return false;
-    }
-    if (!Seek(target))
-        return PageFileError();
-    return true;
+    return SeekPage(head[TK_HEAD_BANK] & TK_POINTER_BANK_MASK, head[TK_HEAD_PAGE]);
 }
 
 bool CTKPageFile::GetNewPage(uint8_t* pageHeader, int& page) {

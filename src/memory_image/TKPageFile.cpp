@@ -114,7 +114,7 @@ bool CTKPageFile::GetNewPage(uint8_t* pageHeader, int& page) {
         while (!(entry[TK_PAT_MAP + j] & (1 << k)))
             ++k;
         const int found = 8 * j + k;
-        const qint64 offset = qint64(bank) * TK_BANK_SIZE + qint64(found) * TK_PAGE_SIZE;
+        const qint64 offset = PageOffset(bank, found);
         if (offset >= qint64(m_memorySize))
             continue; // a bank this memory does not have
 
@@ -221,7 +221,7 @@ bool CTKPageFile::AppendPage(int type) {
     // A damaged chain that cannot be walked gets nothing: the page goes back, the head is restored.
     const auto giveBack = [&] {
         std::memcpy(head, savedHead, sizeof savedHead);
-        if (Seek(qint64(bank) * TK_BANK_SIZE + qint64(page) * TK_PAGE_SIZE))
+        if (Seek(PageOffset(bank, page)))
             FreePage();
         return false;
     };

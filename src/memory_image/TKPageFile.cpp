@@ -45,7 +45,7 @@ bool CTKPageFile::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t
     // Unbuffered: pages and header are written through this one handle and read back at once.
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-        ReportIfTesting(QString::asprintf("Unable to open %s", qUtf8Printable(path)));
+        ReportUnableToOpen(path);
         return false;
     }
     return true;

@@ -191,10 +191,7 @@ bool CCVDoc::PrepareCardholderDatabase() {
     } catch (const CDatabaseException& e) {
         ReportDatabaseOpenError("DATABASE ERROR: Unable to open the Users.mdb file.", e);
     }
-    for (CRecordset* set :
-         std::initializer_list<CRecordset*>{&m_setUsers, &g_setUsers2, &g_setUserGroups, &g_setUserGroups2})
-        if (set->IsOpen())
-            set->Close();
+    CloseIfOpen({&m_setUsers, &g_setUsers2, &g_setUserGroups, &g_setUserGroups2});
     g_setUsers2.m_strFolder = folder;
     g_setUserGroups2.m_strFolder = folder;
     return done && FinishUpgrade(QStringLiteral("Users2.mdb"), work.Path());
@@ -223,9 +220,7 @@ bool CCVDoc::PrepareControllerDatabase() {
     } catch (const CDatabaseException& e) {
         ReportDatabaseOpenError(failure, e);
     }
-    for (CRecordset* set : std::initializer_list<CRecordset*>{&m_setTarviks, &g_setTarviks2})
-        if (set->IsOpen())
-            set->Close();
+    CloseIfOpen({&m_setTarviks, &g_setTarviks2});
     g_setTarviks2.m_strFolder = folder;
     return done && FinishUpgrade(QStringLiteral("Tarviks2.mdb"), work.Path());
 }
@@ -261,9 +256,7 @@ bool CCVDoc::PrepareDirectoryDatabase() {
     } catch (const CDatabaseException& e) {
         ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.", e);
     }
-    for (CRecordset* set : std::initializer_list<CRecordset*>{&g_setPhoneEntries, &g_setPhoneEntries2})
-        if (set->IsOpen())
-            set->Close();
+    CloseIfOpen({&g_setPhoneEntries, &g_setPhoneEntries2});
     g_setPhoneEntries2.m_strFolder = folder;
     return done && FinishUpgrade(QStringLiteral("EntryNumbers2.mdb"), work.Path());
 }

@@ -204,10 +204,7 @@ bool CCVDoc::OpenInstallation(int nMode) {
     }
 
     // 4-5
-    if (m_setUsers.IsOpen())
-        m_setUsers.Close();
-    if (m_setTarviks.IsOpen())
-        m_setTarviks.Close();
+    CloseIfOpen({&m_setUsers, &m_setTarviks});
     ReadInstallationKeys();
 
     // 6-8
@@ -270,11 +267,7 @@ void CCVDoc::CloseAfterFailedOpen() {
     m_bKeysRead = false;
     m_bReportOpenErrors = false;
     try {
-        if (m_setNetCommands.IsOpen())
-            m_setNetCommands.Close();
-        for (CRecordset* set : std::initializer_list<CRecordset*>{&m_setUsers, &m_setTarviks})
-            if (set->IsOpen())
-                set->Close();
+        CloseIfOpen({&m_setNetCommands, &m_setUsers, &m_setTarviks});
     } catch (const CDatabaseException& e) {
         e.ReportError();
     }

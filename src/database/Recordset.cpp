@@ -684,3 +684,10 @@ void CRecordset::Rollback() {
     RequireOpen();
     m_pFile->Rollback();
 }
+
+void CloseIfOpen(std::initializer_list<CRecordset*> sets) {
+    for (CRecordset* set : sets) {
+        if (set->IsOpen())
+            set->Close();
+    }
+}

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -198,3 +199,6 @@ private:
     std::unique_ptr<QSqlQuery> m_pInsert;
     std::unique_ptr<QSqlQuery> m_pInsertKey;
 };
+
+// Closes each of sets that is open, in the order given.
+void CloseIfOpen(std::initializer_list<CRecordset*> sets);

@@ -87,16 +87,19 @@ void CCVDoc::ReportDatabaseOpenError(const char* text, const CDatabaseException&
     e.ReportError();
 }
 
+qint64 CCVDoc::CompactIfAbove(const QString& fileName, qint64 limit) {
+    const qint64 size = ReadableSize(CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, fileName)));
+    if (size > limit)
+        CompactDatabase(QStringLiteral("DataBase/") + fileName);
+    return size;
+}
+
 // Steps 1-3 shared by the three current files: true when the file is ready. Otherwise the file is
 // made from the template, unless it exists and cannot be opened (then g_bFatalOpenError is set).
 bool CCVDoc::PrepareCurrentFile(const QString& fileName, bool testExists) {
     const QString path = CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, fileName));
-    const qint64 size = ReadableSize(path);
-    if (size >= 0) {
-        if (size > kCompactAbove)
-            CompactDatabase(QStringLiteral("DataBase/") + fileName);
+    if (CompactIfAbove(fileName, kCompactAbove) >= 0)
         return true;
-    }
     if (testExists && QFileInfo::exists(path)) {
         MessageBoxCaption(QString::asprintf("Unable to open\n\n%s\n\nIs Corvane already running?",
                                             qUtf8Printable(Path8(path))),

@@ -25,13 +25,6 @@ constexpr qint64 kCompactScratchAbove = 512000;
 // The document whose hooks the image and directory code call.
 CCVDoc* g_pHookOwner = nullptr;
 
-qint64 ReadableSize(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.size();
-}
-
 void ResetNetworkStates() {
     for (int net = 0; net < MAX_NETWORKS; ++net) {
         g_ucNetState[net] = 0;
@@ -195,12 +188,9 @@ bool CCVDoc::OpenInstallation(int nMode) {
         g_setTempPhoneEntries.m_strFolder = databaseFolder;
         const QString scratch =
             CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("EntryNumbersTemp.mdb")));
-        const qint64 size = ReadableSize(scratch);
-        if (size < 0)
+        if (CompactIfAbove(QStringLiteral("EntryNumbersTemp.mdb"), kCompactScratchAbove) < 0)
             AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(scratch)),
                           MB_ICONEXCLAMATION);
-        else if (size > kCompactScratchAbove)
-            CompactDatabase(QStringLiteral("DataBase/EntryNumbersTemp.mdb"));
     }
 
     // 4-5
@@ -239,10 +229,7 @@ bool CCVDoc::OpenNetCommands() {
         return true;
     const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
     m_setNetCommands.m_strFolder = folder;
-    const qint64 size =
-        ReadableSize(CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("NetCommands.mdb"))));
-    if (size > kCompactQueueAbove)
-        CompactDatabase(QStringLiteral("DataBase/NetCommands.mdb"));
+    CompactIfAbove(QStringLiteral("NetCommands.mdb"), kCompactQueueAbove);
     try {
         m_setNetCommands.Open();
     } catch (const CDatabaseException& e) {

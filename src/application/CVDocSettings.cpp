@@ -34,6 +34,16 @@ int MinutesOf(const QString& text) {
     const auto digit = [&](int i) { return text[i].unicode() - u'0'; };
     return 600 * digit(0) + 60 * digit(1) + 10 * digit(3) + digit(4);
 }
+
+// Calls visit(n) on the validation-group rows in order, n counting from 0, one row per group at most.
+template <class Visit>
+void ForEachGroupRow(CSetValidationGroup& set, Visit visit) {
+    if (set.IsBOF() && set.IsEOF())
+        return;
+    int n = 0;
+    for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n)
+        visit(n);
+}
 } // namespace
 
 uint8_t* CCVDoc::GroupRow(int group) {
@@ -220,13 +230,10 @@ bool CCVDoc::GetSetDownlightTimes(QString* start, QString* stop, bool bGet) {
 bool CCVDoc::ConfirmSettingsChanges(bool bAsk) {
     bool result = m_globalSettings.ConfirmChanges(bAsk) != 0;
     CSetValidationGroup& set = g_setValidationGroup;
-    if (set.IsBOF() && set.IsEOF())
-        return result;
-    int n = 0;
-    for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n) {
+    ForEachGroupRow(set, [&](int n) {
         QString& name = m_astrValidationGroupName[size_t(n)];
         if (set.m_Name == name)
-            continue;
+            return;
         if (!bAsk || AfxMessageBox(QString::asprintf(
                                        "The name for validation group %d has changed\nSave the changes?", n),
                                    MB_YESNO | MB_ICONQUESTION) == IDYES) {
@@ -238,24 +245,21 @@ bool CCVDoc::ConfirmSettingsChanges(bool bAsk) {
             // No keeps the name saved last, as it does for every other setting.
             name = set.m_Name;
         }
-    }
+    });
     return result;
 }
 
 void CCVDoc::SaveValidationGroupNames() {
     m_globalSettings.SaveHeader();
     CSetValidationGroup& set = g_setValidationGroup;
-    if (set.IsBOF() && set.IsEOF())
-        return;
-    int n = 0;
-    for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n) {
+    ForEachGroupRow(set, [&](int n) {
         const QString& name = m_astrValidationGroupName[size_t(n)];
         if (set.m_Name != name) {
             set.Edit();
             set.m_Name = name;
             set.Update();
         }
-    }
+    });
 }
 
 bool CCVDoc::LoadSaveGlobalSettings(bool load, bool ask) {
@@ -273,11 +277,7 @@ bool CCVDoc::LoadSaveGlobalSettings(bool load, bool ask) {
             for (QString& name : m_astrValidationGroupName)
                 name.clear();
             CSetValidationGroup& set = g_setValidationGroup;
-            if (!(set.IsBOF() && set.IsEOF())) {
-                int n = 0;
-                for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n)
-                    m_astrValidationGroupName[size_t(n)] = set.m_Name;
-            }
+            ForEachGroupRow(set, [&](int n) { m_astrValidationGroupName[size_t(n)] = set.m_Name; });
             return true;
         }
         // Never write a header that was not loaded: it would wipe the file.

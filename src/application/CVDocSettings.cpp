@@ -377,6 +377,16 @@ int UpdateRow(CRecordset& set, Change change) {
         return 0;
     }
 }
+
+// Reads column of the current row into *value (bGet), or writes *value into it; 1 when done.
+template <class Value, class Column>
+int GetOrUpdate(CRecordset& set, Column& column, Value* value, bool bGet) {
+    if (bGet) {
+        *value = column;
+        return 1;
+    }
+    return UpdateRow(set, [&] { column = Column(*value); });
+}
 } // namespace
 
 int CCVDoc::GetSetOverwriteGlobalButtonSchedule(int value) {
@@ -410,34 +420,19 @@ int CCVDoc::CheckNodeSettingsChanged() {
 int CCVDoc::GetSetControllerName(QString* name, bool bGet) {
     if (!FindCurrentController())
         return 0;
-    CSetTarviks2& set = g_setTarviks2;
-    if (bGet) {
-        *name = set.m_TarvikName;
-        return 1;
-    }
-    return UpdateRow(set, [&] { set.m_TarvikName = *name; });
+    return GetOrUpdate(g_setTarviks2, g_setTarviks2.m_TarvikName, name, bGet);
 }
 
 int CCVDoc::GetSetAccessEntry(bool* value, bool bGet) {
     if (!FindCurrentController())
         return 0;
-    CSetTarviks2& set = g_setTarviks2;
-    if (bGet) {
-        *value = set.m_AccessEntry;
-        return 1;
-    }
-    return UpdateRow(set, [&] { set.m_AccessEntry = *value; });
+    return GetOrUpdate(g_setTarviks2, g_setTarviks2.m_AccessEntry, value, bGet);
 }
 
 int CCVDoc::GetSetNodeAddress(int* node, bool bGet) {
     if (!FindCurrentController())
         return 0;
-    CSetTarviks2& set = g_setTarviks2;
-    if (bGet) {
-        *node = set.m_NodeAddress;
-        return 1;
-    }
-    return UpdateRow(set, [&] { set.m_NodeAddress = quint8(*node); });
+    return GetOrUpdate(g_setTarviks2, g_setTarviks2.m_NodeAddress, node, bGet);
 }
 
 int CCVDoc::GetNetAddress(int* net) {
@@ -451,12 +446,7 @@ int CCVDoc::GetSetNetworkName(QString* name, bool bGet) {
     if (!FindCurrentController() || !g_setTKNetworks.IsOpen() ||
         !g_setTKNetworks.FindNodeID(g_setTarviks2.m_NodeID))
         return 0;
-    CSetTKNetworks& set = g_setTKNetworks;
-    if (bGet) {
-        *name = set.m_NodeName;
-        return 1;
-    }
-    return UpdateRow(set, [&] { set.m_NodeName = *name; });
+    return GetOrUpdate(g_setTKNetworks, g_setTKNetworks.m_NodeName, name, bGet);
 }
 
 int CCVDoc::GetSetSubsets(bool* a, bool* b, bool* c, bool* d, bool bGet) {

@@ -35,20 +35,6 @@ void ResetNetworkStates() {
         }
     }
 }
-
-// The recordsets OpenGlobalRecordsets opens: an open is complete only when every one is open.
-bool GlobalRecordsetsOpen() {
-    const CRecordset* const sets[] = {
-        &g_setDisplayMessages, &g_setValidationGroup, &g_setTarviks2,          &g_setTransmitters,
-        &g_setPhoneEntries2,   &g_setTKNetworks,      &g_setEntryCodes,        &g_setUsers2,
-        &g_setCards,           &g_setCardBlocks,      &g_setTransmitterBlocks, &g_setUserGroups2,
-        &g_setEventLog,
-    };
-    for (const CRecordset* set : sets)
-        if (!set->IsOpen())
-            return false;
-    return true;
-}
 } // namespace
 
 bool CCVDoc::OnNewDocument() {

@@ -32,6 +32,15 @@ bool FindShowingError(Find find) {
     }
 }
 
+// Finds the row whose key column holds id; the current row answers when it is that row.
+bool FindByKey(CRecordset& set, long currentKey, const char* column, long id) {
+    return FindShowingError([&] {
+        if (OnLiveRow(set) && currentKey == id)
+            return true;
+        return set.FindFirst(Crit(column) == id);
+    });
+}
+
 // Network and channel letters: 0x40 + number, whatever the number.
 QChar Letter(int number) {
     return QChar(char16_t(0x40 + number));
@@ -148,11 +157,7 @@ QString CSetTarviks2::GetNodeLabel() const {
 }
 
 bool CSetTarviks2::FindTarvikID(long nID) {
-    return FindShowingError([&] {
-        if (OnLiveRow(*this) && m_TarvikID == nID)
-            return true;
-        return FindFirst(Crit("TarvikID") == nID);
-    });
+    return FindByKey(*this, m_TarvikID, "TarvikID", nID);
 }
 
 bool CSetTarviks2::FindTarvik(quint8 net, quint8 node) {
@@ -197,11 +202,7 @@ QString CSetUsers2::GetFullName() const {
 }
 
 bool CSetUsers2::FindUser(long nID) {
-    return FindShowingError([&] {
-        if (OnLiveRow(*this) && m_UserID == nID)
-            return true;
-        return FindFirst(Crit("UserID") == nID);
-    });
+    return FindByKey(*this, m_UserID, "UserID", nID);
 }
 
 QString CSetUsers2::GetStatusText() const {

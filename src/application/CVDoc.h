@@ -279,6 +279,8 @@ private:
     bool FinishUpgrade(const QString& fileName, const QString& work);
     bool CopyTemplateFile(const QString& relative, const QString& target, bool cardholders);
     void ReportDatabaseOpenError(const char* text, const class CDatabaseException& e);
+    // Opens set on folder; a database error is reported with text.
+    void OpenReportingError(CRecordset& set, const QString& folder, const char* text);
     bool FindCurrentController();
     bool ReadControllerSubsets(std::array<bool, 4>& subsets);
     uint8_t* GroupRow(int group);

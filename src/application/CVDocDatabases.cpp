@@ -87,6 +87,15 @@ void CCVDoc::ReportDatabaseOpenError(const char* text, const CDatabaseException&
     e.ReportError();
 }
 
+void CCVDoc::OpenReportingError(CRecordset& set, const QString& folder, const char* text) {
+    set.m_strFolder = folder;
+    try {
+        set.Open();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError(text, e);
+    }
+}
+
 qint64 CCVDoc::CompactIfAbove(const QString& fileName, qint64 limit) {
     const qint64 size = ReadableSize(CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, fileName)));
     if (size > limit)
@@ -165,12 +174,7 @@ bool CCVDoc::PrepareCardholderDatabase() {
     CUpgradeFolder work(m_strUpgradeFolder, folder);
     if (!work.IsValid() || !CopyCardholderTemplate())
         return false;
-    g_setUsers2.m_strFolder = work.Path();
-    try {
-        g_setUsers2.Open();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the Users2.mdb file.", e);
-    }
+    OpenReportingError(g_setUsers2, work.Path(), "DATABASE ERROR: Unable to open the Users2.mdb file.");
     const QString older = CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("Users.mdb")));
     if (ReadableSize(older) < 0) {
         if (g_setUsers2.IsOpen())
@@ -241,18 +245,10 @@ bool CCVDoc::PrepareDirectoryDatabase() {
     CUpgradeFolder work(m_strUpgradeFolder, folder);
     if (!work.IsValid() || !CopyDirectoryTemplate())
         return false;
-    try {
-        g_setPhoneEntries.m_strFolder = folder;
-        g_setPhoneEntries.Open();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers.mdb file.", e);
-    }
-    try {
-        g_setPhoneEntries2.m_strFolder = work.Path();
-        g_setPhoneEntries2.Open();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.", e);
-    }
+    OpenReportingError(g_setPhoneEntries, folder,
+                       "DATABASE ERROR: Unable to open the EntryNumbers.mdb file.");
+    OpenReportingError(g_setPhoneEntries2, work.Path(),
+                       "DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.");
     bool done = false;
     try {
         done = UpgradeDirectory();

@@ -87,16 +87,28 @@ void CCVDoc::ReportDatabaseOpenError(const char* text, const CDatabaseException&
     e.ReportError();
 }
 
+void CCVDoc::OpenReportingError(CRecordset& set, const QString& folder, const char* text) {
+    set.m_strFolder = folder;
+    try {
+        set.Open();
+    } catch (const CDatabaseException& e) {
+        ReportDatabaseOpenError(text, e);
+    }
+}
+
+qint64 CCVDoc::CompactIfAbove(const QString& fileName, qint64 limit) {
+    const qint64 size = ReadableSize(CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, fileName)));
+    if (size > limit)
+        CompactDatabase(QStringLiteral("DataBase/") + fileName);
+    return size;
+}
+
 // Steps 1-3 shared by the three current files: true when the file is ready. Otherwise the file is
 // made from the template, unless it exists and cannot be opened (then g_bFatalOpenError is set).
 bool CCVDoc::PrepareCurrentFile(const QString& fileName, bool testExists) {
     const QString path = CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, fileName));
-    const qint64 size = ReadableSize(path);
-    if (size >= 0) {
-        if (size > kCompactAbove)
-            CompactDatabase(QStringLiteral("DataBase/") + fileName);
+    if (CompactIfAbove(fileName, kCompactAbove) >= 0)
         return true;
-    }
     if (testExists && QFileInfo::exists(path)) {
         MessageBoxCaption(QString::asprintf("Unable to open\n\n%s\n\nIs Corvane already running?",
                                             qUtf8Printable(Path8(path))),
@@ -162,12 +174,7 @@ bool CCVDoc::PrepareCardholderDatabase() {
     CUpgradeFolder work(m_strUpgradeFolder, folder);
     if (!work.IsValid() || !CopyCardholderTemplate())
         return false;
-    g_setUsers2.m_strFolder = work.Path();
-    try {
-        g_setUsers2.Open();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the Users2.mdb file.", e);
-    }
+    OpenReportingError(g_setUsers2, work.Path(), "DATABASE ERROR: Unable to open the Users2.mdb file.");
     const QString older = CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("Users.mdb")));
     if (ReadableSize(older) < 0) {
         if (g_setUsers2.IsOpen())
@@ -191,10 +198,7 @@ bool CCVDoc::PrepareCardholderDatabase() {
     } catch (const CDatabaseException& e) {
         ReportDatabaseOpenError("DATABASE ERROR: Unable to open the Users.mdb file.", e);
     }
-    for (CRecordset* set :
-         std::initializer_list<CRecordset*>{&m_setUsers, &g_setUsers2, &g_setUserGroups, &g_setUserGroups2})
-        if (set->IsOpen())
-            set->Close();
+    CloseIfOpen({&m_setUsers, &g_setUsers2, &g_setUserGroups, &g_setUserGroups2});
     g_setUsers2.m_strFolder = folder;
     g_setUserGroups2.m_strFolder = folder;
     return done && FinishUpgrade(QStringLiteral("Users2.mdb"), work.Path());
@@ -223,9 +227,7 @@ bool CCVDoc::PrepareControllerDatabase() {
     } catch (const CDatabaseException& e) {
         ReportDatabaseOpenError(failure, e);
     }
-    for (CRecordset* set : std::initializer_list<CRecordset*>{&m_setTarviks, &g_setTarviks2})
-        if (set->IsOpen())
-            set->Close();
+    CloseIfOpen({&m_setTarviks, &g_setTarviks2});
     g_setTarviks2.m_strFolder = folder;
     return done && FinishUpgrade(QStringLiteral("Tarviks2.mdb"), work.Path());
 }
@@ -243,27 +245,17 @@ bool CCVDoc::PrepareDirectoryDatabase() {
     CUpgradeFolder work(m_strUpgradeFolder, folder);
     if (!work.IsValid() || !CopyDirectoryTemplate())
         return false;
-    try {
-        g_setPhoneEntries.m_strFolder = folder;
-        g_setPhoneEntries.Open();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers.mdb file.", e);
-    }
-    try {
-        g_setPhoneEntries2.m_strFolder = work.Path();
-        g_setPhoneEntries2.Open();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.", e);
-    }
+    OpenReportingError(g_setPhoneEntries, folder,
+                       "DATABASE ERROR: Unable to open the EntryNumbers.mdb file.");
+    OpenReportingError(g_setPhoneEntries2, work.Path(),
+                       "DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.");
     bool done = false;
     try {
         done = UpgradeDirectory();
     } catch (const CDatabaseException& e) {
         ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.", e);
     }
-    for (CRecordset* set : std::initializer_list<CRecordset*>{&g_setPhoneEntries, &g_setPhoneEntries2})
-        if (set->IsOpen())
-            set->Close();
+    CloseIfOpen({&g_setPhoneEntries, &g_setPhoneEntries2});
     g_setPhoneEntries2.m_strFolder = folder;
     return done && FinishUpgrade(QStringLiteral("EntryNumbers2.mdb"), work.Path());
 }

@@ -25,13 +25,6 @@ constexpr qint64 kCompactScratchAbove = 512000;
 // The document whose hooks the image and directory code call.
 CCVDoc* g_pHookOwner = nullptr;
 
-qint64 ReadableSize(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.size();
-}
-
 void ResetNetworkStates() {
     for (int net = 0; net < MAX_NETWORKS; ++net) {
         g_ucNetState[net] = 0;
@@ -41,20 +34,6 @@ void ResetNetworkStates() {
             g_ucNodeState[net][node] = NODE_STATE_ALIVE;
         }
     }
-}
-
-// The recordsets OpenGlobalRecordsets opens: an open is complete only when every one is open.
-bool GlobalRecordsetsOpen() {
-    const CRecordset* const sets[] = {
-        &g_setDisplayMessages, &g_setValidationGroup, &g_setTarviks2,          &g_setTransmitters,
-        &g_setPhoneEntries2,   &g_setTKNetworks,      &g_setEntryCodes,        &g_setUsers2,
-        &g_setCards,           &g_setCardBlocks,      &g_setTransmitterBlocks, &g_setUserGroups2,
-        &g_setEventLog,
-    };
-    for (const CRecordset* set : sets)
-        if (!set->IsOpen())
-            return false;
-    return true;
 }
 } // namespace
 
@@ -195,19 +174,13 @@ bool CCVDoc::OpenInstallation(int nMode) {
         g_setTempPhoneEntries.m_strFolder = databaseFolder;
         const QString scratch =
             CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("EntryNumbersTemp.mdb")));
-        const qint64 size = ReadableSize(scratch);
-        if (size < 0)
+        if (CompactIfAbove(QStringLiteral("EntryNumbersTemp.mdb"), kCompactScratchAbove) < 0)
             AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(scratch)),
                           MB_ICONEXCLAMATION);
-        else if (size > kCompactScratchAbove)
-            CompactDatabase(QStringLiteral("DataBase/EntryNumbersTemp.mdb"));
     }
 
     // 4-5
-    if (m_setUsers.IsOpen())
-        m_setUsers.Close();
-    if (m_setTarviks.IsOpen())
-        m_setTarviks.Close();
+    CloseIfOpen({&m_setUsers, &m_setTarviks});
     ReadInstallationKeys();
 
     // 6-8
@@ -242,10 +215,7 @@ bool CCVDoc::OpenNetCommands() {
         return true;
     const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
     m_setNetCommands.m_strFolder = folder;
-    const qint64 size =
-        ReadableSize(CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("NetCommands.mdb"))));
-    if (size > kCompactQueueAbove)
-        CompactDatabase(QStringLiteral("DataBase/NetCommands.mdb"));
+    CompactIfAbove(QStringLiteral("NetCommands.mdb"), kCompactQueueAbove);
     try {
         m_setNetCommands.Open();
     } catch (const CDatabaseException& e) {
@@ -270,11 +240,7 @@ void CCVDoc::CloseAfterFailedOpen() {
     m_bKeysRead = false;
     m_bReportOpenErrors = false;
     try {
-        if (m_setNetCommands.IsOpen())
-            m_setNetCommands.Close();
-        for (CRecordset* set : std::initializer_list<CRecordset*>{&m_setUsers, &m_setTarviks})
-            if (set->IsOpen())
-                set->Close();
+        CloseIfOpen({&m_setNetCommands, &m_setUsers, &m_setTarviks});
     } catch (const CDatabaseException& e) {
         e.ReportError();
     }

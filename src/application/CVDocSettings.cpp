@@ -34,6 +34,16 @@ int MinutesOf(const QString& text) {
     const auto digit = [&](int i) { return text[i].unicode() - u'0'; };
     return 600 * digit(0) + 60 * digit(1) + 10 * digit(3) + digit(4);
 }
+
+// Calls visit(n) on the validation-group rows in order, n counting from 0, one row per group at most.
+template <class Visit>
+void ForEachGroupRow(CSetValidationGroup& set, Visit visit) {
+    if (set.IsBOF() && set.IsEOF())
+        return;
+    int n = 0;
+    for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n)
+        visit(n);
+}
 } // namespace
 
 uint8_t* CCVDoc::GroupRow(int group) {
@@ -220,13 +230,10 @@ bool CCVDoc::GetSetDownlightTimes(QString* start, QString* stop, bool bGet) {
 bool CCVDoc::ConfirmSettingsChanges(bool bAsk) {
     bool result = m_globalSettings.ConfirmChanges(bAsk) != 0;
     CSetValidationGroup& set = g_setValidationGroup;
-    if (set.IsBOF() && set.IsEOF())
-        return result;
-    int n = 0;
-    for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n) {
+    ForEachGroupRow(set, [&](int n) {
         QString& name = m_astrValidationGroupName[size_t(n)];
         if (set.m_Name == name)
-            continue;
+            return;
         if (!bAsk || AfxMessageBox(QString::asprintf(
                                        "The name for validation group %d has changed\nSave the changes?", n),
                                    MB_YESNO | MB_ICONQUESTION) == IDYES) {
@@ -238,24 +245,21 @@ bool CCVDoc::ConfirmSettingsChanges(bool bAsk) {
             // No keeps the name saved last, as it does for every other setting.
             name = set.m_Name;
         }
-    }
+    });
     return result;
 }
 
 void CCVDoc::SaveValidationGroupNames() {
     m_globalSettings.SaveHeader();
     CSetValidationGroup& set = g_setValidationGroup;
-    if (set.IsBOF() && set.IsEOF())
-        return;
-    int n = 0;
-    for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n) {
+    ForEachGroupRow(set, [&](int n) {
         const QString& name = m_astrValidationGroupName[size_t(n)];
         if (set.m_Name != name) {
             set.Edit();
             set.m_Name = name;
             set.Update();
         }
-    }
+    });
 }
 
 bool CCVDoc::LoadSaveGlobalSettings(bool load, bool ask) {
@@ -273,11 +277,7 @@ bool CCVDoc::LoadSaveGlobalSettings(bool load, bool ask) {
             for (QString& name : m_astrValidationGroupName)
                 name.clear();
             CSetValidationGroup& set = g_setValidationGroup;
-            if (!(set.IsBOF() && set.IsEOF())) {
-                int n = 0;
-                for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n)
-                    m_astrValidationGroupName[size_t(n)] = set.m_Name;
-            }
+            ForEachGroupRow(set, [&](int n) { m_astrValidationGroupName[size_t(n)] = set.m_Name; });
             return true;
         }
         // Never write a header that was not loaded: it would wipe the file.
@@ -377,6 +377,16 @@ int UpdateRow(CRecordset& set, Change change) {
         return 0;
     }
 }
+
+// Reads column of the current row into *value (bGet), or writes *value into it; 1 when done.
+template <class Value, class Column>
+int GetOrUpdate(CRecordset& set, Column& column, Value* value, bool bGet) {
+    if (bGet) {
+        *value = column;
+        return 1;
+    }
+    return UpdateRow(set, [&] { column = Column(*value); });
+}
 } // namespace
 
 int CCVDoc::GetSetOverwriteGlobalButtonSchedule(int value) {
@@ -410,34 +420,19 @@ int CCVDoc::CheckNodeSettingsChanged() {
 int CCVDoc::GetSetControllerName(QString* name, bool bGet) {
     if (!FindCurrentController())
         return 0;
-    CSetTarviks2& set = g_setTarviks2;
-    if (bGet) {
-        *name = set.m_TarvikName;
-        return 1;
-    }
-    return UpdateRow(set, [&] { set.m_TarvikName = *name; });
+    return GetOrUpdate(g_setTarviks2, g_setTarviks2.m_TarvikName, name, bGet);
 }
 
 int CCVDoc::GetSetAccessEntry(bool* value, bool bGet) {
     if (!FindCurrentController())
         return 0;
-    CSetTarviks2& set = g_setTarviks2;
-    if (bGet) {
-        *value = set.m_AccessEntry;
-        return 1;
-    }
-    return UpdateRow(set, [&] { set.m_AccessEntry = *value; });
+    return GetOrUpdate(g_setTarviks2, g_setTarviks2.m_AccessEntry, value, bGet);
 }
 
 int CCVDoc::GetSetNodeAddress(int* node, bool bGet) {
     if (!FindCurrentController())
         return 0;
-    CSetTarviks2& set = g_setTarviks2;
-    if (bGet) {
-        *node = set.m_NodeAddress;
-        return 1;
-    }
-    return UpdateRow(set, [&] { set.m_NodeAddress = quint8(*node); });
+    return GetOrUpdate(g_setTarviks2, g_setTarviks2.m_NodeAddress, node, bGet);
 }
 
 int CCVDoc::GetNetAddress(int* net) {
@@ -451,12 +446,7 @@ int CCVDoc::GetSetNetworkName(QString* name, bool bGet) {
     if (!FindCurrentController() || !g_setTKNetworks.IsOpen() ||
         !g_setTKNetworks.FindNodeID(g_setTarviks2.m_NodeID))
         return 0;
-    CSetTKNetworks& set = g_setTKNetworks;
-    if (bGet) {
-        *name = set.m_NodeName;
-        return 1;
-    }
-    return UpdateRow(set, [&] { set.m_NodeName = *name; });
+    return GetOrUpdate(g_setTKNetworks, g_setTKNetworks.m_NodeName, name, bGet);
 }
 
 int CCVDoc::GetSetSubsets(bool* a, bool* b, bool* c, bool* d, bool bGet) {

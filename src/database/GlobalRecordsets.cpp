@@ -3,6 +3,8 @@
 #include "database/SetUsers.h"
 #include "platform/MessageBox.h"
 
+#include <array>
+
 CSetTKNetworks g_setTKNetworks;
 CSetValidationGroup g_setValidationGroup;
 CSetDisplayMessages g_setDisplayMessages;
@@ -20,15 +22,21 @@ CSetCardBlocks g_setCardBlocks;
 CSetTransmitterBlocks g_setTransmitterBlocks;
 CSetEventLog g_setEventLog;
 
-void OpenGlobalRecordsets(const QString& strFolder) {
-    CRecordset* const order[] = {
+namespace {
+// The working recordsets, in the order they are opened.
+std::array<CRecordset*, 13> WorkingRecordsets() {
+    return {
         &g_setDisplayMessages, &g_setValidationGroup, &g_setTarviks2,          &g_setTransmitters,
         &g_setPhoneEntries2,   &g_setTKNetworks,      &g_setEntryCodes,        &g_setUsers2,
         &g_setCards,           &g_setCardBlocks,      &g_setTransmitterBlocks, &g_setUserGroups2,
         &g_setEventLog,
     };
+}
+} // namespace
+
+void OpenGlobalRecordsets(const QString& strFolder) {
     try {
-        for (CRecordset* set : order) {
+        for (CRecordset* set : WorkingRecordsets()) {
             if (set->IsOpen())
                 continue;
             set->m_strFolder = strFolder;
@@ -38,6 +46,14 @@ void OpenGlobalRecordsets(const QString& strFolder) {
     } catch (const CDatabaseException& e) {
         AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
     }
+}
+
+bool GlobalRecordsetsOpen() {
+    for (const CRecordset* set : WorkingRecordsets()) {
+        if (!set->IsOpen())
+            return false;
+    }
+    return true;
 }
 
 void CloseGlobalRecordsets(bool bDocument, CSetUsers* pDocumentUsers) {

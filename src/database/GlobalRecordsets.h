@@ -36,6 +36,8 @@ extern CSetEventLog g_setEventLog;
 // Opens the thirteen working recordsets on the folder, those not open yet, and requeries them.
 // A database error is shown and stops the sequence.
 void OpenGlobalRecordsets(const QString& strFolder);
+// Whether all thirteen working recordsets are open: an open is complete only then.
+bool GlobalRecordsetsOpen();
 // Closes the sixteen recordsets that are open. With bDocument set it also closes the document's
 // older cardholder recordset, which the document hands in unless the installation failed to open.
 void CloseGlobalRecordsets(bool bDocument, CSetUsers* pDocumentUsers = nullptr);

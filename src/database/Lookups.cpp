@@ -21,6 +21,26 @@ bool OnLiveRow(const CRecordset& set) {
     return set.IsOpen() && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted();
 }
 
+// A search whose database error is shown and answers false.
+template <class Find>
+bool FindShowingError(Find find) {
+    try {
+        return find();
+    } catch (const CDatabaseException& e) {
+        ShowError(e);
+        return false;
+    }
+}
+
+// Finds the row whose key column holds id; the current row answers when it is that row.
+bool FindByKey(CRecordset& set, long currentKey, const char* column, long id) {
+    return FindShowingError([&] {
+        if (OnLiveRow(set) && currentKey == id)
+            return true;
+        return set.FindFirst(Crit(column) == id);
+    });
+}
+
 // Network and channel letters: 0x40 + number, whatever the number.
 QChar Letter(int number) {
     return QChar(char16_t(0x40 + number));
@@ -35,6 +55,21 @@ void ReportGuardedDatabaseError(const CDatabaseException& e) {
 void ReportGuardedMemoryError() {
     AfxMessageBox(QStringLiteral("Memory exception - out of memory"));
 }
+
+namespace {
+// Runs body; a memory or database exception is reported and answers failed.
+template <class Result, class Body>
+Result RunGuarded(Result failed, Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        ReportGuardedMemoryError();
+    } catch (const CDatabaseException& e) {
+        ReportGuardedDatabaseError(e);
+    }
+    return failed;
+}
+} // namespace
 
 // Controllers
 
@@ -122,25 +157,15 @@ QString CSetTarviks2::GetNodeLabel() const {
 }
 
 bool CSetTarviks2::FindTarvikID(long nID) {
-    try {
-        if (OnLiveRow(*this) && m_TarvikID == nID)
-            return true;
-        return FindFirst(Crit("TarvikID") == nID);
-    } catch (const CDatabaseException& e) {
-        ShowError(e);
-        return false;
-    }
+    return FindByKey(*this, m_TarvikID, "TarvikID", nID);
 }
 
 bool CSetTarviks2::FindTarvik(quint8 net, quint8 node) {
-    try {
+    return FindShowingError([&] {
         if (OnLiveRow(*this) && m_NetAddress == net && m_NodeAddress == node)
             return true;
         return FindFirst(Crit("NetAddress") == net && Crit("NodeAddress") == node);
-    } catch (const CDatabaseException& e) {
-        ShowError(e);
-        return false;
-    }
+    });
 }
 
 QString CSetTarviks2::GetFileName() const {
@@ -167,12 +192,7 @@ QString CSetTKNetworks::GetNetName(quint8 net) {
 }
 
 bool CSetTKNetworks::FindNodeID(long nID) {
-    try {
-        return FindFirst(Crit("NodeID") == nID);
-    } catch (const CDatabaseException& e) {
-        ShowError(e);
-        return false;
-    }
+    return FindShowingError([&] { return FindFirst(Crit("NodeID") == nID); });
 }
 
 // Cardholders
@@ -182,14 +202,7 @@ QString CSetUsers2::GetFullName() const {
 }
 
 bool CSetUsers2::FindUser(long nID) {
-    try {
-        if (OnLiveRow(*this) && m_UserID == nID)
-            return true;
-        return FindFirst(Crit("UserID") == nID);
-    } catch (const CDatabaseException& e) {
-        ShowError(e);
-        return false;
-    }
+    return FindByKey(*this, m_UserID, "UserID", nID);
 }
 
 QString CSetUsers2::GetStatusText() const {
@@ -248,7 +261,7 @@ QString CSetValidationGroup::GetGroupName(quint8 group) {
 }
 
 bool CSetValidationGroup::GetNextName(QString& name, bool bFromFirst) {
-    try {
+    return RunGuarded(false, [&] {
         if (bFromFirst)
             MoveFirst();
         if (IsEOF())
@@ -256,32 +269,22 @@ bool CSetValidationGroup::GetNextName(QString& name, bool bFromFirst) {
         name = m_Name;
         MoveNext();
         return !IsEOF();
-    } catch (const std::bad_alloc&) {
-        ReportGuardedMemoryError();
-    } catch (const CDatabaseException& e) {
-        ReportGuardedDatabaseError(e);
-    }
-    return false;
+    });
 }
 
 // Display messages
 
 bool CSetDisplayMessages::GetDisplayMessage(QString& text, int nIndex) {
-    try {
+    return RunGuarded(false, [&] {
         if (!FindFirst(Crit("MessagesID") == nIndex + 1))
             return false;
         text = m_Message;
         return true;
-    } catch (const std::bad_alloc&) {
-        ReportGuardedMemoryError();
-    } catch (const CDatabaseException& e) {
-        ReportGuardedDatabaseError(e);
-    }
-    return false;
+    });
 }
 
 bool CSetDisplayMessages::SetDisplayMessage(const QString& text, int nIndex) {
-    try {
+    return RunGuarded(false, [&] {
         if (!FindFirst(Crit("MessagesID") == nIndex + 1))
             return false;
         Edit();
@@ -289,43 +292,35 @@ bool CSetDisplayMessages::SetDisplayMessage(const QString& text, int nIndex) {
         Update();
         Requery();
         return true;
-    } catch (const std::bad_alloc&) {
-        ReportGuardedMemoryError();
-    } catch (const CDatabaseException& e) {
-        ReportGuardedDatabaseError(e);
-    }
-    return false;
+    });
 }
 
 // Directory and entry codes
 
 int CSetPhoneEntries2::GetEntryCount() {
-    try {
+    return RunGuarded(0, [&] {
         m_strFilter.Clear();
         Requery();
         if (!(IsBOF() && IsEOF()))
             MoveLast();
         return GetRecordCount();
-    } catch (const std::bad_alloc&) {
-        ReportGuardedMemoryError();
-    } catch (const CDatabaseException& e) {
-        ReportGuardedDatabaseError(e);
-    }
-    return 0;
+    });
 }
 
-void CSetPhoneEntries2::SetSortAndRequery(const CSortSpec& sort) {
-    m_strSort = sort;
-    if (!IsOpen())
-        Open();
+namespace {
+void SortAndRequery(CRecordset& set, const CSortSpec& sort) {
+    set.m_strSort = sort;
+    if (!set.IsOpen())
+        set.Open();
     CBusyCursor wait;
-    Requery();
+    set.Requery();
+}
+} // namespace
+
+void CSetPhoneEntries2::SetSortAndRequery(const CSortSpec& sort) {
+    SortAndRequery(*this, sort);
 }
 
 void CSetEntryCodes::SetSortAndRequery(const CSortSpec& sort) {
-    m_strSort = sort;
-    if (!IsOpen())
-        Open();
-    CBusyCursor wait;
-    Requery();
+    SortAndRequery(*this, sort);
 }

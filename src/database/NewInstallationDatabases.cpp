@@ -98,51 +98,47 @@ void CreateDatabaseTable(CRecordset& layout) {
 }
 
 namespace {
-void FillNetworks(const QString& folder, const QString& password) {
-    CSetTKNetworks set;
+// Adds rows rows to the table of Set in folder, in one transaction; fill(set, i) sets the columns of
+// row i (from 0).
+template <class Set, class Fill>
+void FillTable(const QString& folder, int rows, Fill fill) {
+    Set set;
     set.m_strFolder = folder;
     set.Open();
     CTransaction transaction(set);
-    for (int net = 1; net <= 8; ++net) {
+    for (int i = 0; i < rows; ++i) {
         set.AddNew();
+        fill(set, i);
+        set.Update();
+    }
+    transaction.Commit();
+}
+
+void FillNetworks(const QString& folder, const QString& password) {
+    FillTable<CSetTKNetworks>(folder, 8, [&](CSetTKNetworks& set, int i) {
+        const int net = i + 1;
         set.m_NodeID = net;
         set.m_NodeName = QStringLiteral("Network ") + QChar(char16_t(0x40 + net));
         set.m_Net = quint8(net);
         set.m_Password = password;
         set.m_Active = false;
         set.m_ConnectUsing = 1; // COM1
-        set.Update();
-    }
-    transaction.Commit();
+    });
 }
 
 void FillValidationGroups(const QString& folder) {
-    CSetValidationGroup set;
-    set.m_strFolder = folder;
-    set.Open();
-    CTransaction transaction(set);
-    for (int group = 0; group < 16; ++group) {
-        set.AddNew();
+    FillTable<CSetValidationGroup>(folder, 16, [](CSetValidationGroup& set, int group) {
         set.m_ValidationGroupID = group + 1;
         set.m_ValidationGroupNumber = quint8(group);
         set.m_Name = QString::asprintf("Validation Group %d", group);
-        set.Update();
-    }
-    transaction.Commit();
+    });
 }
 
 void FillDisplayMessages(const QString& folder) {
-    CSetDisplayMessages set;
-    set.m_strFolder = folder;
-    set.Open();
-    CTransaction transaction(set);
-    for (int n = 0; n < 40; ++n) {
-        set.AddNew();
+    FillTable<CSetDisplayMessages>(folder, 40, [](CSetDisplayMessages& set, int n) {
         set.m_MessagesID = n + 1;
         set.m_Message = QString::fromLatin1(g_astrDefaultDisplayMessages[n]);
-        set.Update();
-    }
-    transaction.Commit();
+    });
 }
 } // namespace
 

@@ -138,6 +138,11 @@ void CRecordset::RequireOpen() const {
         throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
+void CRecordset::RequireCurrentRow() const {
+    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
+        throw CDatabaseException(kNoCurrentRecord);
+}
+
 void CRecordset::Open() {
     if (m_pFile)
         throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is open."));
@@ -161,14 +166,7 @@ void CRecordset::ClearStatements() {
 void CRecordset::Close() {
     ClearStatements();
     m_pFile.reset();
-    m_slots.clear();
-    m_index.clear();
-    m_bIndexBuilt = false;
-    m_bFindValid = false;
-    m_nCurrent = -1;
-    m_nVisitedTo = 0;
-    m_nRecordCount = 0;
-    m_bBOF = m_bEOF = true;
+    ClearKeyset();
     m_eEditMode = dbEditNone;
     m_saved.clear();
     m_bHasLastModified = false;
@@ -184,17 +182,7 @@ void CRecordset::Requery() {
     BuildKeyset();
 }
 
-void CRecordset::BuildKeyset() {
-    const QString key = QuoteName(m_source.key);
-    QString sql = QLatin1String("SELECT ") + key + QLatin1String(" FROM ") + QuoteName(m_source.table);
-    if (!m_strFilter.IsEmpty())
-        sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
-    const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
-    sql += QLatin1String(" ORDER BY ");
-    if (!order.IsEmpty())
-        sql += order.Sql() + QLatin1String(", ");
-    sql += key;
-
+void CRecordset::ClearKeyset() {
     m_slots.clear();
     m_index.clear();
     m_bIndexBuilt = false;
@@ -203,25 +191,48 @@ void CRecordset::BuildKeyset() {
     m_nVisitedTo = 0;
     m_nRecordCount = 0;
     m_bBOF = m_bEOF = true;
+}
+
+std::unique_ptr<QSqlQuery> CRecordset::PrepareQuery(const QString& sql) const {
+    auto query = std::make_unique<QSqlQuery>(m_pFile->Database());
+    query->setForwardOnly(true);
+    m_pFile->Prepare(*query, sql);
+    return query;
+}
+
+std::vector<CBookmark> CRecordset::SelectKeys(const CCriteria& where, const QString& orderBy) const {
+    QString sql = QLatin1String("SELECT ") + QuoteName(m_source.key) + QLatin1String(" FROM ") +
+                  QuoteName(m_source.table);
+    if (!where.IsEmpty())
+        sql += QLatin1String(" WHERE ") + where.Sql();
+    if (!orderBy.isEmpty())
+        sql += QLatin1String(" ORDER BY ") + orderBy;
+    const auto query = PrepareQuery(sql);
+    for (int i = 0; i < where.Values().size(); ++i)
+        query->bindValue(i, where.Values()[i]);
+    CDatabaseFile::Run(*query);
+    std::vector<CBookmark> keys;
+    while (query->next())
+        keys.push_back(query->value(0).toLongLong());
+    query->finish();
+    return keys;
+}
+
+void CRecordset::BuildKeyset() {
+    const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
+    QString orderBy;
+    if (!order.IsEmpty())
+        orderBy = order.Sql() + QLatin1String(", ");
+    orderBy += QuoteName(m_source.key);
+
+    ClearKeyset();
     if (m_rowCacheWrites != m_pFile->WriteCount()) {
         m_rowCache.clear();
         m_rowCacheWrites = m_pFile->WriteCount();
     }
-    {
-        QSqlQuery query(m_pFile->Database());
-        query.setForwardOnly(true);
-        m_pFile->Prepare(query, sql);
-        for (int i = 0; i < m_strFilter.Values().size(); ++i)
-            query.bindValue(i, m_strFilter.Values()[i]);
-        CDatabaseFile::Run(query);
-        while (query.next())
-            m_slots.push_back({query.value(0).toLongLong(), false, false});
-        query.finish();
-    }
-    if (!MoveFrom(0, 1)) {
-        m_nCurrent = -1;
-        m_bBOF = m_bEOF = true;
-    }
+    for (CBookmark key : SelectKeys(m_strFilter, orderBy))
+        m_slots.push_back({key, false, false});
+    MoveFromOrNone(0, 1);
 }
 
 QString CRecordset::ColumnList() const {
@@ -239,14 +250,10 @@ bool CRecordset::Fetch(CBookmark key) {
             return true;
         }
     }
-    if (!m_pFetch) {
-        auto query = std::make_unique<QSqlQuery>(m_pFile->Database());
-        query->setForwardOnly(true);
-        m_pFile->Prepare(*query, QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
-                                     QuoteName(m_source.table) + QLatin1String(" WHERE ") +
-                                     QuoteName(m_source.key) + QLatin1String(" = ?"));
-        m_pFetch = std::move(query);
-    }
+    if (!m_pFetch)
+        m_pFetch = PrepareQuery(QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
+                                QuoteName(m_source.table) + QLatin1String(" WHERE ") +
+                                QuoteName(m_source.key) + QLatin1String(" = ?"));
     m_pFetch->bindValue(0, key);
     CDatabaseFile::Run(*m_pFetch);
     const bool found = m_pFetch->next();
@@ -298,23 +305,21 @@ void CRecordset::ReadAhead(int index, int step) {
     QString marks = QStringLiteral("?");
     for (qsizetype i = 1; i < keys.size(); ++i)
         marks += QStringLiteral(",?");
-    QSqlQuery query(m_pFile->Database());
-    query.setForwardOnly(true);
-    m_pFile->Prepare(query, QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
-                                QuoteName(m_source.table) + QLatin1String(" WHERE ") +
-                                QuoteName(m_source.key) + QLatin1String(" IN (") + marks + u')');
+    const auto query = PrepareQuery(QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
+                                    QuoteName(m_source.table) + QLatin1String(" WHERE ") +
+                                    QuoteName(m_source.key) + QLatin1String(" IN (") + marks + u')');
     for (qsizetype i = 0; i < keys.size(); ++i)
-        query.bindValue(int(i), keys[i]);
-    CDatabaseFile::Run(query);
+        query->bindValue(int(i), keys[i]);
+    CDatabaseFile::Run(*query);
     const int columns = int(m_fields.size());
-    while (query.next()) {
+    while (query->next()) {
         QVariantList values;
         values.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            values << query.value(c);
+            values << query->value(c);
         m_rowCache.emplace(values[m_nKeyField].toLongLong(), std::move(values));
     }
-    query.finish();
+    query->finish();
 }
 
 void CRecordset::LoadRow(const QSqlQuery& query) {
@@ -369,20 +374,32 @@ void CRecordset::ResetRow() {
 
 bool CRecordset::MoveFrom(int start, int step) {
     for (int i = start; i >= 0 && i < int(m_slots.size()); i += step) {
-        Slot& slot = m_slots[size_t(i)];
-        if (slot.deleted)
+        if (m_slots[size_t(i)].deleted)
             continue;
         ReadAhead(i, step);
-        if (!Fetch(slot.key)) { // removed through another recordset since the requery
-            slot.deleted = true;
-            continue;
-        }
-        m_nCurrent = i;
-        Visit(i);
-        m_bBOF = m_bEOF = false;
-        return true;
+        if (LandOn(i))
+            return true;
     }
     return false;
+}
+
+void CRecordset::MoveFromOrNone(int start, int step) {
+    if (!MoveFrom(start, step)) {
+        m_nCurrent = -1;
+        m_bBOF = m_bEOF = true;
+    }
+}
+
+bool CRecordset::LandOn(int index) {
+    Slot& slot = m_slots[size_t(index)];
+    if (!Fetch(slot.key)) { // removed through another recordset since the requery
+        slot.deleted = true;
+        return false;
+    }
+    m_nCurrent = index;
+    Visit(index);
+    m_bBOF = m_bEOF = false;
+    return true;
 }
 
 void CRecordset::Visit(int index) {
@@ -398,19 +415,13 @@ void CRecordset::Visit(int index) {
 void CRecordset::MoveFirst() {
     RequireOpen();
     m_eEditMode = dbEditNone;
-    if (!MoveFrom(0, 1)) {
-        m_nCurrent = -1;
-        m_bBOF = m_bEOF = true;
-    }
+    MoveFromOrNone(0, 1);
 }
 
 void CRecordset::MoveLast() {
     RequireOpen();
     m_eEditMode = dbEditNone;
-    if (!MoveFrom(int(m_slots.size()) - 1, -1)) {
-        m_nCurrent = -1;
-        m_bBOF = m_bEOF = true;
-    }
+    MoveFromOrNone(int(m_slots.size()) - 1, -1);
 }
 
 void CRecordset::MoveNext() {
@@ -464,22 +475,7 @@ bool CRecordset::Find(const CCriteria& criteria, int after) {
     const bool cached = m_bFindValid && m_findCriteria == criteria && m_findWrites == m_pFile->WriteCount() &&
                         m_findSlots == m_slots.size();
     if (!cached) {
-        std::vector<CBookmark> keys;
-        {
-            QString sql = QLatin1String("SELECT ") + QuoteName(m_source.key) + QLatin1String(" FROM ") +
-                          QuoteName(m_source.table);
-            if (!criteria.IsEmpty())
-                sql += QLatin1String(" WHERE ") + criteria.Sql();
-            QSqlQuery query(m_pFile->Database());
-            query.setForwardOnly(true);
-            m_pFile->Prepare(query, sql);
-            for (int i = 0; i < criteria.Values().size(); ++i)
-                query.bindValue(i, criteria.Values()[i]);
-            CDatabaseFile::Run(query);
-            while (query.next())
-                keys.push_back(query.value(0).toLongLong());
-            query.finish();
-        }
+        const std::vector<CBookmark> keys = SelectKeys(criteria, QString());
         m_findIndices.clear();
         for (CBookmark key : keys) {
             const int index = IndexOf(key);
@@ -494,17 +490,8 @@ bool CRecordset::Find(const CCriteria& criteria, int after) {
     }
     for (auto it = std::upper_bound(m_findIndices.begin(), m_findIndices.end(), after);
          it != m_findIndices.end(); ++it) {
-        Slot& slot = m_slots[size_t(*it)];
-        if (slot.deleted)
-            continue;
-        if (!Fetch(slot.key)) {
-            slot.deleted = true;
-            continue;
-        }
-        m_nCurrent = *it;
-        Visit(*it);
-        m_bBOF = m_bEOF = false;
-        return true;
+        if (!m_slots[size_t(*it)].deleted && LandOn(*it))
+            return true;
     }
     return false;
 }
@@ -522,8 +509,7 @@ void CRecordset::Edit() {
     RequireOpen();
     if (m_eEditMode != dbEditNone)
         CancelUpdate();
-    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
-        throw CDatabaseException(kNoCurrentRecord);
+    RequireCurrentRow();
     if (m_slots[size_t(m_nCurrent)].deleted)
         throw CDatabaseException(kRecordDeleted);
     m_saved = SnapshotRow();
@@ -557,11 +543,8 @@ void CRecordset::Update() {
                     (columns.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(m_fields[i].name);
                 marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
             }
-            auto query = std::make_unique<QSqlQuery>(m_pFile->Database());
-            query->setForwardOnly(true);
-            m_pFile->Prepare(*query, QLatin1String("INSERT INTO ") + table + QLatin1String(" (") + columns +
-                                         QLatin1String(") VALUES (") + marks + u')');
-            insert = std::move(query);
+            insert = PrepareQuery(QLatin1String("INSERT INTO ") + table + QLatin1String(" (") + columns +
+                                  QLatin1String(") VALUES (") + marks + u')');
         }
         int position = 0;
         for (qsizetype i = 0; i < values.size(); ++i) {
@@ -608,11 +591,9 @@ void CRecordset::Update() {
         // A walk that edits its rows changes the same columns each time: keep a few statements.
         auto cached = m_updates.find(assignments);
         if (cached == m_updates.end()) {
-            auto prepared = std::make_unique<QSqlQuery>(m_pFile->Database());
-            prepared->setForwardOnly(true);
-            m_pFile->Prepare(*prepared, QLatin1String("UPDATE ") + table + QLatin1String(" SET ") +
-                                            assignments + QLatin1String(" WHERE ") + QuoteName(m_source.key) +
-                                            QLatin1String(" = ?"));
+            auto prepared =
+                PrepareQuery(QLatin1String("UPDATE ") + table + QLatin1String(" SET ") + assignments +
+                             QLatin1String(" WHERE ") + QuoteName(m_source.key) + QLatin1String(" = ?"));
             if (m_updates.size() >= 16)
                 m_updates.clear();
             cached = m_updates.emplace(assignments, std::move(prepared)).first;
@@ -641,20 +622,17 @@ void CRecordset::Delete() {
     RequireOpen();
     if (m_eEditMode != dbEditNone)
         CancelUpdate();
-    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
-        throw CDatabaseException(kNoCurrentRecord);
+    RequireCurrentRow();
     Slot& slot = m_slots[size_t(m_nCurrent)];
     if (slot.deleted)
         throw CDatabaseException(kRecordDeleted);
     {
-        QSqlQuery query(m_pFile->Database());
-        query.setForwardOnly(true);
-        m_pFile->Prepare(query, QLatin1String("DELETE FROM ") + QuoteName(m_source.table) +
-                                    QLatin1String(" WHERE ") + QuoteName(m_source.key) +
-                                    QLatin1String(" = ?"));
-        query.bindValue(0, slot.key);
-        CDatabaseFile::Run(query);
-        query.finish();
+        const auto query =
+            PrepareQuery(QLatin1String("DELETE FROM ") + QuoteName(m_source.table) +
+                         QLatin1String(" WHERE ") + QuoteName(m_source.key) + QLatin1String(" = ?"));
+        query->bindValue(0, slot.key);
+        CDatabaseFile::Run(*query);
+        query->finish();
     }
     NoteOwnWrite(slot.key, slot.key, nullptr);
     slot.deleted = true;
@@ -664,8 +642,7 @@ void CRecordset::Delete() {
 
 CBookmark CRecordset::GetBookmark() const {
     RequireOpen();
-    if (m_bBOF || m_bEOF || m_nCurrent < 0 || m_nCurrent >= int(m_slots.size()))
-        throw CDatabaseException(kNoCurrentRecord);
+    RequireCurrentRow();
     return m_slots[size_t(m_nCurrent)].key;
 }
 
@@ -706,4 +683,11 @@ void CRecordset::CommitTrans() {
 void CRecordset::Rollback() {
     RequireOpen();
     m_pFile->Rollback();
+}
+
+void CloseIfOpen(std::initializer_list<CRecordset*> sets) {
+    for (CRecordset* set : sets) {
+        if (set->IsOpen())
+            set->Close();
+    }
 }

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -129,8 +130,16 @@ private:
     };
 
     void RequireOpen() const;
+    // Throws unless the recordset is on a row (which may have been deleted).
+    void RequireCurrentRow() const;
     void EnsureBound();
+    // Forgets the rows and the position: no rows, at BOF and EOF.
+    void ClearKeyset();
     void BuildKeyset();
+    // A forward-only statement on the recordset's file.
+    std::unique_ptr<QSqlQuery> PrepareQuery(const QString& sql) const;
+    // The keys of the table's rows that meet where, in the order orderBy names (none: any order).
+    std::vector<CBookmark> SelectKeys(const CCriteria& where, const QString& orderBy) const;
     bool Fetch(CBookmark key);
     void LoadRow(const QSqlQuery& query);
     QString ColumnList() const;
@@ -145,6 +154,10 @@ private:
     void ResetRow();
     // Moves to the first live row from index start going in direction step; false when none.
     bool MoveFrom(int start, int step);
+    // As MoveFrom; with no live row there the recordset is at BOF and EOF.
+    void MoveFromOrNone(int start, int step);
+    // Makes the row at index current; false (and the row marked deleted) when it is gone.
+    bool LandOn(int index);
     void Visit(int index);
     int IndexOf(CBookmark key);
     bool Find(const CCriteria& criteria, int after);
@@ -186,3 +199,6 @@ private:
     std::unique_ptr<QSqlQuery> m_pInsert;
     std::unique_ptr<QSqlQuery> m_pInsertKey;
 };
+
+// Closes each of sets that is open, in the order given.
+void CloseIfOpen(std::initializer_list<CRecordset*> sets);

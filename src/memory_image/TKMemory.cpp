@@ -25,11 +25,6 @@ void ExchangeNetworkAddressBytes(uint8_t* header) {
     std::swap(header[TK_OFS_NETWORK_ADDRESS_COPY], header[TK_OFS_NETWORK_ADDRESS]);
 }
 
-void ReportUnableToOpen(const QString& path) {
-    if (g_bReportMemoryErrors)
-        AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(path)));
-}
-
 // A password field: the characters right-aligned behind zero bytes.
 void PutRightAligned(uint8_t* field, int width, const QString& text) {
     const QByteArray bytes = ToCp1252(text).left(width);
@@ -49,6 +44,11 @@ void SetDefaultControllerPasswordSource(std::function<QString()> source) {
 QString DefaultControllerPassword() {
     const auto& source = PasswordSource();
     return source ? source() : QString::fromLatin1(TK_SHIPPED_CONTROLLER_PASSWORD);
+}
+
+void CTKMemory::ReportUnableToOpen(const QString& path) {
+    if (g_bReportMemoryErrors)
+        AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(path)));
 }
 
 bool CTKMemory::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t nodeAddress,

@@ -72,6 +72,10 @@ public:
     QString m_downloadPath;
     QFile m_downloadFile;
     mmStruct m_savedHeader{};
+
+protected:
+    // Shown only while memory errors are reported (test mode).
+    static void ReportUnableToOpen(const QString& path);
 };
 
 // Writes the installation-wide settings file of a new installation: a header-only image (size code

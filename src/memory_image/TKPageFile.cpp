@@ -45,7 +45,7 @@ bool CTKPageFile::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t
     // Unbuffered: pages and header are written through this one handle and read back at once.
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-        ReportIfTesting(QString::asprintf("Unable to open %s", qUtf8Printable(path)));
+        ReportUnableToOpen(path);
         return false;
     }
     return true;
@@ -75,9 +75,12 @@ bool CTKPageFile::NextPage() {
     }
     if (!ReadBytes(pointer + 1, 1))
         return PageFileError();
-    const int bank = pointer[0] & TK_POINTER_BANK_MASK;
-    const int page = pointer[1];
-    const qint64 target = qint64(bank) * TK_BANK_SIZE + qint64(page) * TK_PAGE_SIZE;
+    return SeekPage(pointer[0] & TK_POINTER_BANK_MASK, pointer[1]);
+}
+
+bool CTKPageFile::SeekPage(int bank, int page) {
+    const qint64 target = PageOffset(bank, page);
+    // A page beyond the memory ends the chain there.
     if (target >= qint64(m_memorySize)) {
         ReportInvalidAddress(target, bank, page);
         return false;
@@ -93,17 +96,7 @@ bool CTKPageFile::SeekChainHead(int type) {
     const uint8_t* head = m_header.data() + TKChainHeadOffset(type);
     if (head[TK_HEAD_PAGE_COUNT] == 0)
         return false;
-    const int bank = head[TK_HEAD_BANK] & TK_POINTER_BANK_MASK;
-    const int page = head[TK_HEAD_PAGE];
-    const qint64 target = qint64(bank) * TK_BANK_SIZE + qint64(page) * TK_PAGE_SIZE;
-    // A head beyond the memory ends the chain there, as a page pointer does.
-    if (target >= qint64(m_memorySize)) {
-        ReportInvalidAddress(target, bank, page);
-        return false;
-    }
-    if (!Seek(target))
-        return PageFileError();
-    return true;
+    return SeekPage(head[TK_HEAD_BANK] & TK_POINTER_BANK_MASK, head[TK_HEAD_PAGE]);
 }
 
 bool CTKPageFile::GetNewPage(uint8_t* pageHeader, int& page) {
@@ -121,7 +114,7 @@ bool CTKPageFile::GetNewPage(uint8_t* pageHeader, int& page) {
         while (!(entry[TK_PAT_MAP + j] & (1 << k)))
             ++k;
         const int found = 8 * j + k;
-        const qint64 offset = qint64(bank) * TK_BANK_SIZE + qint64(found) * TK_PAGE_SIZE;
+        const qint64 offset = PageOffset(bank, found);
         if (offset >= qint64(m_memorySize))
             continue; // a bank this memory does not have
 
@@ -228,7 +221,7 @@ bool CTKPageFile::AppendPage(int type) {
     // A damaged chain that cannot be walked gets nothing: the page goes back, the head is restored.
     const auto giveBack = [&] {
         std::memcpy(head, savedHead, sizeof savedHead);
-        if (Seek(qint64(bank) * TK_BANK_SIZE + qint64(page) * TK_PAGE_SIZE))
+        if (Seek(PageOffset(bank, page)))
             FreePage();
         return false;
     };

@@ -53,6 +53,9 @@ public:
     int GetChainPageCount(int type) const { return m_header[TKChainHeadOffset(type) + TK_HEAD_PAGE_COUNT]; }
     static int PageOfOffset(qint64 offset) { return int((offset % TK_BANK_SIZE) / TK_PAGE_SIZE); }
     static int BankOfOffset(qint64 offset) { return int(offset / TK_BANK_SIZE); }
+    static qint64 PageOffset(int bank, int page) {
+        return qint64(bank) * TK_BANK_SIZE + qint64(page) * TK_PAGE_SIZE;
+    }
 
     // Raw access at the current position; false on a file error.
     bool Seek(qint64 offset) { return m_file.seek(offset); }
@@ -63,6 +66,8 @@ public:
     QFile m_file;
 
 private:
+    // Moves to the page a pointer or chain head names; false when it lies beyond the memory.
+    bool SeekPage(int bank, int page);
     bool PageFileError(const char* text = "File Error");
     void ReportOutOfRange(qint64 position);
 };

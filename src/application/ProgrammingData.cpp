@@ -73,6 +73,11 @@ const char kStoreError[] = "Error adding command to com command queue.";
 
 bool GenerateNetworkData(const CProgrammingServices& services, long controllerID) {
     CCVDoc& doc = *services.pDoc;
+    // A full rebuild has already cleared the flag: what could not be queued must raise it again.
+    auto stillToProgram = [&services] {
+        if (services.setDataToProgram)
+            services.setDataToProgram(1);
+    };
     try {
         CSetTarviks2 controllers;
         controllers.m_strFolder = services.strDatabaseFolder;
@@ -119,6 +124,7 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                         // Nothing of this controller is queued and its copy stays: the next
                         // programming sends the same bytes.
                         AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
+                        stillToProgram();
                         return false;
                     }
                     if (generated) {
@@ -135,6 +141,7 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         }
     } catch (const CDatabaseException& e) {
         e.ReportError();
+        stillToProgram();
         return false;
     }
     if (services.setDataToProgram)

@@ -37,7 +37,7 @@ bool ProgramControllers(const CProgrammingServices& services, long controllerID)
 // Queues, for every controller (controllerID 0) or the one given, its whole image when it was never
 // programmed from this installation, else the bytes that differ from its last programmed copy, and
 // makes the image the new copy. A controller's commands are stored together; when storing fails the
-// work stops with a message, that controller's copy is kept and the data-to-program flag stays set.
+// work stops with a message, that controller's copy is kept and the data-to-program flag is set.
 // 1 when done; 0 when nothing matched, a store failed or a database error stopped it.
 bool GenerateNetworkData(const CProgrammingServices& services, long controllerID);
 

@@ -42,8 +42,8 @@ bool ProgramControllers(const CProgrammingServices& services, long controllerID)
 bool GenerateNetworkData(const CProgrammingServices& services, long controllerID);
 
 // Removes the last programmed copy of every controller at the given node addresses (network in the
-// high four bits), so that their whole images are queued again.
-void ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses);
+// high four bits), so that their whole images are queued again. False when a copy may be left.
+bool ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses);
 
 // The document's queue: its recordset, its count and its queue folder.
 CNetCommandQueue DocumentQueue(CCVDoc& doc);

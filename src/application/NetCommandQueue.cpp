@@ -239,7 +239,8 @@ bool CNetCommandQueue::HasNodeCommand(uint8_t net, uint8_t node) {
     }
 }
 
-std::vector<uint8_t> CNetCommandQueue::Recover() {
+std::vector<uint8_t>
+CNetCommandQueue::Recover(const std::function<bool(const std::vector<uint8_t>& lost)>& beforeDelete) {
     std::set<uint8_t> lost;
     std::set<QString> keep;
     try {
@@ -272,6 +273,8 @@ std::vector<uint8_t> CNetCommandQueue::Recover() {
             bad.push_back(row.id);
             lost.insert(uint8_t((row.net & 0x0F) << 4 | (row.node & 0x0F)));
         }
+        if (!bad.empty() && beforeDelete && !beforeDelete(std::vector<uint8_t>(lost.begin(), lost.end())))
+            bad.clear();
         m_count = int(rows.size() - bad.size());
         if (!bad.empty()) {
             auto file = m_set.File();

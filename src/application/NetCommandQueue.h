@@ -45,10 +45,13 @@ public:
     bool IsNetCommandQueueEmpty();
 
     // At opening, before counting: removes files without a valid row, and rows whose file is
-    // missing, named otherwise or damaged. The nodes that lost rows are returned (network in the
+    // missing, named otherwise or damaged. The nodes that lose rows are returned (network in the
     // high four bits), so that the caller sends their whole image again; the count is that of the
-    // rows left. Reports database errors.
-    std::vector<uint8_t> Recover();
+    // rows left. beforeDelete gets those nodes before any row goes: a crash after the rows went
+    // must not leave their copies claiming the bytes were queued. When it answers false the rows
+    // stay, for the next opening to try again. Reports database errors.
+    std::vector<uint8_t>
+    Recover(const std::function<bool(const std::vector<uint8_t>& lost)>& beforeDelete = {});
 
     // The commands of one controller, stored together: rows are added in one transaction, files are
     // written under temporary names, and Commit makes them durable, renames them and commits the

@@ -12,8 +12,11 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +56,15 @@ ECopy LookForCopy(const QString& path) {
     return ECopy::Present;
 }
 
+bool SyncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT; // no folder, no copy
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // Replaces the last programmed copy whole or not at all.
 bool ReplaceCopy(const QString& imagePath, const QString& copyPath) {
     QFile image(imagePath);
@@ -73,6 +85,11 @@ const char kStoreError[] = "Error adding command to com command queue.";
 
 bool GenerateNetworkData(const CProgrammingServices& services, long controllerID) {
     CCVDoc& doc = *services.pDoc;
+    // A full rebuild has already cleared the flag: what could not be queued must raise it again.
+    auto stillToProgram = [&services] {
+        if (services.setDataToProgram)
+            services.setDataToProgram(1);
+    };
     try {
         CSetTarviks2 controllers;
         controllers.m_strFolder = services.strDatabaseFolder;
@@ -119,6 +136,7 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                         // Nothing of this controller is queued and its copy stays: the next
                         // programming sends the same bytes.
                         AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
+                        stillToProgram();
                         return false;
                     }
                     if (generated) {
@@ -135,6 +153,7 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         }
     } catch (const CDatabaseException& e) {
         e.ReportError();
+        stillToProgram();
         return false;
     }
     if (services.setDataToProgram)
@@ -143,9 +162,10 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
     return true;
 }
 
-void ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses) {
+bool ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses) {
     if (nodeAddresses.empty())
-        return;
+        return true;
+    bool removed = true;
     try {
         const std::map<qint32, uint8_t> nets = ReadNetworks(services.strDatabaseFolder);
         CSetTarviks2 controllers;
@@ -158,12 +178,17 @@ void ForgetLastProgrammed(const CProgrammingServices& services, const std::vecto
             const uint8_t address = uint8_t((net->second & 0x0F) << 4 | (controllers.m_NodeAddress & 0x0F));
             const QString fileName = controllers.GetFileName();
             if (!fileName.isEmpty() &&
-                std::find(nodeAddresses.begin(), nodeAddresses.end(), address) != nodeAddresses.end())
-                QFile::remove(services.pDoc->BuildPath(PATH_LAST_PROGRAMMED, fileName));
+                std::find(nodeAddresses.begin(), nodeAddresses.end(), address) != nodeAddresses.end()) {
+                const QString copy = services.pDoc->BuildPath(PATH_LAST_PROGRAMMED, fileName);
+                removed = (QFile::remove(copy) || LookForCopy(copy) == ECopy::Absent) && removed;
+            }
         }
     } catch (const CDatabaseException& e) {
         e.ReportError();
+        return false;
     }
+    // The removals must be on disk before the rows that needed them go.
+    return SyncFolder(services.pDoc->BuildPath(PATH_LAST_PROGRAMMED, QString())) && removed;
 }
 
 CNetCommandQueue DocumentQueue(CCVDoc& doc) {
@@ -188,8 +213,9 @@ void RecoverNetCommands(CCVDoc& doc) {
     if (!doc.m_setNetCommands.IsOpen())
         return;
     CNetCommandQueue queue = DocumentQueue(doc);
-    const std::vector<uint8_t> lost = queue.Recover();
-    ForgetLastProgrammed(DocumentProgrammingServices(doc, queue), lost);
+    const CProgrammingServices services = DocumentProgrammingServices(doc, queue);
+    const std::vector<uint8_t> lost = queue.Recover(
+        [&services](const std::vector<uint8_t>& nodes) { return ForgetLastProgrammed(services, nodes); });
     if (!lost.empty())
         doc.SetDataToProgram(true);
 }

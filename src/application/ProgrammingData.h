@@ -37,13 +37,13 @@ bool ProgramControllers(const CProgrammingServices& services, long controllerID)
 // Queues, for every controller (controllerID 0) or the one given, its whole image when it was never
 // programmed from this installation, else the bytes that differ from its last programmed copy, and
 // makes the image the new copy. A controller's commands are stored together; when storing fails the
-// work stops with a message, that controller's copy is kept and the data-to-program flag stays set.
+// work stops with a message, that controller's copy is kept and the data-to-program flag is set.
 // 1 when done; 0 when nothing matched, a store failed or a database error stopped it.
 bool GenerateNetworkData(const CProgrammingServices& services, long controllerID);
 
 // Removes the last programmed copy of every controller at the given node addresses (network in the
-// high four bits), so that their whole images are queued again.
-void ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses);
+// high four bits), so that their whole images are queued again. False when a copy may be left.
+bool ForgetLastProgrammed(const CProgrammingServices& services, const std::vector<uint8_t>& nodeAddresses);
 
 // The document's queue: its recordset, its count and its queue folder.
 CNetCommandQueue DocumentQueue(CCVDoc& doc);

@@ -197,4 +197,28 @@ TEST_F(ProgrammingTest, RowsLostAtOpeningSendTheirControllerWhole) {
     EXPECT_EQ(Programmed(0x24, QByteArray(TK_MEMORY_128K, '\0')), ReadBytes(ImagePath(2, 4)));
 }
 
+TEST_F(ProgrammingTest, RowsLostAtOpeningGoOnlyOnceTheirCopyIsGone) {
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    QFile::remove(QueueFolder() + u'/' + RowsOf(0x24)[10].fileName);
+    size_t rowsWhileForgetting = 0;
+    auto forget = [&](const std::vector<uint8_t>& lost) {
+        rowsWhileForgetting = Rows().size();
+        return ForgetLastProgrammed(Services(), lost);
+    };
+    // A copy that cannot be removed: the row stays for the next opening.
+    const QByteArray copy4 = ReadBytes(CopyPath(2, 4));
+    ASSERT_TRUE(QFile::remove(CopyPath(2, 4)));
+    ASSERT_TRUE(QDir().mkpath(CopyPath(2, 4) + QStringLiteral("/in the way")));
+    EXPECT_EQ(queue->Recover(forget), std::vector<uint8_t>{0x24});
+    EXPECT_EQ(Rows().size(), 528u);
+
+    ASSERT_TRUE(QDir(CopyPath(2, 4)).removeRecursively());
+    WriteBytes(CopyPath(2, 4), copy4);
+    EXPECT_EQ(queue->Recover(forget), std::vector<uint8_t>{0x24});
+    EXPECT_EQ(rowsWhileForgetting, 528u);
+    EXPECT_EQ(Rows().size(), 527u);
+    EXPECT_FALSE(QFile::exists(CopyPath(2, 4)));
+    EXPECT_TRUE(QFile::exists(CopyPath(2, 3)));
+}
+
 } // namespace

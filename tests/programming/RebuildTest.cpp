@@ -266,6 +266,17 @@ TEST_F(RebuildTest, FailuresStopWithTheirMessageAndKeepTheDataToProgram) {
     EXPECT_EQ(DirtyRows(), 5);
     EXPECT_EQ(usedPages, 5);
     EXPECT_TRUE(Rows().empty());
+
+    // The rebuild succeeds and clears the flag, then the fifth store fails: the flag is raised again.
+    boxes.Clear();
+    ASSERT_TRUE(g_setCards.FindFirst(Crit("IDNumber") == 5000));
+    g_setCards.Delete();
+    ASSERT_TRUE(QDir(QueueFolder()).mkdir(QStringLiteral("NetCommands5.dat.tmp")));
+    EXPECT_FALSE(ProgramControllers(Services(), 0));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error adding command to com command queue.")});
+    EXPECT_EQ(usedPages, 0);
+    EXPECT_EQ(dataToProgram, 1);
+    EXPECT_TRUE(Rows().empty());
 }
 
 TEST_F(RebuildTest, ProgramAfterOneChangeSendsOnlyThatCardholder) {

@@ -32,18 +32,6 @@ namespace {
 const QString kRecentFiles = QStringLiteral("Recent File List");
 constexpr int kRecentFileCount = 4;
 
-// Another installation starts with every network and node in its normal state.
-void ResetNodeTables() {
-    for (int net = 0; net < MAX_NETWORKS; ++net) {
-        g_ucNetState[net] = 0;
-        for (int node = 0; node < MAX_NODES; ++node) {
-            g_bReprogramForced[net][node] = 0;
-            g_bGlobalDataChanged[net][node] = 0;
-            g_ucNodeState[net][node] = NODE_STATE_ALIVE;
-        }
-    }
-}
-
 QString RecentKey(int n) {
     return QStringLiteral("File%1").arg(n + 1);
 }
@@ -112,7 +100,7 @@ void CCVApp::OnFileOpen() {
     QString path;
     if (!g_fnDlgInstallationsOpen || g_fnDlgInstallationsOpen(path) != IDOK)
         return;
-    ResetNodeTables();
+    ResetNetworkStates();
     OpenDocumentFile(path);
     if (m_pMainWnd)
         m_pMainWnd->OnCommand(ID_VIEW_MENU);
@@ -126,7 +114,7 @@ bool CCVApp::OnOpenRecentFile(int n) {
         return false;
     if (m_pMainWnd)
         m_pMainWnd->OnCommand(ID_VIEW_MENU);
-    ResetNodeTables();
+    ResetNetworkStates();
     OpenDocumentFile(recent[n]);
     return true;
 }

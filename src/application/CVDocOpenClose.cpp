@@ -25,16 +25,6 @@ constexpr qint64 kCompactScratchAbove = 512000;
 // The document whose hooks the image and directory code call.
 CCVDoc* g_pHookOwner = nullptr;
 
-void ResetNetworkStates() {
-    for (int net = 0; net < MAX_NETWORKS; ++net) {
-        g_ucNetState[net] = 0;
-        for (int node = 0; node < MAX_NODES; ++node) {
-            g_bReprogramForced[net][node] = 0;
-            g_bGlobalDataChanged[net][node] = 0;
-            g_ucNodeState[net][node] = NODE_STATE_ALIVE;
-        }
-    }
-}
 } // namespace
 
 bool CCVDoc::OnNewDocument() {

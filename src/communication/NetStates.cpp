@@ -8,3 +8,14 @@ unsigned char g_ucNodeState[MAX_NETWORKS][MAX_NODES] = {ALIVE_ROW, ALIVE_ROW, AL
                                                         ALIVE_ROW, ALIVE_ROW, ALIVE_ROW, ALIVE_ROW};
 int g_bGlobalDataChanged[MAX_NETWORKS][MAX_NODES] = {};
 int g_bReprogramForced[MAX_NETWORKS][MAX_NODES] = {};
+
+void ResetNetworkStates() {
+    for (int net = 0; net < MAX_NETWORKS; ++net) {
+        g_ucNetState[net] = 0;
+        for (int node = 0; node < MAX_NODES; ++node) {
+            g_bReprogramForced[net][node] = 0;
+            g_bGlobalDataChanged[net][node] = 0;
+            g_ucNodeState[net][node] = NODE_STATE_ALIVE;
+        }
+    }
+}

@@ -16,3 +16,6 @@ extern unsigned char g_ucNodeState[MAX_NETWORKS][MAX_NODES];
 extern int g_bGlobalDataChanged[MAX_NETWORKS][MAX_NODES];
 // A forced reprogramming was requested after the node reported local programming.
 extern int g_bReprogramForced[MAX_NETWORKS][MAX_NODES];
+
+// Another installation starts with every network and node in its normal state.
+void ResetNetworkStates();

@@ -1,5 +1,7 @@
 #include "platform/Codec1252.h"
 
+#include <QStringDecoder>
+
 namespace {
 // 0x80-0x9F; the five holes map to the C1 control of the same value, as Windows does.
 const char16_t kHigh[32] = {
@@ -45,4 +47,14 @@ QByteArray FixedCp1252(const QString& text, int width) {
     QByteArray out = ToCp1252(text).left(width);
     out.append(QByteArray(width - out.size(), ' '));
     return out;
+}
+
+QString DecodeUtf8Or1252(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = FromCp1252(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <algorithm>
 #include <climits>
 
@@ -49,14 +48,8 @@ void CIniFile::Reload() {
     m_unreadable = !m_exists && file.exists();
     if (!m_exists)
         return;
-    QByteArray bytes = file.readAll();
     // Files written by the Windows program are in its 8-bit code page; ours are UTF-8.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = FromCp1252(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const QString text = DecodeUtf8Or1252(file.readAll());
     m_lines = text.split(QLatin1Char('\n'));
     if (!m_lines.isEmpty() && m_lines.last().isEmpty())
         m_lines.removeLast();

@@ -6,7 +6,6 @@
 #include <QIODevice>
 #include <QMap>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <optional>
 
 namespace {
@@ -116,16 +115,6 @@ std::optional<ParsedValue> ParseValueLine(const QString& line) {
     return ParsedValue{*name, value};
 }
 
-QString DecodeText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = FromCp1252(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
 // Groups the store's keys ("Section/Value") by section; the top key's own values under "".
 QMap<QString, QList<std::pair<QString, QVariant>>> BySection(const QSettings::SettingsMap& map) {
     QMap<QString, QList<std::pair<QString, QVariant>>> sections;
@@ -157,7 +146,7 @@ bool WriteStoreFile(QIODevice& device, const QSettings::SettingsMap& map) {
 }
 
 bool ReadStoreFile(QIODevice& device, QSettings::SettingsMap& map) {
-    const QStringList lines = DecodeText(device.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = DecodeUtf8Or1252(device.readAll()).split(QLatin1Char('\n'));
     QString prefix;
     for (QString line : lines) {
         line = line.trimmed();
@@ -268,7 +257,7 @@ bool CSettingsStore::ImportRegFile(const QString& path, int* refused) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QStringList lines = DecodeText(file.readAll()).split(QLatin1Char('\n'));
+    QStringList lines = DecodeUtf8Or1252(file.readAll()).split(QLatin1Char('\n'));
     while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
         lines.removeFirst();
     if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("REGEDIT4"))

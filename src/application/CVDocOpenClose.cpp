@@ -216,6 +216,7 @@ bool CCVDoc::OpenNetCommands() {
         e.ReportError();
         return false;
     }
+    DocumentQueue(*this).EnsureNodeIndex();
     return true;
 }
 

@@ -85,11 +85,13 @@ void CSerialPort::Attach(int fd, const QString& devicePath) {
 }
 
 bool CSerialPort::Configure() {
+    m_failedStep = ConfigureStep::GetState;
     if (m_fd < 0)
         return Fail(EBADF);
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0)
         return Fail(errno);
+    m_failedStep = ConfigureStep::BuildState;
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -98,8 +100,10 @@ bool CSerialPort::Configure() {
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, B9600) != 0 || ::cfsetospeed(&tio, B9600) != 0)
         return Fail(errno);
+    m_failedStep = ConfigureStep::SetState;
     if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
         return Fail(errno);
+    m_failedStep = ConfigureStep::None;
     return true;
 }
 

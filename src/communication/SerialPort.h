@@ -52,8 +52,11 @@ public:
     bool Open(const QString& devicePath);
     // Takes over a descriptor already open on a terminal (a modem's data line); the port closes it.
     void Attach(int fd, const QString& devicePath);
-    // 9600 baud, 8 data bits, no parity, 1 stop bit, raw, no flow control. False with Error() set.
+    // 9600 baud, 8 data bits, no parity, 1 stop bit, raw, no flow control. False with Error() and
+    // FailedStep() set.
+    enum class ConfigureStep { None, GetState, BuildState, SetState };
     bool Configure();
+    ConfigureStep FailedStep() const { return m_failedStep; }
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -77,6 +80,7 @@ private:
 
     int m_fd = -1;
     int m_error = 0;
+    ConfigureStep m_failedStep = ConfigureStep::None;
     QString m_path;
 };
 

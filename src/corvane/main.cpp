@@ -1,5 +1,10 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "application/NetCommandQueue.h"
+#include "application/ProgrammingData.h"
+#include "communication/Communication.h"
+#include "engine/Net.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
@@ -49,6 +54,32 @@ void QuitOnTerminationSignals(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The send model answers what the queue, the command record and the document ask of the engine.
+void WireSendModel(CNet& net, CSerialComm& serial) {
+    g_pNet = &net;
+    g_pSerialComm = &serial;
+    g_fnNodeExists = [&net](uint8_t n, uint8_t node) { return net.NodeExists(n, node); };
+    g_fnBeforeStoreCommand = [&net](uint8_t address) { net.BeforeStoreCommand(address); };
+    CCVDoc::Frame().isNetActive = [&net](uint8_t n) { return net.IsNetActive(n); };
+    net.m_fnQueue = []() -> std::optional<CNetCommandQueue> {
+        if (!theApp.m_pDocument)
+            return std::nullopt;
+        return DocumentQueue(*theApp.m_pDocument);
+    };
+    net.m_fnShowNetworkStatus = [] {
+        if (CCVDoc::Frame().showNetworkStatus)
+            CCVDoc::Frame().showNetworkStatus();
+    };
+}
+
+void UnwireSendModel() {
+    g_fnNodeExists = {};
+    g_fnBeforeStoreCommand = {};
+    CCVDoc::Frame().isNetActive = {};
+    g_pNet = nullptr;
+    g_pSerialComm = nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +99,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    CNet sendModel;
+    CSerialComm serialLink;
+    WireSendModel(sendModel, serialLink);
+
     int code = 1;
     if (theApp.InitInstance(QApplication::arguments().mid(1)))
         code = g_terminated ? 0 : QApplication::exec();
@@ -75,6 +110,7 @@ int main(int argc, char** argv) {
     if (g_bClassRegistered)
         theApp.SaveProgramSettings();
     theApp.DestroyMainWindow();
+    UnwireSendModel();
     SetMessageBoxService(nullptr);
     return code;
 }

@@ -1,8 +1,8 @@
 // The send model over a real queue on disk: the order in which in-memory commands, lock-outs,
 // queued writes and unlocks leave for each node.
 #include "engine/Net.h"
-#include "application/NetCommandQueue.h"
 #include "communication/Frame.h"
+#include "communication/NetCommandQueue.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetNetCommands.h"
 #include "support/ScriptedMessageBox.h"

@@ -8,6 +8,7 @@
 #include "communication/CommControlForm.h"
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
+#include "views/DocumentView.h"
 #include "views/FrameCommands.h"
 #include "views/ViewClasses.h"
 
@@ -80,12 +81,20 @@ void CMainFrame::InstallDocumentServices() {
     services.goOfflinePrompt = [](bool ask, bool resetView) { return GoOfflinePrompt(ask, resetView); };
     services.addToRecentFiles = [](const QString& path) { theApp.AddToRecentFileList(path); };
     services.requireOnline = [](bool showMessage) { return RequireOnline(showMessage); };
+    services.updateAllViews = [this] { UpdateAllViews(); };
     services.showNetworkStatus = [this] {
         if (!CViewClasses::Exists(RUNTIME_CLASS(CRPNetworkStatusForm)))
             return;
         SetLeftPane(RUNTIME_CLASS(CRPBlankPane));
         SetRightPane(1, RUNTIME_CLASS(CRPNetworkStatusForm));
     };
+}
+
+void CMainFrame::UpdateAllViews() {
+    for (QWidget* pane : {m_pLeftView, static_cast<QWidget*>(m_pCommForm), m_pRightView}) {
+        if (auto* view = dynamic_cast<CDocumentView*>(pane))
+            view->OnUpdate();
+    }
 }
 
 void CMainFrame::OnCreateClient() {

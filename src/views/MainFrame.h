@@ -38,6 +38,8 @@ public:
     // right pane; nullptr for any other pair.
     QWidget* GetPane(int row, int column) const;
     CCommControlForm* GetCommForm() const { return m_pCommForm; }
+    // Every pane view that shows the document's data shows it again.
+    void UpdateAllViews();
     // The view that gets commands the frame does not handle.
     QWidget* GetActiveView() const { return m_pActiveView; }
 

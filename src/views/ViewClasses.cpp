@@ -4,6 +4,7 @@
 #include "views/MainMenu.h"
 #include "views/RPBlankPane.h"
 #include "views/RPNavigationHelp.h"
+#include "views/RPReportEditView.h"
 
 #include <QHash>
 #include <QWidget>
@@ -22,6 +23,7 @@ QHash<QString, CViewClasses::Factory>& Registry() {
         {RUNTIME_CLASS(CMainMenu), Make<CMainMenu>()},
         {RUNTIME_CLASS(CRPNavigationHelp), Make<CRPNavigationHelp>()},
         {RUNTIME_CLASS(CCommControlForm), Make<CCommControlForm>()},
+        {RUNTIME_CLASS(CRPReportEditView), Make<CRPReportEditView>()},
     };
     return registry;
 }

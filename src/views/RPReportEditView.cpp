@@ -15,6 +15,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 // "Courier New" where it is installed, else the system's monospaced face.
@@ -127,12 +129,15 @@ bool CRPReportEditView::PrintReport(QPrinter& printer) {
     if (!painter.begin(&printer))
         return false;
     for (int page = first; page <= last; ++page) {
-        // A page that would begin at the end of the text is not printed.
-        if (page > first) {
-            if (m_pDoc->ReportPageBreaks(7, TextPos(0, page), 0))
-                break;
+        // The line feed closing the last controller part would take a sheet of its own: pages that
+        // hold nothing but line feeds up to the end of the text are not printed.
+        const QString& text = m_pDoc->m_strReport;
+        const int start = TextPos(0, page);
+        if (page > first && std::all_of(text.begin() + qMin<qsizetype>(start, text.size()), text.end(),
+                                        [](QChar c) { return c == u'\n'; }))
+            break;
+        if (page > first)
             printer.newPage();
-        }
         int y = 0;
         PrintPageHeader(painter, page, y);
         if (!PrintPageBody(painter, page, y))

@@ -184,8 +184,7 @@ void CCVDoc::BuildSystemReport() {
         e.ReportError();
     }
     ReportPageBreaks(5, 0, 0);
-    if (Frame().updateAllViews)
-        Frame().updateAllViews();
+    DocumentHost().UpdateAllViews();
 }
 
 void CCVDoc::AppendReportInstallation() {

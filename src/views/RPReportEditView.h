@@ -1,7 +1,7 @@
 #pragma once
 
 #include "application/CVDoc.h"
-#include "views/DocumentView.h"
+#include "views/ViewClasses.h"
 
 #include <QFont>
 #include <QTextCharFormat>
@@ -13,7 +13,7 @@ class QPrinter;
 // The system report in the right pane: the document's report text, read-only, monospaced, its
 // headings underlined; printed page by page as the document's page starts say, each page under a
 // header of its own.
-class CRPReportEditView : public QTextEdit, public CDocumentView, public CReportTextControl {
+class CRPReportEditView : public QTextEdit, public CUpdatableView, public CReportTextControl {
     Q_OBJECT
 public:
     explicit CRPReportEditView(QWidget* parent = nullptr);

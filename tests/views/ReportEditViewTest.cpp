@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTextCursor>
+#include <memory>
 
 namespace {
 
@@ -23,10 +24,19 @@ QStringList PdfPages(const QString& pdf) {
     return pages;
 }
 
+// The program's document host hands the update of the views to the main window.
+struct FrameUpdatingHost : TestDocumentHost {
+    void UpdateAllViews() override {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->UpdateAllViews();
+    }
+};
+
 class ReportViewTest : public ReportTest {
 protected:
     void SetUp() override {
         ReportTest::SetUp();
+        m_frameHostScope = std::make_unique<CScopedHost<IDocumentHost>>(&m_frameHost);
         CClock::SetNow(QDateTime(QDate(2026, 12, 17), QTime(15, 4)));
         m_frame = new CMainFrame(&m_doc);
         m_frame->SetRightPane(13, RUNTIME_CLASS(CRPReportEditView));
@@ -35,6 +45,7 @@ protected:
     }
     void TearDown() override {
         delete m_frame;
+        m_frameHostScope.reset();
         CClock::SetNow(QDateTime());
         ReportTest::TearDown();
     }
@@ -62,6 +73,8 @@ protected:
         m_view->OnUpdate();
     }
 
+    FrameUpdatingHost m_frameHost;
+    std::unique_ptr<CScopedHost<IDocumentHost>> m_frameHostScope;
     CMainFrame* m_frame = nullptr;
     CRPReportEditView* m_view = nullptr;
     TempFolder m_folder;

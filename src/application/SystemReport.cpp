@@ -145,6 +145,14 @@ void CCVDoc::AppendUnderlined(const QString& text) {
 }
 
 void CCVDoc::BuildSystemReport() {
+    // Without an open installation there is nothing to report, and no database folder to read.
+    if (!m_bInstallationOpen) {
+        m_strReport.clear();
+        ReportUnderline(0, nullptr, 0, 0);
+        ReportPageBreaks(0, 0, 0);
+        DocumentHost().UpdateAllViews();
+        return;
+    }
     // The report shows the file's state; when it cannot be read the load has said so and the
     // settings stand as they were.
     LoadSaveGlobalSettings(true, false);

@@ -209,6 +209,14 @@ TEST_F(DocumentTest, ReportWithoutControllers) {
                                               "[A]   Not enabled\n[B]   Not enabled\n")));
 }
 
+TEST_F(DocumentTest, NoReportWithoutAnOpenInstallation) {
+    m_doc.m_strReport = QStringLiteral("old\n");
+    m_doc.BuildSystemReport();
+    EXPECT_TRUE(m_doc.m_strReport.isEmpty());
+    EXPECT_EQ(m_doc.ReportPageBreaks(10, 0, 0), 0);
+    EXPECT_TRUE(m_doc.m_anUnderlineStart.empty());
+}
+
 TEST_F(ReportTest, ControllerWhoseImageCannotBeReadIsLeftOut) {
     ASSERT_TRUE(QFile::remove(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik11.dat"))));
     m_doc.BuildSystemReport();

@@ -1,10 +1,13 @@
 #include "document/ReportFixture.h"
 #include "platform/Clock.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "views/MainFrame.h"
 #include "views/RPReportEditView.h"
 #include "views/ViewClasses.h"
 
+#include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTest>
@@ -142,6 +145,40 @@ TEST_F(ReportViewTest, PrintsThePagesTheDocumentMarks) {
 
     // The same report printed again gives the same pages.
     EXPECT_EQ(PrintToPdf(QStringLiteral("again.pdf")), pages);
+}
+
+TEST_F(ReportViewTest, PrintCommandTakesThePrinterOrPdfFileOfThePrintDialog) {
+    m_doc.BuildSystemReport();
+    ScriptedDialogs dialogs;
+    const QString pdf = m_folder.File(QStringLiteral("dialog.pdf"));
+    dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
+        auto* print = qobject_cast<QPrintDialog*>(dialog);
+        EXPECT_NE(print, nullptr);
+        if (!print)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(print->minPage(), 1);
+        EXPECT_EQ(print->maxPage(), m_doc.ReportPageBreaks(10, 0, 0));
+        const QMarginsF margins = print->printer()->pageLayout().margins(QPageLayout::Point);
+        EXPECT_DOUBLE_EQ(margins.left(), 37.5);
+        EXPECT_DOUBLE_EQ(margins.top(), 37.5);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    m_view->Print();
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 7);
+    EXPECT_TRUE(pages[0].contains(QLatin1String("Page 01")));
+    EXPECT_TRUE(pages[6].contains(QLatin1String("Page 07")));
+
+    // Cancelled: nothing printed.
+    const QString none = m_folder.File(QStringLiteral("cancelled.pdf"));
+    dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
+        qobject_cast<QPrintDialog*>(dialog)->printer()->setOutputFileName(none);
+        return int(QDialog::Rejected);
+    });
+    m_view->Print();
+    EXPECT_FALSE(QFile::exists(none));
 }
 
 TEST_F(ReportViewTest, LongPagesBreakAfterTheirSixtySixthLine) {

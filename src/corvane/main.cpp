@@ -1,8 +1,10 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "platform/MessageBox.h"
+#include "platform/PercentProgress.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
+#include "views/ProgressDlg.h"
 #include "views/QtMessageBox.h"
 
 #include <QApplication>
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
     CQtMessageBoxService qtMessageBoxes;
     if (IsDisplayAvailable())
         SetMessageBoxService(&qtMessageBoxes);
+    // Long work below the views reports its progress in the percent window.
+    SetPercentProgressFactory(OpenPercentProgressDlg);
 
     // The program folder is the current folder: installations, operators and the task log are found there.
     if (EnterProgramFolder().isEmpty()) {

@@ -2,6 +2,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
+#include "application/DaylightSaving.h"
 #include "application/FrameHelpers.h"
 #include "application/ProgramFiles.h"
 #include "application/ProgramHelpers.h"
@@ -10,6 +11,8 @@
 #include "application/ViewerSetup.h"
 #include "communication/CommCommand.h"
 #include "communication/NetStates.h"
+#include "database/GlobalRecordsets.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/SettingsStore.h"
@@ -321,7 +324,8 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     if (cmd.m_nShellCommand == ShellCommand::FileShell && OpenDocumentFile(cmd.m_strFileName))
         m_pMainWnd->OnCommand(ID_VIEW_MENU);
 
-    // 21.
+    // 21. The daylight-saving watch starts from the states of now.
+    UpdateDaylightSavingStates(g_setTKNetworks, m_abDaylightSaving, CClock::Now().toSecsSinceEpoch());
     m_bStartupFinished = 1;
     return true;
 }

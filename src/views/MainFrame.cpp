@@ -3,6 +3,7 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/DaylightSaving.h"
 #include "application/FrameHelpers.h"
 #include "application/ProgramHelpers.h"
 #include "communication/CommControlForm.h"
@@ -38,9 +39,6 @@ public:
 
 } // namespace
 
-std::function<void()> g_fnQueueSetTimeAllNets;
-std::function<void()> g_fnRemoveTrayIcon;
-
 CMainFrame* GetMainFrame() {
     return s_mainFrame;
 }
@@ -57,9 +55,18 @@ CMainFrame::CMainFrame(CCVDoc* document, QWidget* parent) : QMainWindow(parent),
     setWindowTitle(QStringLiteral("Corvane"));
     InstallDocumentServices();
     CreateCommands();
+    CreateBars();
     OnCreateClient();
     UpdateViewButtons(ID_VIEW_MENU);
     UpdateCommandUI();
+    if (m_pDocument) {
+        connect(m_pDocument, &CCVDoc::DataToProgramChanged, this, [this](bool flag) {
+            if (flag)
+                AddTrayIcon();
+            else
+                RemoveTrayIcon();
+        });
+    }
 }
 
 CMainFrame::~CMainFrame() {
@@ -154,6 +161,8 @@ void CMainFrame::CreateCommands() {
             action->setShortcut(QKeySequence(v.key));
         viewMenu->addAction(action);
     }
+    m_pSetupMenu = CreateSetupMenu();
+    menuBar()->addMenu(m_pSetupMenu);
     QMenu* reportsMenu = menuBar()->addMenu(QStringLiteral("Reports"));
     reportsMenu->setObjectName(QStringLiteral("menuReports"));
     reportsMenu->addAction(
@@ -172,6 +181,7 @@ void CMainFrame::CreateCommands() {
                                   &CMainFrame::OnSetInstallationTime);
     setTime->setStatusTip(QStringLiteral("Set the time for the whole installation"));
     setTime->setToolTip(QStringLiteral("Set installation time"));
+    AddCommand(ID_PRIORITY_ACCESS, QStringLiteral("Priority Access"), &CMainFrame::OnPriorityAccess);
 
     connect(viewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     connect(reportsMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
@@ -210,11 +220,6 @@ void CMainFrame::UpdateCommandUI() {
 
 bool CMainFrame::OnCommand(int command) {
     UpdateCommandUI();
-    // The document's own commands.
-    if (command == ID_PRIORITY_ACCESS && m_pDocument) {
-        m_pDocument->OnPriorityAccess();
-        return true;
-    }
     QAction* action = m_actions.value(command);
     if (!action) {
         // Commands the frame does not know go to the active view, the communication form.
@@ -369,6 +374,12 @@ void CMainFrame::OnViewReports() {
     ShowViews(ID_VIEW_REPORTS, RUNTIME_CLASS(CMenuReports), RUNTIME_CLASS(CRPBlankPane), 11, 14);
 }
 
+void CMainFrame::OnPriorityAccess() {
+    // The document's own command.
+    if (m_pDocument)
+        m_pDocument->OnPriorityAccess();
+}
+
 void CMainFrame::OnAppAbout() {
     theApp.OnAppAbout();
 }
@@ -402,8 +413,8 @@ void CMainFrame::OnSetInstallationTime() {
     if (!m_pCommForm->m_bConnected)
         AfxMessageBox(QStringLiteral("Network is not connected. Please connect to the networks."),
                       MB_ICONINFORMATION);
-    if (g_fnQueueSetTimeAllNets)
-        g_fnQueueSetTimeAllNets();
+    if (INetworkTimeService* service = GetNetworkTimeService())
+        service->QueueSetTimeAllNets();
     m_pCommForm->ProcessQueue();
 }
 
@@ -417,8 +428,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     CWaitCursor wait;
     if (m_pCommForm->m_bConnected)
         m_pCommForm->DisconnectFromNet();
-    if (g_fnRemoveTrayIcon)
-        g_fnRemoveTrayIcon();
+    RemoveTrayIcon();
     for (QWidget* pane : {m_pRightView, m_pLeftView, static_cast<QWidget*>(m_pCommForm)}) {
         if (pane)
             pane->close();

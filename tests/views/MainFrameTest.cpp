@@ -2,6 +2,7 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/DaylightSaving.h"
 #include "application/FrameHelpers.h"
 #include "communication/CommControlForm.h"
 #include "memory_image/TKMemory.h"
@@ -270,8 +271,13 @@ TEST_F(MainFrameTest, SetInstallationTimeQueuesEvenWhileOffLine) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->statusTip(), QStringLiteral("Set the time for the whole installation"));
     EXPECT_EQ(action->toolTip(), QStringLiteral("Set installation time"));
-    int queued = 0;
-    g_fnQueueSetTimeAllNets = [&queued] { ++queued; };
+    struct Recorder : INetworkTimeService {
+        int queued = 0;
+        void QueueSetTimeAllNets() override { ++queued; }
+        void NotifyDstChange(bool, bool) override {}
+    } recorder;
+    int& queued = recorder.queued;
+    SetNetworkTimeService(&recorder);
     const struct {
         int connected;
         QStringList texts;
@@ -290,7 +296,7 @@ TEST_F(MainFrameTest, SetInstallationTimeQueuesEvenWhileOffLine) {
             EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONINFORMATION);
         EXPECT_EQ(queued, 1) << c.connected;
     }
-    g_fnQueueSetTimeAllNets = nullptr;
+    SetNetworkTimeService(nullptr);
     GetCommForm()->m_bConnected = 0;
 }
 

@@ -5,10 +5,6 @@
 
 #include <ctime>
 
-namespace {
-INetworkTimeService* s_networkTime = nullptr;
-}
-
 bool IsDaylightSavingAt(qint64 secsSinceEpoch, int hoursOffset) {
     const std::time_t when = std::time_t(secsSinceEpoch + qint64(hoursOffset) * 3600);
     // The zone may have been changed (TZ) since the last call.
@@ -50,12 +46,4 @@ bool UpdateDaylightSavingStates(CSetTKNetworks& set, unsigned char (&states)[8],
         // The next tick of the clock tries again.
     }
     return changed;
-}
-
-void SetNetworkTimeService(INetworkTimeService* service) {
-    s_networkTime = service;
-}
-
-INetworkTimeService* GetNetworkTimeService() {
-    return s_networkTime;
 }

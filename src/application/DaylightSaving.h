@@ -16,17 +16,3 @@ int NetworkHoursOffset(qint16 field);
 // states[Net - 1]; true when a stored state changed. The recordset's current row is kept; nothing is
 // read while a row is being edited or the recordset is closed.
 bool UpdateDaylightSavingStates(CSetTKNetworks& set, unsigned char (&states)[8], qint64 now);
-
-// What the frame asks of the network engine when the installation's time must be set. The engine
-// fills it at start-up; with none installed nothing is queued or shown.
-class INetworkTimeService {
-public:
-    virtual ~INetworkTimeService() = default;
-    // Queues a set-time command to node 1 of every active network.
-    virtual void QueueSetTimeAllNets() = 0;
-    // Tells the operator that daylight saving time changed in the installation.
-    virtual void NotifyDstChange(bool timeAlreadySent, bool connected) = 0;
-};
-
-void SetNetworkTimeService(INetworkTimeService* service);
-INetworkTimeService* GetNetworkTimeService();

@@ -1,10 +1,11 @@
+#include "corvane/Wiring.h"
+#include "views/AppStartup.h"
+
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "platform/MessageBox.h"
-#include "platform/PercentProgress.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
-#include "views/ProgressDlg.h"
 #include "views/QtMessageBox.h"
 
 #include <QApplication>
@@ -63,8 +64,6 @@ int main(int argc, char** argv) {
     CQtMessageBoxService qtMessageBoxes;
     if (IsDisplayAvailable())
         SetMessageBoxService(&qtMessageBoxes);
-    // Long work below the views reports its progress in the percent window.
-    SetPercentProgressFactory(OpenPercentProgressDlg);
 
     // The program folder is the current folder: installations, operators and the task log are found there.
     if (EnterProgramFolder().isEmpty()) {
@@ -72,13 +71,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    WireCorvane();
     int code = 1;
-    if (theApp.InitInstance(QApplication::arguments().mid(1)))
+    if (CAppStartup::InitInstance(QApplication::arguments().mid(1)))
         code = g_terminated ? 0 : QApplication::exec();
 
     if (g_bClassRegistered)
         theApp.SaveProgramSettings();
-    theApp.DestroyMainWindow();
+    CAppStartup::DestroyMainWindow();
     SetMessageBoxService(nullptr);
     return code;
 }

@@ -5,10 +5,11 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/DaylightSaving.h"
-#include "communication/CommControlForm.h"
 #include "database/GlobalRecordsets.h"
 #include "platform/Clock.h"
+#include "views/CommControlForm.h"
 #include "views/FrameCommands.h"
+#include "views/FrameHost.h"
 #include "views/MainFrame.h"
 
 #include <QAction>
@@ -221,12 +222,9 @@ void CMainFrame::WatchDaylightSaving() {
     if (!UpdateDaylightSavingStates(g_setTKNetworks, theApp.m_abDaylightSaving,
                                     CClock::Now().toSecsSinceEpoch()))
         return;
-    INetworkTimeService* service = GetNetworkTimeService();
-    if (service)
-        service->QueueSetTimeAllNets();
+    FrameHost().QueueSetTimeAllNets();
     m_pCommForm->ProcessQueue();
-    if (service)
-        service->NotifyDstChange(false, m_pCommForm->m_bConnected != 0);
+    FrameHost().NotifyDstChange(false, m_pCommForm->m_bConnected != 0);
 }
 
 QMenu* CMainFrame::DropDownMenu(int command) const {

@@ -2,14 +2,15 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/DaylightSaving.h"
-#include "application/FrameHelpers.h"
-#include "communication/CommControlForm.h"
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
 #include "platform/Clock.h"
 #include "platform/PercentProgress.h"
 #include "support/TempFolder.h"
+#include "views/CommControlForm.h"
 #include "views/FrameCommands.h"
+#include "views/FrameHelpers.h"
+#include "views/FrameHost.h"
 #include "views/MainFrame.h"
 #include "views/ProgressDlg.h"
 
@@ -42,7 +43,7 @@ TEST(ClockTextTest, TwelveHourTextWithBlanks) {
 }
 
 // Records what the frame asks of the network engine.
-class RecordingNetworkTime : public INetworkTimeService {
+class RecordingFrameHost : public IFrameHost {
 public:
     void QueueSetTimeAllNets() override { calls << QStringLiteral("queue set-time"); }
     void NotifyDstChange(bool sent, bool connected) override {
@@ -250,11 +251,11 @@ protected:
         }
         g_setTKNetworks.Requery();
         FrameBarsTest::SetUp();
-        SetNetworkTimeService(&m_recorder);
+        m_scope = std::make_unique<CScopedHost<IFrameHost>>(&m_recorder);
         g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = 0;
     }
     void TearDown() override {
-        SetNetworkTimeService(nullptr);
+        m_scope.reset();
         theApp.m_bStartupFinished = 0;
         g_bAutoTimeSet = 0;
         FrameBarsTest::TearDown();
@@ -282,7 +283,8 @@ protected:
     }
 
     TempFolder m_folder;
-    RecordingNetworkTime m_recorder;
+    RecordingFrameHost m_recorder;
+    std::unique_ptr<CScopedHost<IFrameHost>> m_scope;
     QByteArray m_oldTz;
     bool m_hadTz = false;
 };

@@ -2,6 +2,7 @@
 
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
+#include "views/MenuMedias.h"
 #include "views/RPBlankPane.h"
 #include "views/RPNavigationHelp.h"
 
@@ -22,6 +23,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMainMenu>(RUNTIME_CLASS(CMainMenu));
     CViewClasses::Register<CRPNavigationHelp>(RUNTIME_CLASS(CRPNavigationHelp));
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
+    CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

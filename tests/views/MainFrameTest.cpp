@@ -351,7 +351,8 @@ TEST_F(MainFrameTest, NavigationAreasShowTheirTexts) {
         ASSERT_NE(area, nullptr) << c.area;
         auto* label = area->findChildren<QLabel*>().last();
         EXPECT_TRUE(label->text().startsWith(QString::fromLatin1(c.start))) << c.area;
-        EXPECT_TRUE(help->rect().contains(area->geometry())) << c.area;
+        // Inside the scrolled page of areas.
+        EXPECT_TRUE(area->parentWidget()->rect().contains(area->geometry())) << c.area;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "memory_image/TKMemory.h"
+#include "platform/PercentProgress.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "views/CommControlForm.h"
@@ -10,14 +11,17 @@
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
+#include "views/ProgressDlg.h"
 #include "views/RPNavigationHelp.h"
 #include "views/ViewClasses.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -435,4 +439,53 @@ TEST_F(MainFrameTest, GoingOffLineAsksOnlyWhileConnected) {
     GetCommForm()->m_bConnected = 1;
     EXPECT_TRUE(RequireOnline(true));
     GetCommForm()->m_bConnected = 0;
+}
+
+namespace {
+
+// A pane view that counts the document's updates.
+class UpdatingView : public QWidget, public CUpdatableView {
+public:
+    void OnUpdate() override { ++updates; }
+    int updates = 0;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, DocumentUpdatesReachThePaneViewsThatHaveAnUpdate) {
+    CViewClasses::Register(QStringLiteral("TestView"), [] { return new UpdatingView; });
+    m_frame->SetRightPane(1, QStringLiteral("TestView"));
+    auto* view = dynamic_cast<UpdatingView*>(GetPaneWnd(0, 1));
+    ASSERT_NE(view, nullptr);
+    // The report type is one of the changes every view rebuilds for; the blank pane has no update.
+    m_doc.SetReportType(3);
+    m_doc.SetReportType(4);
+    EXPECT_EQ(view->updates, 2);
+}
+
+TEST_F(MainFrameTest, ProgressOfLongWorkShowsOverTheMainWindow) {
+    const auto shownWindow = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<CPercentProgressDlg*>(widget); window && window->isVisible())
+                return window;
+        return static_cast<CPercentProgressDlg*>(nullptr);
+    };
+    auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
+    progress->SetRange(0, 128);
+    progress->SetMessage(QStringLiteral("Generating network data for TK/II A1..."));
+    progress->SetPos(64);
+    CPercentProgressDlg* window = shownWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Initializing TK/II"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("id1005"))->text(),
+              QStringLiteral("Generating network data for TK/II A1..."));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("id1004"))->text(), QStringLiteral("50%"));
+    EXPECT_EQ(window->m_wndProgress->value(), 64);
+    // The main window takes no input meanwhile; the progress window is not its child, so it is not
+    // disabled with it.
+    EXPECT_FALSE(m_frame->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
+    progress.reset();
+    EXPECT_EQ(shownWindow(), nullptr);
+    EXPECT_TRUE(m_frame->isEnabled());
 }

@@ -113,7 +113,8 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent), m_pDelegate(new
     setItemsExpandable(false);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // As a list control without the single-selection style; a form sets SingleSelection when it has it.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setTextElideMode(Qt::ElideNone);
     setItemDelegate(m_pDelegate);
     setColumnCount(0);

@@ -5,6 +5,7 @@
 #include "views/MenuMedias.h"
 #include "views/RPBlankPane.h"
 #include "views/RPNavigationHelp.h"
+#include "views/RPReportEditView.h"
 
 #include <QHash>
 #include <QWidget>
@@ -24,6 +25,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CRPNavigationHelp>(RUNTIME_CLASS(CRPNavigationHelp));
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
+    CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

@@ -2,7 +2,10 @@
 
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/ProgrammingData.h"
+#include "communication/Communication.h"
 #include "communication/WireHost.h"
+#include "engine/Net.h"
 #include "memory_image/ImageHost.h"
 #include "platform/PercentProgress.h"
 #include "views/FrameHelpers.h"
@@ -29,17 +32,20 @@ public:
     }
 };
 
-// Until the send model exists, the document keeps the node states it would hold.
+// The send model of the program and its serial link; the send model draws from the open
+// installation's queue.
+CNet g_sendModel;
+CSerialComm g_serialComm;
+
+// The wire asks the send model about nodes and the document about its queue.
 class CProgramWireHost : public IWireHost {
 public:
-    bool NodeExists(uint8_t net, uint8_t node) override {
-        CCVDoc* doc = GetOpenDoc();
-        return doc && doc->GetModelNodeState(net, node) != CCVDoc::MODEL_NO_NODE;
-    }
+    bool NodeExists(uint8_t net, uint8_t node) override { return g_sendModel.NodeExists(net, node); }
     bool HasNodeCommand(uint8_t net, uint8_t node) override {
         CCVDoc* doc = GetOpenDoc();
         return doc && doc->HasNodeCommand(net, node);
     }
+    void BeforeStoreCommand(uint8_t nodeAddress) override { g_sendModel.BeforeStoreCommand(nodeAddress); }
 };
 
 // The document asks the main window while there is one; without it nothing is asked or shown.
@@ -64,12 +70,24 @@ public:
             frame->UpdateAllViews();
     }
     bool RequireOnline(bool showMessage) override { return GetMainFrame() && ::RequireOnline(showMessage); }
+    void CommandPriorityAccess() override { g_sendModel.CommandPriorityAccess(0); }
+    bool IsNetActive(uint8_t net) override { return g_sendModel.IsNetActive(net); }
+    void ClearSendModel() override { g_sendModel.DeleteAllNodes(); }
+    void AddSendModelNode(uint8_t net, uint8_t node, bool accessEntry, int state) override {
+        if (g_sendModel.AddNode(net, node, accessEntry))
+            g_sendModel.GetNode(net, node)->SetState(uint8_t(state));
+    }
+};
+
+class CProgramFrameHost : public IFrameHost {
+public:
+    void QueueSetTimeAllNets() override { g_sendModel.QueueSetTimeAllNets(); }
 };
 
 CProgramImageHost g_imageHost;
 CProgramWireHost g_wireHost;
 CProgramDocumentHost g_documentHost;
-IFrameHost g_frameHost;
+CProgramFrameHost g_frameHost;
 
 } // namespace
 
@@ -80,4 +98,13 @@ void WireCorvane() {
     CHostSlot<IFrameHost>::Install(&g_frameHost);
     SetPercentProgressFactory(&OpenPercentProgressDlg);
     RegisterViewClasses();
+    g_pNet = &g_sendModel;
+    g_pSerialComm = &g_serialComm;
+    g_sendModel.m_fnQueue = []() -> std::optional<CNetCommandQueue> {
+        CCVDoc* doc = GetOpenDoc();
+        if (!doc)
+            return std::nullopt;
+        return DocumentQueue(*doc);
+    };
+    g_sendModel.m_fnShowNetworkStatus = [] { DocumentHost().ShowNetworkStatus(); };
 }

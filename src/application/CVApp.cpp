@@ -1,5 +1,6 @@
 #include "application/CVApp.h"
 
+#include "communication/DialingSettings.h"
 #include "communication/NetStates.h"
 #include "platform/SettingsStore.h"
 
@@ -106,6 +107,7 @@ void CCVApp::LoadProgramSettings(CSettingsStore& store) {
 
     s.m_strDefaultControllerPassword =
         store.GetString(kOptions, kDefaultControllerPassword, defaults.m_strDefaultControllerPassword);
+    LoadDialingSettings(store, s.m_dialing);
 }
 
 bool CCVApp::SaveProgramSettings() {
@@ -145,5 +147,6 @@ bool CCVApp::SaveProgramSettings(CSettingsStore& store) {
         }
         store.WriteString(kNodeStates, NetworkValue(net), states);
     }
+    SaveDialingSettings(store, s.m_dialing);
     return store.Sync();
 }

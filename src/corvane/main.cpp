@@ -4,6 +4,7 @@
 #include "application/NetCommandQueue.h"
 #include "application/ProgrammingData.h"
 #include "communication/Communication.h"
+#include "communication/Modem.h"
 #include "engine/Net.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -72,6 +73,15 @@ void WireSendModel(CNet& net, CSerialComm& serial) {
     };
 }
 
+// What the modem link needs of the program: its settings and whether the run is unattended.
+class CProgramModemHost : public IModemHost {
+public:
+    const CDialingSettings& DialingSettings() const override { return theApp.m_acbProgramSetting.m_dialing; }
+    bool IsUnattendedRun() const override { return g_bAutoUpdate || g_bAutoTimeSet; }
+    // The connection's failure is marked by the communication form once it follows calls.
+    void OnCallDisconnected() override {}
+};
+
 void UnwireSendModel() {
     g_fnNodeExists = {};
     g_fnBeforeStoreCommand = {};
@@ -102,6 +112,10 @@ int main(int argc, char** argv) {
     CNet sendModel;
     CSerialComm serialLink;
     WireSendModel(sendModel, serialLink);
+    CProgramModemHost modemHost;
+    CModem modemLink;
+    CModem::SetHost(&modemHost);
+    g_pModem = &modemLink;
 
     int code = 1;
     if (theApp.InitInstance(QApplication::arguments().mid(1)))
@@ -111,6 +125,8 @@ int main(int argc, char** argv) {
         theApp.SaveProgramSettings();
     theApp.DestroyMainWindow();
     UnwireSendModel();
+    g_pModem = nullptr;
+    CModem::SetHost(nullptr);
     SetMessageBoxService(nullptr);
     return code;
 }

@@ -85,7 +85,8 @@ CModem::CModem(QObject* parent) : QObject(parent) {
 }
 
 CModem::~CModem() {
-    CloseLine();
+    // A call left up would keep the modem in data mode for the next start.
+    HangUp();
 }
 
 void CModem::SetHost(IModemHost* host) {
@@ -172,8 +173,8 @@ bool CModem::Dial(const QString& number, int device) {
     const QString path = devices[int(m_dwDeviceID)];
     m_strLineName = QStringLiteral("Modem %1 (%2)").arg(m_dwDeviceID + 1).arg(path);
 
-    // A new call: whatever the last one queued is void now.
-    CloseLine();
+    // A new call: the last one ends, and whatever it queued is void now.
+    HangUp();
     ++m_nCall;
     if (!m_port.Open(path)) {
         const int error = m_port.Error();

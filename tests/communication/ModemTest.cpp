@@ -156,6 +156,8 @@ TEST_F(ModemTest, FailedCallsGiveTheirStatesReasonAndThenIdle) {
         {"no-answer", {"8", "10", "Disconnected: No Answer", "12", "6"}, 2},
         {"no-carrier", {"8", "10", "Disconnected: No Answer", "12", "6"}, 2},
         {"no-dialtone", {"8", "10", "Disconnected: No Dial Tone", "12", "6"}, 3},
+        // Silent past the whole dial: lost for no reason the retries could help with.
+        {"silent", {"8", "10", "Disconnected: Unknown reason", "12", "6"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outcome);

@@ -56,6 +56,10 @@ struct CDocFrameServices {
     std::function<void()> markDataChanged;
     // The send model's answer whether a network is active.
     std::function<bool(uint8_t net)> isNetActive;
+    // The send model forgets every node (another installation, or none).
+    std::function<void()> clearSendModel;
+    // The send model takes a controller of the installation with its state (1 alive, 3 not responding).
+    std::function<void(uint8_t net, uint8_t node, bool accessEntry, int state)> addSendModelNode;
 };
 
 // The open installation: its folder and installation file, the installation-wide and current
@@ -272,6 +276,7 @@ private:
     void ReadInstallationKeys();
     void WriteInstallationKeys();
     void FillSendModel();
+    void FillModelNodeStates(std::array<std::array<bool, 8>, 8>& accessEntry);
     bool PrepareCurrentFile(const QString& fileName, bool testExists);
     // Compacts a file of the database folder that is larger than limit bytes. Its size; -1 when it
     // cannot be opened.

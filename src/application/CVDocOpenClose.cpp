@@ -240,6 +240,8 @@ void CCVDoc::CloseAfterFailedOpen() {
 
 void CCVDoc::CloseInstallation() {
     ResetProgramTarget();
+    if (Frame().clearSendModel)
+        Frame().clearSendModel();
     LoadSaveGlobalSettings(false, false);
     try {
         if (m_setNetCommands.IsOpen())
@@ -295,6 +297,21 @@ void CCVDoc::WriteInstallationKeys() {
 }
 
 void CCVDoc::FillSendModel() {
+    std::array<std::array<bool, 8>, 8> accessEntry{};
+    FillModelNodeStates(accessEntry);
+    // The send model takes the same nodes in the same states.
+    if (Frame().clearSendModel)
+        Frame().clearSendModel();
+    if (!Frame().addSendModelNode)
+        return;
+    for (int net = 0; net < MAX_NETWORKS; ++net)
+        for (int node = 0; node < MAX_NODES; ++node)
+            if (const int state = m_anModelNodeState[size_t(net)][size_t(node)]; state != MODEL_NO_NODE)
+                Frame().addSendModelNode(uint8_t(net + 1), uint8_t(node + 1),
+                                         accessEntry[size_t(net)][size_t(node)], state);
+}
+
+void CCVDoc::FillModelNodeStates(std::array<std::array<bool, 8>, 8>& accessEntry) {
     for (auto& net : m_anModelNodeState)
         net.fill(MODEL_NO_NODE);
     CSetTarviks2& set = g_setTarviks2;
@@ -306,6 +323,7 @@ void CCVDoc::FillSendModel() {
         if (net < 1 || net > MAX_NETWORKS || node < 1 || node > MAX_NODES)
             continue;
         m_anModelNodeState[size_t(net - 1)][size_t(node - 1)] = NODE_STATE_ALIVE;
+        accessEntry[size_t(net - 1)][size_t(node - 1)] = set.m_AccessEntry;
         const bool givenUp = g_ucNetState[net - 1] == 2;
         for (int n = 0; n < MAX_NODES; ++n) {
             int& model = m_anModelNodeState[size_t(net - 1)][size_t(n)];

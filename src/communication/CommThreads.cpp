@@ -34,6 +34,8 @@ bool CCommThreads::Start(QObject* form) {
         std::lock_guard<std::mutex> guard(m_queueLock);
         m_queue.clear();
     }
+    // Purged before either thread runs: a reply to the first command must not be purged with it.
+    m_port.PurgeReceive();
     m_bReadRunning = true;
     m_bWriteRunning = true;
     m_read = std::thread([this] { ThreadRead(); });
@@ -75,7 +77,6 @@ void CCommThreads::PostFrames(const QList<QByteArray>& frames) {
 }
 
 void CCommThreads::ThreadRead() {
-    m_port.PurgeReceive();
     char buffer[CSerialPort::RECEIVE_BUFFER_SIZE];
     for (;;) {
         int got = 0;

@@ -6,6 +6,7 @@
 #include "communication/Communication.h"
 #include "communication/Modem.h"
 #include "engine/Net.h"
+#include "memory_image/BlockChain.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
@@ -62,6 +63,15 @@ void WireSendModel(CNet& net, CSerialComm& serial) {
     g_fnNodeExists = [&net](uint8_t n, uint8_t node) { return net.NodeExists(n, node); };
     g_fnBeforeStoreCommand = [&net](uint8_t address) { net.BeforeStoreCommand(address); };
     CCVDoc::Frame().isNetActive = [&net](uint8_t n) { return net.IsNetActive(n); };
+    CCVDoc::Frame().clearSendModel = [&net] { net.DeleteAllNodes(); };
+    CCVDoc::Frame().addSendModelNode = [&net](uint8_t n, uint8_t node, bool accessEntry, int state) {
+        if (net.AddNode(n, node, accessEntry))
+            net.GetNode(n, node)->SetState(uint8_t(state));
+    };
+    CCVDoc::Frame().commandPriorityAccess = [&net] { net.CommandPriorityAccess(0); };
+    g_fnQueueSetTimeAllNets = [&net] { net.QueueSetTimeAllNets(); };
+    SetProgrammingDataCheck(
+        [&net](uint8_t n, uint8_t node) { return net.FindNetWithProgrammingData(n, node) != 0; });
     net.m_fnQueue = []() -> std::optional<CNetCommandQueue> {
         if (!theApp.m_pDocument)
             return std::nullopt;
@@ -86,6 +96,11 @@ void UnwireSendModel() {
     g_fnNodeExists = {};
     g_fnBeforeStoreCommand = {};
     CCVDoc::Frame().isNetActive = {};
+    CCVDoc::Frame().clearSendModel = {};
+    CCVDoc::Frame().commandPriorityAccess = {};
+    g_fnQueueSetTimeAllNets = {};
+    SetProgrammingDataCheck({});
+    CCVDoc::Frame().addSendModelNode = {};
     g_pNet = nullptr;
     g_pSerialComm = nullptr;
 }

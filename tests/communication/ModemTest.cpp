@@ -123,8 +123,6 @@ TEST_F(ModemTest, ConnectThenLogInAcknowledgedOverTheSameDescriptor) {
     CStopEvent stop;
     CCommThreads threads(line, stop);
     ASSERT_TRUE(threads.Start(&m_dialog));
-    // The read thread empties the line as it starts; a reply that came before would be lost.
-    usleep(200000);
     CCommCommand login(LOGIN_COMMAND, 1, 1, 0, 0, 0, 0, 0, 0, 0);
     login.strPayload = "908070";
     {

@@ -1,8 +1,8 @@
 // Drawing the next queued write of a node while a first Program of 64 controllers waits in the
 // queue: each acknowledgement draws the next, so a draw must not grow with the queue.
-#include "application/NetCommandQueue.h"
 #include "communication/CommCommand.h"
 #include "communication/Frame.h"
+#include "communication/NetCommandQueue.h"
 #include "database/DatabaseFile.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetNetCommands.h"

@@ -16,8 +16,6 @@ int g_nDisconnectReason = 0;
 CModem* g_pModem = nullptr;
 
 namespace {
-IModemHost* g_modemHost = nullptr;
-
 const char kNoModemSelected[] =
     "No modem is selected.\nPlease go to the Corvane Setup dialog and specify the modem to use.";
 const char kNotDialable[] = "The phone number to dial holds characters that a modem cannot dial.\n"
@@ -89,13 +87,8 @@ CModem::~CModem() {
     HangUp();
 }
 
-void CModem::SetHost(IModemHost* host) {
-    g_modemHost = host;
-}
-
 const CDialingSettings& CModem::Settings() const {
-    static const CDialingSettings kNone;
-    return g_modemHost ? g_modemHost->DialingSettings() : kNone;
+    return ModemHost().DialingSettings();
 }
 
 bool CModem::InitTapi() {
@@ -141,7 +134,7 @@ bool CModem::TranslateNumber(bool useCountryAndArea, const QString& countryCode,
 
 bool CModem::Dial(const QString& number, int device) {
     if (device < 0) {
-        if (!(g_modemHost && g_modemHost->IsUnattendedRun()))
+        if (!ModemHost().IsUnattendedRun())
             AfxMessageBox(QString::fromLatin1(kNoModemSelected));
         return false;
     }
@@ -453,8 +446,7 @@ void CModem::LineCallback(quint32, quint32 message, quintptr, quintptr param1, q
         Status(RS_LINECALLSTATE_CONNECTED);
         break;
     case LINECALLSTATE_DISCONNECTED: {
-        if (g_modemHost)
-            g_modemHost->OnCallDisconnected();
+        ModemHost().OnCallDisconnected();
         QString text;
         int reason = 0;
         switch (quint32(param2)) {

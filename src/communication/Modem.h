@@ -12,6 +12,7 @@
 #include "communication/DialingSettings.h"
 #include "communication/SerialPort.h"
 #include "communication/UserMessages.h"
+#include "platform/Host.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -53,17 +54,25 @@ enum : quint32 {
 // Why the last modem call ended: 0 none, 1 busy, 2 no answer, 3 no dial tone, 4 connection time-out.
 extern int g_nDisconnectReason;
 
-// What the modem needs of the program above it; the program fills it at start-up.
+// What the modem needs of the program above it, filled at the wiring point. The defaults answer as
+// if no modem were configured.
 class IModemHost {
 public:
     virtual ~IModemHost() = default;
     // The modems and the dialling rules of the program settings.
-    virtual const CDialingSettings& DialingSettings() const = 0;
+    virtual const CDialingSettings& DialingSettings() {
+        static const CDialingSettings none;
+        return none;
+    }
     // Scheduled update and time-set runs show no "no modem selected" box.
-    virtual bool IsUnattendedRun() const = 0;
+    virtual bool IsUnattendedRun() { return false; }
     // A call ended: the communication form counts the connection as failed.
-    virtual void OnCallDisconnected() = 0;
+    virtual void OnCallDisconnected() {}
 };
+
+inline IModemHost& ModemHost() {
+    return CHostSlot<IModemHost>::Get();
+}
 
 // One result line of the modem ("OK", "CONNECT 9600", "BUSY", ...); echoed commands and blank
 // lines are no result.
@@ -78,9 +87,6 @@ public:
 
     // The modem's set-up: verbose results, no echo, and X4 so that BUSY and NO DIALTONE are reported.
     static constexpr const char* INIT_COMMAND = "ATE0V1Q0X4\r";
-
-    // The program's settings and flags; without a host the defaults apply and no modem is configured.
-    static void SetHost(IModemHost* host);
 
     // Registers with the modems that are configured; false (with a message naming the setting to
     // fill) when there is none.

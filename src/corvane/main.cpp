@@ -1,12 +1,8 @@
+#include "corvane/Wiring.h"
+#include "views/AppStartup.h"
+
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
-#include "application/CVDoc.h"
-#include "application/NetCommandQueue.h"
-#include "application/ProgrammingData.h"
-#include "communication/Communication.h"
-#include "communication/Modem.h"
-#include "engine/Net.h"
-#include "memory_image/BlockChain.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
@@ -56,55 +52,6 @@ void QuitOnTerminationSignals(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
-// The send model answers what the queue, the command record and the document ask of the engine.
-void WireSendModel(CNet& net, CSerialComm& serial) {
-    g_pNet = &net;
-    g_pSerialComm = &serial;
-    g_fnNodeExists = [&net](uint8_t n, uint8_t node) { return net.NodeExists(n, node); };
-    g_fnBeforeStoreCommand = [&net](uint8_t address) { net.BeforeStoreCommand(address); };
-    CCVDoc::Frame().isNetActive = [&net](uint8_t n) { return net.IsNetActive(n); };
-    CCVDoc::Frame().clearSendModel = [&net] { net.DeleteAllNodes(); };
-    CCVDoc::Frame().addSendModelNode = [&net](uint8_t n, uint8_t node, bool accessEntry, int state) {
-        if (net.AddNode(n, node, accessEntry))
-            net.GetNode(n, node)->SetState(uint8_t(state));
-    };
-    CCVDoc::Frame().commandPriorityAccess = [&net] { net.CommandPriorityAccess(0); };
-    g_fnQueueSetTimeAllNets = [&net] { net.QueueSetTimeAllNets(); };
-    SetProgrammingDataCheck(
-        [&net](uint8_t n, uint8_t node) { return net.FindNetWithProgrammingData(n, node) != 0; });
-    net.m_fnQueue = []() -> std::optional<CNetCommandQueue> {
-        if (!theApp.m_pDocument)
-            return std::nullopt;
-        return DocumentQueue(*theApp.m_pDocument);
-    };
-    net.m_fnShowNetworkStatus = [] {
-        if (CCVDoc::Frame().showNetworkStatus)
-            CCVDoc::Frame().showNetworkStatus();
-    };
-}
-
-// What the modem link needs of the program: its settings and whether the run is unattended.
-class CProgramModemHost : public IModemHost {
-public:
-    const CDialingSettings& DialingSettings() const override { return theApp.m_acbProgramSetting.m_dialing; }
-    bool IsUnattendedRun() const override { return g_bAutoUpdate || g_bAutoTimeSet; }
-    // The connection's failure is marked by the communication form once it follows calls.
-    void OnCallDisconnected() override {}
-};
-
-void UnwireSendModel() {
-    g_fnNodeExists = {};
-    g_fnBeforeStoreCommand = {};
-    CCVDoc::Frame().isNetActive = {};
-    CCVDoc::Frame().clearSendModel = {};
-    CCVDoc::Frame().commandPriorityAccess = {};
-    g_fnQueueSetTimeAllNets = {};
-    SetProgrammingDataCheck({});
-    CCVDoc::Frame().addSendModelNode = {};
-    g_pNet = nullptr;
-    g_pSerialComm = nullptr;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -124,24 +71,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    CNet sendModel;
-    CSerialComm serialLink;
-    WireSendModel(sendModel, serialLink);
-    CProgramModemHost modemHost;
-    CModem modemLink;
-    CModem::SetHost(&modemHost);
-    g_pModem = &modemLink;
-
+    WireCorvane();
     int code = 1;
-    if (theApp.InitInstance(QApplication::arguments().mid(1)))
+    if (CAppStartup::InitInstance(QApplication::arguments().mid(1)))
         code = g_terminated ? 0 : QApplication::exec();
 
     if (g_bClassRegistered)
         theApp.SaveProgramSettings();
-    theApp.DestroyMainWindow();
-    UnwireSendModel();
-    g_pModem = nullptr;
-    CModem::SetHost(nullptr);
+    CAppStartup::DestroyMainWindow();
     SetMessageBoxService(nullptr);
     return code;
 }

@@ -1,11 +1,11 @@
 #include "engine/Net.h"
 
+#include "application/CVApp.h"
 #include "communication/Frame.h"
 #include "database/Criteria.h"
 #include "database/DatabaseException.h"
 #include "database/GlobalRecordsets.h"
 #include "database/SetTarviks.h"
-#include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
 
 CNet* g_pNet = nullptr;
@@ -278,7 +278,7 @@ QString CNet::GetNetPassword(uint8_t net) const {
     } catch (const CDatabaseException& e) {
         AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
     }
-    return DefaultControllerPassword();
+    return theApp.m_acbProgramSetting.m_strDefaultControllerPassword;
 }
 
 bool CNet::IsNetActive(uint8_t net) const {

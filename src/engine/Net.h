@@ -7,8 +7,8 @@
 // its writes oldest first, then unlock it with a sort-and-synchronise soft reset. New in-memory
 // commands always go before the next write. Runs on the user-interface thread only.
 
-#include "application/NetCommandQueue.h"
 #include "communication/CommCommand.h"
+#include "communication/NetCommandQueue.h"
 #include "communication/NetStates.h"
 
 #include <QString>

@@ -50,8 +50,8 @@ public:
 
 class TestHost : public IModemHost {
 public:
-    const CDialingSettings& DialingSettings() const override { return settings; }
-    bool IsUnattendedRun() const override { return unattended; }
+    const CDialingSettings& DialingSettings() override { return settings; }
+    bool IsUnattendedRun() override { return unattended; }
     void OnCallDisconnected() override { ++disconnects; }
 
     CDialingSettings settings;
@@ -83,14 +83,12 @@ protected:
         ASSERT_TRUE(m_link.OpenPty()) << m_link.ErrorText().toStdString();
         m_link.Start();
         m_host.settings.m_astrModemDevices = {m_link.SlavePath()};
-        CModem::SetHost(&m_host);
         m_modem.m_hWnd = &m_dialog;
         g_nDisconnectReason = 0;
     }
     void TearDown() override {
         m_modem.HangUp();
         m_link.Stop();
-        CModem::SetHost(nullptr);
         CClock::SetTimerScale(1.0);
     }
 
@@ -102,6 +100,7 @@ protected:
     CSimNetwork m_net{1, "908070"};
     CSimLink m_link{m_net};
     TestHost m_host;
+    CScopedHost<IModemHost> m_hostInstalled{&m_host};
     StatusRecorder m_dialog;
     CModem m_modem;
     ScriptedMessageBox m_boxes;
@@ -309,7 +308,7 @@ TEST(ModemSetUp, SilentModemCannotBeConfigured) {
     ASSERT_TRUE(pair.IsOpen());
     TestHost host;
     host.settings.m_astrModemDevices = {pair.SlavePath()};
-    CModem::SetHost(&host);
+    CScopedHost<IModemHost> installed(&host);
     CClock::SetTimerScale(0.1);
     ScriptedMessageBox boxes;
     boxes.Answer(IDOK);
@@ -319,7 +318,6 @@ TEST(ModemSetUp, SilentModemCannotBeConfigured) {
     EXPECT_EQ(boxes.Texts(), QStringList({"Unable to configure the modem."}));
     EXPECT_EQ(ReadAvailable(pair.MasterFd(), 100), QByteArray("ATE0V1Q0X4\r"));
     EXPECT_TRUE(modem.LinePath().isEmpty());
-    CModem::SetHost(nullptr);
     CClock::SetTimerScale(1.0);
 }
 

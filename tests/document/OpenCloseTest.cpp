@@ -14,7 +14,7 @@ const QString kSection = QStringLiteral("Installation Settings");
 }
 
 TEST_F(DocumentTest, NewInstallationIsCopiedFromTheTemplateRenamedAndRegistered) {
-    CCVDoc::Frame().askNewInstallationName = [](QString& name) {
+    m_host.askName = [](QString& name) {
         name = QStringLiteral("Site North");
         return true;
     };
@@ -57,12 +57,12 @@ TEST_F(DocumentTest, NewInstallationIsCopiedFromTheTemplateRenamedAndRegistered)
 
 TEST_F(DocumentTest, NewInstallationStopsWhenTheOperatorDeclines) {
     int asked = 0;
-    CCVDoc::Frame().goOfflinePrompt = [](bool, bool) { return false; };
-    CCVDoc::Frame().askNewInstallationName = [&](QString&) { return ++asked, true; };
+    m_host.goOffline = [](bool, bool) { return false; };
+    m_host.askName = [&](QString&) { return ++asked, true; };
     EXPECT_FALSE(m_doc.OnNewDocument());
     EXPECT_EQ(asked, 0);
-    CCVDoc::Frame().goOfflinePrompt = {};
-    CCVDoc::Frame().askNewInstallationName = [](QString&) { return false; };
+    m_host.goOffline = {};
+    m_host.askName = [](QString&) { return false; };
     EXPECT_FALSE(m_doc.OnNewDocument());
     EXPECT_TRUE(QDir(Home() + QStringLiteral("/Installations")).isEmpty());
 }
@@ -199,12 +199,12 @@ TEST_F(DocumentTest, GivenUpNetworkMarksItsNodesNotResponding) {
     g_ucNetState[0] = 2;                             // network A given up
     g_ucNodeState[2][3] = NODE_STATE_NOT_RESPONDING; // C4 was not answering
     int shown = 0;
-    CCVDoc::Frame().showNetworkStatus = [&] { ++shown; };
+    m_host.showNetworkStatus = [&] { ++shown; };
     // The send model is handed the same nodes in the same states, after forgetting the old ones.
     // The list outlives the test body: closing at the fixture's end clears the model once more.
     auto sendModel = std::make_shared<QStringList>();
-    CCVDoc::Frame().clearSendModel = [sendModel] { *sendModel << QStringLiteral("clear"); };
-    CCVDoc::Frame().addSendModelNode = [sendModel](uint8_t net, uint8_t node, bool, int state) {
+    m_host.clearSendModel = [sendModel] { *sendModel << QStringLiteral("clear"); };
+    m_host.addSendModelNode = [sendModel](uint8_t net, uint8_t node, bool, int state) {
         *sendModel << QString::asprintf("%d%d:%d", net, node, state);
     };
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
@@ -223,8 +223,8 @@ TEST_F(DocumentTest, GivenUpNetworkMarksItsNodesNotResponding) {
     EXPECT_EQ(g_bGlobalDataChanged[1][0], 0);
     EXPECT_EQ(shown, 1);
 
-    // The image-path hook walks the controller rows.
-    const QStringList paths = ControllerImagePaths();
+    // The image code sees the open installation's controller images.
+    const QStringList paths = ImageHost().ControllerImagePaths();
     ASSERT_EQ(paths.size(), 4);
     EXPECT_EQ(paths[0], QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/Tarvik11.dat"));
 }

@@ -1,8 +1,10 @@
 // The send model over a real queue on disk: the order in which in-memory commands, lock-outs,
 // queued writes and unlocks leave for each node.
 #include "engine/Net.h"
-#include "application/NetCommandQueue.h"
 #include "communication/Frame.h"
+#include "communication/NetCommandQueue.h"
+#include "database/Criteria.h"
+#include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetNetCommands.h"
 #include "support/ScriptedMessageBox.h"
@@ -205,4 +207,71 @@ TEST(NetNodes, PollVisitsTheExistingNodes) {
     EXPECT_EQ(visited, (std::vector<int>{2, 5}));
     EXPECT_EQ(net.GetPollNode(), 0);
     EXPECT_FALSE(net.NextPollNode(true));
+}
+
+// The networks table decides which networks get the time and the priority-access relay.
+TEST_F(NetTest, SetTimeAndPriorityAccessFollowTheNetworksTable) {
+    OpenGlobalRecordsets(m_folder.Path());
+    struct Row {
+        int net;
+        bool active;
+        bool daylight;
+        int hoursOffset;
+        int controllerNode;
+    };
+    const Row rows[] = {{1, true, true, -2, 1}, {2, false, false, 0, 1}, {3, true, false, 3, 2}};
+    for (const Row& row : rows) {
+        g_setTarviks2.AddNew();
+        g_setTarviks2.m_NodeID = 100 + row.net;
+        g_setTarviks2.m_NetAddress = uint8_t(row.net);
+        g_setTarviks2.m_NodeAddress = uint8_t(row.controllerNode);
+        g_setTarviks2.Update();
+        // A new installation has a row for every network.
+        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == row.net));
+        g_setTKNetworks.Edit();
+        g_setTKNetworks.m_NodeID = 100 + row.net;
+        g_setTKNetworks.m_Active = row.active;
+        g_setTKNetworks.m_DaylightSavings = row.daylight;
+        g_setTKNetworks.m_HoursOffset = qint16(row.hoursOffset);
+        g_setTKNetworks.m_Password = QStringLiteral("11%1").arg(row.net);
+        g_setTKNetworks.Update();
+        for (uint8_t node = 1; node <= 2; ++node)
+            m_net.AddNode(uint8_t(row.net), node, false);
+    }
+    ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 7));
+    g_setTKNetworks.Delete();
+    g_setTarviks2.Requery();
+    g_setTKNetworks.Requery();
+
+    m_net.QueueSetTimeAllNets();
+    auto take = [this](uint8_t net) {
+        QStringList sent;
+        m_net.ChangeNet(net);
+        CCommCommand record(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        while (m_net.GetCommand(record))
+            sent << QString::asprintf("%02X %d %02X %02X", record.ucDestAddress, record.ucCmd,
+                                      record.Data()[0], record.Data()[1]);
+        return sent;
+    };
+    EXPECT_EQ(take(1), QStringList{"1F 6 81 FE"});
+    EXPECT_EQ(take(2), QStringList{});
+    EXPECT_EQ(take(3), QStringList{"3F 6 80 03"});
+
+    // Raised by network 1: every other active network's controller gets the relay.
+    m_net.CommandPriorityAccess(1);
+    EXPECT_EQ(take(1), QStringList{});
+    EXPECT_EQ(take(3), QStringList{"32 5 02 01"});
+
+    CCommCommand login(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    m_net.MakeLoginCommand(login, 3, nullptr);
+    EXPECT_EQ(login.ucDestAddress, 0x31);
+    EXPECT_EQ(login.strPayload, QStringLiteral("113"));
+    EXPECT_TRUE(m_net.IsNetActive(3));
+    EXPECT_FALSE(m_net.IsNetActive(2));
+
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_EQ(m_net.GetNetPassword(7), QStringLiteral("908070"));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error finding the current net in the database.")});
+    CloseGlobalRecordsets(false);
 }

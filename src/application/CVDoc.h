@@ -249,15 +249,15 @@ private:
     void ReadInstallationKeys();
     void WriteInstallationKeys();
     void FillSendModel();
-    bool PrepareCurrentFile(const QString& fileName, bool testExists);
+    struct SWorkingDatabase;
+    bool PrepareWorkingDatabase(const SWorkingDatabase& database);
+    bool PrepareCurrentFile(const QString& fileName);
     // Compacts a file of the database folder that is larger than limit bytes. Its size; -1 when it
     // cannot be opened.
     qint64 CompactIfAbove(const QString& fileName, qint64 limit);
     bool FinishUpgrade(const QString& fileName, const QString& work);
     bool CopyTemplateFile(const QString& relative, const QString& target, bool cardholders);
     void ReportDatabaseOpenError(const char* text, const class CDatabaseException& e);
-    // Opens set on folder; a database error is reported with text.
-    void OpenReportingError(CRecordset& set, const QString& folder, const char* text);
     bool FindCurrentController();
     bool ReadControllerSubsets(std::array<bool, 4>& subsets);
     uint8_t* GroupRow(int group);

@@ -233,7 +233,7 @@ public:
     bool m_bReportOpenErrors = false;
     bool m_bDataToProgram = false;
     uint8_t m_ucReportType = 0;
-    std::array<QString, 16> m_astrValidationGroupName;
+    std::array<QString, TK_VALIDATION_GROUP_COUNT> m_astrValidationGroupName;
     bool m_bOpenFailed = false;
     CSetTarviks m_setTarviks;
 

@@ -133,28 +133,8 @@ void CTKGlobalSettingsMemory::GetSetExpiringHoliday(uint8_t* pRecord, int i, boo
 }
 
 bool CTKGlobalSettingsMemory::GetSetPriorityAccessPassword(QString* pText, bool bGet) {
-    uint8_t* field = &m_header[TK_OFS_PRIORITY_PASSWORD];
-    if (bGet) {
-        // Right-aligned: leading zero bytes are padding.
-        int first = 0;
-        while (first < TK_PRIORITY_PASSWORD_SIZE && field[first] == 0)
-            ++first;
-        int end = first;
-        while (end < TK_PRIORITY_PASSWORD_SIZE && field[end] != 0)
-            ++end;
-        *pText = FromCp1252(reinterpret_cast<const char*>(field + first), end - first);
-        return true;
-    }
-    QByteArray bytes = ToCp1252(*pText);
-    if (bytes.size() > TK_PRIORITY_PASSWORD_SIZE) {
-        AfxMessageBox(QStringLiteral("Priority Access password can only be up to 6 characters long."),
-                      MB_OK | MB_ICONERROR);
-        return false;
-    }
-    int pad = TK_PRIORITY_PASSWORD_SIZE - int(bytes.size());
-    std::memset(field, 0, pad);
-    std::memcpy(field + pad, bytes.constData(), bytes.size());
-    return true;
+    return GetSetRightAligned(TK_OFS_PRIORITY_PASSWORD, TK_PRIORITY_PASSWORD_SIZE,
+                              "Priority Access password can only be up to 6 characters long.", pText, bGet);
 }
 
 QString CTKGlobalSettingsMemory::FormatHoliday(int i) const {

@@ -16,13 +16,6 @@ void ExchangeNetworkAddressBytes(uint8_t* header) {
     std::swap(header[TK_OFS_NETWORK_ADDRESS_COPY], header[TK_OFS_NETWORK_ADDRESS]);
 }
 
-// A password field: the characters right-aligned behind zero bytes.
-void PutRightAligned(uint8_t* field, int width, const QString& text) {
-    const QByteArray bytes = ToCp1252(text).left(width);
-    std::memset(field, 0, width);
-    std::memcpy(field + width - bytes.size(), bytes.constData(), bytes.size());
-}
-
 void PutBlanks(uint8_t* field, int width) {
     std::memset(field, ' ', width);
 }
@@ -112,9 +105,9 @@ void CTKMemory::InitHeader(uint8_t sizeCode, uint8_t nodeAddress, const char* ve
     h[TK_OFS_DIRECTORY_CODE_LENGTH] = 3;
 
     const QString password = ImageHost().DefaultControllerPassword();
-    PutRightAligned(h + TK_OFS_PROGRAMMING_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE, password);
-    PutRightAligned(h + TK_OFS_REMOTE_ACCESS_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE, password);
-    PutRightAligned(h + TK_OFS_PRIORITY_PASSWORD, TK_PRIORITY_PASSWORD_SIZE, password);
+    SetRightAligned(TK_OFS_PROGRAMMING_PASSWORD, password, TK_CONTROLLER_PASSWORD_SIZE);
+    SetRightAligned(TK_OFS_REMOTE_ACCESS_PASSWORD, password, TK_CONTROLLER_PASSWORD_SIZE);
+    SetRightAligned(TK_OFS_PRIORITY_PASSWORD, password, TK_PRIORITY_PASSWORD_SIZE);
 
     h[TK_OFS_RS232 + 1] = TK_RS232_MODEM;
 
@@ -233,6 +226,37 @@ QString CTKMemory::GetText(int offset, int width) const {
 void CTKMemory::SetText(int offset, const QString& text, int width) {
     const QByteArray bytes = FixedCp1252(text, width);
     std::memcpy(m_header.data() + offset, bytes.constData(), width);
+}
+
+QString CTKMemory::GetRightAligned(int offset, int width) const {
+    const uint8_t* field = m_header.data() + offset;
+    int first = 0;
+    while (first < width && field[first] == 0)
+        ++first;
+    int end = first;
+    while (end < width && field[end] != 0)
+        ++end;
+    return FromCp1252(reinterpret_cast<const char*>(field + first), end - first);
+}
+
+void CTKMemory::SetRightAligned(int offset, const QString& text, int width) {
+    const QByteArray bytes = ToCp1252(text).left(width);
+    uint8_t* field = m_header.data() + offset;
+    std::memset(field, 0, width);
+    std::memcpy(field + width - bytes.size(), bytes.constData(), bytes.size());
+}
+
+bool CTKMemory::GetSetRightAligned(int offset, int width, const char* refusal, QString* pText, bool bGet) {
+    if (bGet) {
+        *pText = GetRightAligned(offset, width);
+        return true;
+    }
+    if (ToCp1252(*pText).size() > width) {
+        AfxMessageBox(QString::fromLatin1(refusal), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    SetRightAligned(offset, *pText, width);
+    return true;
 }
 
 bool CTKMemory::HeaderChanged(int offset, int length) const {

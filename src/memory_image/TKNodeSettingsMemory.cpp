@@ -145,38 +145,14 @@ void CTKNodeSettingsMemory::GetMemorySizeCode(int* pValue, bool bGet) const {
         *pValue = m_header[TK_OFS_SIZE_CODE];
 }
 
-bool CTKNodeSettingsMemory::GetSetPassword(int offset, const char* refusal, QString* pText, bool bGet) {
-    uint8_t* field = m_header.data() + offset;
-    if (bGet) {
-        // Right-aligned: leading zero bytes are padding.
-        int first = 0;
-        while (first < TK_CONTROLLER_PASSWORD_SIZE && field[first] == 0)
-            ++first;
-        int end = first;
-        while (end < TK_CONTROLLER_PASSWORD_SIZE && field[end] != 0)
-            ++end;
-        *pText = FromCp1252(reinterpret_cast<const char*>(field + first), end - first);
-        return true;
-    }
-    const QByteArray bytes = ToCp1252(*pText);
-    if (bytes.size() > TK_CONTROLLER_PASSWORD_SIZE) {
-        AfxMessageBox(QString::fromLatin1(refusal), MB_OK | MB_ICONERROR);
-        return false;
-    }
-    const int pad = TK_CONTROLLER_PASSWORD_SIZE - int(bytes.size());
-    std::memset(field, 0, pad);
-    std::memcpy(field + pad, bytes.constData(), bytes.size());
-    return true;
-}
-
 bool CTKNodeSettingsMemory::GetSetProgrammingPassword(QString* pText, bool bGet) {
-    return GetSetPassword(TK_OFS_PROGRAMMING_PASSWORD,
-                          "Programming Password can only be up to 8 characters long", pText, bGet);
+    return GetSetRightAligned(TK_OFS_PROGRAMMING_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE,
+                              "Programming Password can only be up to 8 characters long", pText, bGet);
 }
 
 bool CTKNodeSettingsMemory::GetSetRemoteAccessPassword(QString* pText, bool bGet) {
-    return GetSetPassword(TK_OFS_REMOTE_ACCESS_PASSWORD,
-                          "Remote Access Password can only be up to 8 characters long", pText, bGet);
+    return GetSetRightAligned(TK_OFS_REMOTE_ACCESS_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE,
+                              "Remote Access Password can only be up to 8 characters long", pText, bGet);
 }
 
 void CTKNodeSettingsMemory::GetSetRS232Settings(uint8_t* pRecord, bool bGet) {

@@ -117,6 +117,9 @@ public:
     // Compacts in place the database file that name, relative to the installation folder, names.
     // Throws CDatabaseException.
     void CompactDatabase(const QString& name);
+    // Compacts a file of the database folder that is larger than limit bytes. Its size; -1 when it
+    // cannot be opened. Throws CDatabaseException.
+    qint64 CompactIfAbove(const QString& fileName, qint64 limit);
     bool PrepareCardholderDatabase();
     bool PrepareControllerDatabase();
     bool PrepareDirectoryDatabase();
@@ -252,9 +255,6 @@ private:
     struct SWorkingDatabase;
     bool PrepareWorkingDatabase(const SWorkingDatabase& database);
     bool PrepareCurrentFile(const QString& fileName);
-    // Compacts a file of the database folder that is larger than limit bytes. Its size; -1 when it
-    // cannot be opened.
-    qint64 CompactIfAbove(const QString& fileName, qint64 limit);
     bool FinishUpgrade(const QString& fileName, const QString& work);
     bool CopyTemplateFile(const QString& relative, const QString& target, bool cardholders);
     void ReportDatabaseOpenError(const char* text, const class CDatabaseException& e);

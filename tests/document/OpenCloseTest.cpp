@@ -143,7 +143,7 @@ TEST_F(DocumentTest, FailedOpenLeavesNothingOpenAndWritesNothing) {
     const QString cvi = MakeInstallation(QStringLiteral("Broken"));
     const QString settings = QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/GlobalSettings.dat");
     ASSERT_TRUE(QFile::remove(settings));
-    const QByteArray before = ReadAll(cvi);
+    const QByteArray before = ReadWholeFile(cvi);
 
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
@@ -158,7 +158,7 @@ TEST_F(DocumentTest, FailedOpenLeavesNothingOpenAndWritesNothing) {
 
     m_doc.OnSaveDocument(cvi);
     m_doc.OnCloseDocument();
-    EXPECT_EQ(ReadAll(cvi), before);
+    EXPECT_EQ(ReadWholeFile(cvi), before);
     EXPECT_FALSE(QFileInfo::exists(settings));
     EXPECT_EQ(boxes.Count(), 1);
 }

@@ -141,7 +141,7 @@ TEST_F(DocumentTest, FirstStartWritesTheTemplateAndTheDemonstration) {
     m_doc.OnCloseDocument();
 
     // A later start leaves an existing template alone.
-    const QByteArray cvi = ReadAll(templateFolder + QStringLiteral("/New installation.cvi"));
+    const QByteArray cvi = ReadWholeFile(templateFolder + QStringLiteral("/New installation.cvi"));
     EXPECT_TRUE(EnsureNewInstallationTemplate(home, QStringLiteral("111111")));
-    EXPECT_EQ(ReadAll(templateFolder + QStringLiteral("/New installation.cvi")), cvi);
+    EXPECT_EQ(ReadWholeFile(templateFolder + QStringLiteral("/New installation.cvi")), cvi);
 }

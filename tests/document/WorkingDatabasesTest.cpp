@@ -80,7 +80,7 @@ TEST_F(DocumentTest, OlderLayoutIsUpgradedWithItsKeys) {
     const QString cvi = MakeInstallation(QStringLiteral("Old"));
     const QString db = QFileInfo(cvi).absolutePath() + QStringLiteral("/Database");
     MakeOlderLayout(db);
-    const QByteArray olderUsers = ReadAll(db + QStringLiteral("/Users.mdb"));
+    const QByteArray olderUsers = ReadWholeFile(db + QStringLiteral("/Users.mdb"));
     // What an upgrade interrupted by a crash leaves behind: never taken for a current file.
     ASSERT_TRUE(QDir(db).mkdir(QStringLiteral(".upgrade-crashed")));
     ASSERT_TRUE(QFile::copy(Home() + QStringLiteral("/New Installation/Database/Users2.mdb"),
@@ -90,7 +90,7 @@ TEST_F(DocumentTest, OlderLayoutIsUpgradedWithItsKeys) {
     for (const char* file : {"Users2.mdb", "Tarviks2.mdb", "EntryNumbers2.mdb", "EntryNumbersTemp.mdb"})
         EXPECT_TRUE(QFileInfo(db + u'/' + QString::fromLatin1(file)).isFile()) << file;
     EXPECT_FALSE(HasUpgradeFolder(db));
-    EXPECT_EQ(ReadAll(db + QStringLiteral("/Users.mdb")), olderUsers);
+    EXPECT_EQ(ReadWholeFile(db + QStringLiteral("/Users.mdb")), olderUsers);
 
     CSetUsers2& users = g_setUsers2;
     users.Requery();

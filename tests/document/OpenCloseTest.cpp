@@ -68,11 +68,7 @@ TEST_F(DocumentTest, NewInstallationStopsWhenTheOperatorDeclines) {
 
 TEST_F(DocumentTest, InstallationFileDefaultsAndWhatCloseWritesBack) {
     const QString cvi = MakeInstallation(QStringLiteral("Plain"));
-    {
-        QFile file(cvi);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Installation Settings]\r\n");
-    }
+    WriteWholeFile(cvi, "[Installation Settings]\r\n");
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
     for (const QString& label : m_doc.m_astrUserTypeLabel)
         EXPECT_TRUE(label.isEmpty());

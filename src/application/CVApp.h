@@ -22,6 +22,8 @@ public:
     COperator m_operator;
 
     COperator& GetOperator() { return m_operator; }
+    // The log-in's choice: the account of the slot, or none (-1). False when the slot cannot be read.
+    bool SelectOperator(int slot) { return m_operator.Select(slot); }
     int GetBackupWarning() const { return m_acbProgramSetting.m_bBackupWarning; }
     void SetBackupWarning(int value) { m_acbProgramSetting.m_bBackupWarning = value; }
 
@@ -38,6 +40,8 @@ public:
     qint64 m_timeInstallationFile = QDateTime::currentSecsSinceEpoch();
     QString m_strLogInstallationName;
     unsigned char m_bStartupFinished = 0;
+    // A scheduled start asked this one to close while its start-up was still running.
+    bool m_bCloseRequested = false;
     CMainFrame* m_pMainWnd = nullptr;
     CCVDoc* m_pDocument = nullptr;
     CSingleInstance* m_pInstance = nullptr;

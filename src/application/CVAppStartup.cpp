@@ -14,12 +14,14 @@
 #include "platform/ModalDialog.h"
 #include "platform/SettingsStore.h"
 #include "views/AboutDlg.h"
+#include "views/DlgLogin.h"
 #include "views/DlgStartup.h"
 #include "views/DoModal.h"
 #include "views/FrameCommands.h"
 #include "views/MainFrame.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <clocale>
@@ -180,6 +182,7 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     // 1. A clean start.
     m_nIdleCount = 0;
     m_bStartupFinished = 0;
+    m_bCloseRequested = false;
     // The settings take their default folders from the current folder until step 10 reads it.
     m_strProgramFolder.clear();
     g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = 0;
@@ -232,7 +235,16 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
             popup->activateWindow();
         }
     };
-    m_pInstance->m_onClose = [this] { return !m_pMainWnd || m_pMainWnd->close(); };
+    m_pInstance->m_onClose = [this] {
+        if (m_bStartupFinished)
+            return !m_pMainWnd || m_pMainWnd->close();
+        // Start-up is still running, perhaps inside one of its dialogs (the log-in waits for an
+        // operator who may never come): that dialog ends as cancelled and start-up fails.
+        m_bCloseRequested = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->done(QDialog::Rejected);
+        return true;
+    };
     m_pInstance->m_onOpen = [this](const QString& file) {
         if (!GoOfflinePrompt(true, true))
             return;
@@ -257,6 +269,8 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
         CDlgStartup dialog;
         DoModal(dialog);
     }
+    if (m_bCloseRequested)
+        return false;
 
     // 10. The program folder is the current folder.
     m_strProgramFolder = QDir::currentPath();
@@ -267,6 +281,14 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     // The new-installation template, and on a first launch the demonstration installation.
     EnsureProgramFiles();
     InstallViewerFiles(m_strProgramFolder, ViewerProgramPath());
+
+    // 11. The operator logs in; a scheduled run does not.
+    if (!IsScheduledRun()) {
+        CDlgLogin login;
+        // Without a display nobody could log in.
+        if (!login.IsSkipped() && (!canShow || DoModal(login) != QDialog::Accepted || m_bCloseRequested))
+            return false;
+    }
 
     // 12.
     ReadLastInstallationTime();
@@ -291,7 +313,7 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
     }
 
     // 14.
-    if (g_bFatalOpenError)
+    if (g_bFatalOpenError || m_bCloseRequested)
         return false;
 
     // 15. The main window.
@@ -322,6 +344,8 @@ bool CCVApp::InitInstance(const QStringList& arguments) {
         m_pMainWnd->OnCommand(ID_VIEW_MENU);
 
     // 21.
+    if (m_bCloseRequested)
+        return false;
     m_bStartupFinished = 1;
     return true;
 }

@@ -70,8 +70,11 @@ public:
             Qt::BlockingQueuedConnection);
     }
     ~RunningInstance() {
+        // Deleted in its thread before the thread is told to quit: a queued call could still be
+        // waiting when the loop ends.
         if (m_closeRequests == 0 || !m_closes)
-            QMetaObject::invokeMethod(m_instance, &QObject::deleteLater);
+            QMetaObject::invokeMethod(
+                m_instance, [instance = m_instance] { delete instance; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }

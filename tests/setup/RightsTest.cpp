@@ -1,8 +1,10 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/DocumentHost.h"
 #include "setup/TabCVOperators.h"
 #include "support/OperatorsFile.h"
 #include "support/ScriptedMessageBox.h"
+#include "views/AppStartup.h"
 #include "views/DlgLogin.h"
 #include "views/MainFrame.h"
 #include "views/ViewClasses.h"
@@ -39,6 +41,13 @@ bool LogIn(const QString& name, const QString& password) {
     return dialog.result() == QDialog::Accepted;
 }
 
+// Asked for a new installation's name, it counts and declines.
+class CountingHost : public IDocumentHost {
+public:
+    bool AskNewInstallationName(QString&) override { return ++m_nAsked, false; }
+    int m_nAsked = 0;
+};
+
 } // namespace
 
 // Each action checks its right where it is carried out: called directly, as a key or a stale
@@ -46,7 +55,8 @@ bool LogIn(const QString& name, const QString& password) {
 TEST(RightsTest, EachActionNeedsItsRightEvenWhenCalledDirectly) {
     for (const QString& name : kStandIns)
         CViewClasses::Register(name, [] { return new QWidget; });
-    int newInstallationAsked = 0;
+    CountingHost host;
+    CScopedHost<IDocumentHost> scope(&host);
 
     struct Action {
         const char* what;
@@ -64,11 +74,9 @@ TEST(RightsTest, EachActionNeedsItsRightEvenWhenCalledDirectly) {
          [&](CMainFrame& frame) { return frame.OnViewReports(), leftPane(frame) == kStandIns[3]; }},
         {"new installation", 4,
          [&](CMainFrame&) {
-             // Asked for the new installation's name, it declines.
-             const int before = newInstallationAsked;
-             CCVDoc::Frame().askNewInstallationName = [&](QString&) { return ++newInstallationAsked, false; };
-             theApp.OnFileNew();
-             return newInstallationAsked > before;
+             const int before = host.m_nAsked;
+             CAppStartup::OnFileNew();
+             return host.m_nAsked > before;
          }},
         {"operator accounts", 6,
          [&](CMainFrame&) {
@@ -102,7 +110,7 @@ TEST(RightsTest, EachActionNeedsItsRightEvenWhenCalledDirectly) {
             EXPECT_EQ(action.run(frame), op.rights[action.right] != 0) << op.name << " / " << action.what;
         }
     }
-    theApp.DestroyMainWindow();
+    CAppStartup::DestroyMainWindow();
     for (const QString& name : kStandIns)
         CViewClasses::Unregister(name);
 }

@@ -4,6 +4,7 @@
 #include "application/SingleInstance.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "views/AppStartup.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -55,7 +56,7 @@ TEST_F(StartupTest, InteractiveStartsLogInAndScheduledRunsDoNot) {
             });
         }
         // A scheduled run cannot open an installation here; what matters is that nobody was asked.
-        const bool started = theApp.InitInstance(c.args);
+        const bool started = CAppStartup::InitInstance(c.args);
         if (c.args.isEmpty()) {
             EXPECT_EQ(started, c.started) << c.what;
         }
@@ -85,7 +86,7 @@ TEST_F(StartupTest, ScheduledStartClosesAProgramWaitingAtTheLogInPrompt) {
         loginResult = exec();
         return loginResult;
     });
-    EXPECT_FALSE(theApp.InitInstance({}));
+    EXPECT_FALSE(CAppStartup::InitInstance({}));
     EXPECT_EQ(loginResult, QDialog::Rejected);
     EXPECT_LT(waited.elapsed(), 10000);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);

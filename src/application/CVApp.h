@@ -21,8 +21,15 @@ public:
     COperator m_operator;
 
     COperator& GetOperator() { return m_operator; }
-    // The log-in's choice: the account of the slot, or none (-1). False when the slot cannot be read.
-    bool SelectOperator(int slot) { return m_operator.Select(slot); }
+    // The log-in's choice: the account of the slot, or none (-1). False when the slot cannot be read;
+    // the operator then stays as it was.
+    bool SelectOperator(int slot) {
+        COperator chosen = m_operator;
+        if (!chosen.Select(slot))
+            return false;
+        m_operator = chosen;
+        return true;
+    }
     int GetBackupWarning() const { return m_acbProgramSetting.m_bBackupWarning; }
     void SetBackupWarning(int value) { m_acbProgramSetting.m_bBackupWarning = value; }
 

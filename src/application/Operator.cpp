@@ -5,6 +5,8 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <crypt.h>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +22,15 @@ constexpr int kMaxText = 259;
 const QString kHashMarker = QStringLiteral("$y$");
 
 CIniFile OpenOperators() {
-    CIniFile ini(COperator::GetIniPath());
-    // The file holds the password hashes: nobody but its owner reads it.
+    const QString path = COperator::GetIniPath();
+    // The file holds the password hashes: nobody but its owner reads it, also one an older version
+    // or a copy left open to others.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFileInfo file(path);
+    if (file.isFile() && (file.permissions() & others))
+        QFile::setPermissions(path, file.permissions() & ~others);
+    CIniFile ini(path);
     ini.SetOwnerOnly(true);
     return ini;
 }

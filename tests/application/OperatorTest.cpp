@@ -121,14 +121,17 @@ TEST(OperatorTest, UnreadableFileHoldsNoAccountAndTakesNoWrites) {
     EXPECT_TRUE(QFileInfo(folder.Path()).isDir());
 }
 
-TEST(OperatorTest, ExistingFileBecomesTheOwnersOnlyAtItsNextWrite) {
+TEST(OperatorTest, ExistingFileBecomesTheOwnersOnlyWhenItIsUsed) {
     OperatorsFolder folder;
     folder.Write("[Operator 0]\r\nName=Ann\r\nAdministrator=1\r\n");
-    QFile::setPermissions(folder.Path(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QFile::Permissions open =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(folder.Path(), open);
     COperator ann;
     ASSERT_TRUE(ann.Load(0));
+    EXPECT_EQ(QFileInfo(folder.Path()).permissions() & others, QFile::Permissions());
+    QFile::setPermissions(folder.Path(), open);
     ASSERT_TRUE(ann.SetName(QStringLiteral("Ann B")));
-    EXPECT_EQ(QFileInfo(folder.Path()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
-              QFile::Permissions());
+    EXPECT_EQ(QFileInfo(folder.Path()).permissions() & others, QFile::Permissions());
 }

@@ -46,6 +46,9 @@ public:
     qint64 m_timeInstallationFile = QDateTime::currentSecsSinceEpoch();
     QString m_strLogInstallationName;
     unsigned char m_bStartupFinished = 0;
+    // Daylight saving time in force at each network's local time (networks 1 to 8), filled at the end
+    // of start-up; the clock's watch compares against it.
+    unsigned char m_abDaylightSaving[8] = {};
     // A scheduled start asked this one to close while its start-up was still running.
     bool m_bCloseRequested = false;
     CMainFrame* m_pMainWnd = nullptr;

@@ -90,8 +90,8 @@ void CCommThreads::ThreadRead() {
             break;
         } else {
             // The device failed or went away: the connection ends, the writer with it.
-            qDebug("Read from the communication line failed: %s",
-                   qUtf8Printable(PortErrorText(m_port.Error())));
+            if (m_port.Error() == EBADF)
+                qDebug("ERROR_INVALID_HANDLE, Likely that the Service Provider has closed the port.\n");
             Failed();
             m_stop.Set();
             break;
@@ -170,6 +170,10 @@ bool CCommThreads::WriteCommand() {
     case CSerialPort::Result::Stopped:
         return false;
     default:
+        if (m_port.Error() == EBADF) {
+            qDebug("ERROR_INVALID_HANDLE, Likely that the Service Provider has closed the port.\n");
+            return false;
+        }
         qDebug("Error writing to Comm File. Closing TAPI\n");
         Failed();
         return false;

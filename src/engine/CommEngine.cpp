@@ -212,8 +212,12 @@ bool CCommEngine::ConnectToNet() {
 }
 
 void CCommEngine::DisconnectFromNet() {
-    m_timeoutTimer.stop();
+    m_strError = QString(18, QLatin1Char(' '));
+    g_nNakCount = 0;
+    ShowNakCount(g_nNakCount);
+    SetStatusText(QStringLiteral("Disconnecting from network"));
     m_pollTimer.stop();
+    m_timeoutTimer.stop();
     m_bCommandInFlight = false;
     m_threads.Stop();
     if (m_pConnector)
@@ -380,15 +384,6 @@ void CCommEngine::ReconnectAfterTimeout() {
         DisconnectFromNet();
         ConnectionFailureCheck();
     }
-}
-
-bool CCommEngine::IsBadNodePresent(uint8_t net) const {
-    if (net < 1 || net > 8)
-        return false;
-    for (int node = 0; node < MAX_NODES; ++node)
-        if (g_ucNodeState[net - 1][node] == NODE_STATE_NOT_RESPONDING)
-            return true;
-    return false;
 }
 
 void CCommEngine::ShowNetworkStatus() {

@@ -134,7 +134,6 @@ private:
     void HandleNakTimeOut(const CCommCommand& command);
     void ConnectionFailureCheck();
     void GiveUpNet(uint8_t net);
-    bool IsBadNodePresent(uint8_t net) const;
     void ShowNetworkStatus();
     bool QueueHasCommands() const;
     void Notify() { emit StateChanged(); }

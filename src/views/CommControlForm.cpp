@@ -5,8 +5,10 @@
 #include "application/CVDoc.h"
 #include "application/ProgramHelpers.h"
 #include "communication/NetStates.h"
+#include "communication/UserMessages.h"
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
+#include "views/FrameHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,11 +16,29 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
 
 namespace {
-// Dialog units of the form's layout in pixels (8-point system font: 6 x 13 base units).
+// Dialog units of the form's layout in pixels: a quarter of the font's average character width
+// across, an eighth of its height down, so the layout grows with the font.
+QSize g_base(6, 13);
 QRect Dlu(int x, int y, int w, int h) {
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
+    return QRect(x * g_base.width() / 4, y * g_base.height() / 8, w * g_base.width() / 4,
+                 h * g_base.height() / 8);
+}
+void TakeBaseUnits(const QWidget* widget) {
+    const QFontMetrics metrics(widget->font());
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    g_base = QSize((metrics.horizontalAdvance(letters) / 26 + 1) / 2, metrics.height());
+}
+
+// A text control is never narrower than its text.
+template <typename W>
+void FitText(W* widget) {
+    QRect rect = widget->geometry();
+    rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
+    widget->setGeometry(rect);
 }
 
 // The 8 x 8 lamp: a lit green dot.
@@ -45,7 +65,7 @@ QPushButton* ImageButton(QWidget* parent, int id, const QRect& rect, QStyle::Sta
                          const QString& tip) {
     auto* button = Control<QPushButton>(parent, id, rect);
     button->setIcon(parent->style()->standardIcon(image));
-    button->setIconSize(QSize(24, 24));
+    button->setIconSize(QSize(32, 32) * rect.height() / 42);
     button->setToolTip(tip);
     return button;
 }
@@ -60,14 +80,15 @@ CCommControlForm::CCommControlForm(QWidget* parent)
     : QWidget(parent), m_bConnected((g_pCommEngine ? g_pCommEngine : new CCommEngine(this))->m_bConnected),
       m_pEngine(g_pCommEngine) {
     setObjectName(QStringLiteral("CCommControlForm"));
+    TakeBaseUnits(this);
     setMinimumSize(Dlu(0, 0, 135, 115).size());
 
     m_btnOnOffLine = ImageButton(this, 2500, Dlu(32, 1, 26, 26), QStyle::SP_DriveNetIcon,
                                  QStringLiteral("On/Off-line with installation"));
     m_btnOnOffLine->setCheckable(true);
-    m_btnProgram = ImageButton(this, 1323, Dlu(62, 1, 26, 26), QStyle::SP_DialogApplyButton,
-                               QStringLiteral("Program networks"));
-    m_btnEventlog = ImageButton(this, 1635, Dlu(88, 1, 26, 26), QStyle::SP_FileDialogDetailedView,
+    m_btnProgram =
+        ImageButton(this, 1323, Dlu(62, 1, 26, 26), QStyle::SP_ArrowUp, QStringLiteral("Program networks"));
+    m_btnEventlog = ImageButton(this, 1635, Dlu(88, 1, 26, 26), QStyle::SP_ArrowDown,
                                 QStringLiteral("Collect all event logs"));
     m_stSendLabel = Control<QLabel>(this, 1647, Dlu(19, 1, 11, 8));
     m_stSendLabel->setText(QStringLiteral("SD"));
@@ -91,6 +112,11 @@ CCommControlForm::CCommControlForm(QWidget* parent)
     errorFont.setBold(true);
     m_stError->setFont(errorFont);
     m_stRetransmit = Control<QLabel>(this, 1687, Dlu(3, 100, 115, 9));
+    FitText(m_stSendLabel);
+    FitText(m_stReceiveLabel);
+    FitText(m_stNetLabel);
+    FitText(m_chkDisconnectAfterProgramming);
+    setMinimumWidth(std::max(minimumWidth(), m_chkDisconnectAfterProgramming->geometry().right() + 4));
 
     connect(m_btnOnOffLine, &QPushButton::clicked, this, &CCommControlForm::OnOnOffLine);
     connect(m_btnProgram, &QPushButton::clicked, this, &CCommControlForm::OnProgram);
@@ -99,6 +125,9 @@ CCommControlForm::CCommControlForm(QWidget* parent)
             &CCommControlForm::OnDisconnectAfterProgramming);
     connect(m_cbNet, &QComboBox::activated, this, [this](int index) { m_pEngine->SetSelectedIndex(index); });
     connect(m_pEngine, &CCommEngine::StateChanged, this, &CCommControlForm::UpdateControls);
+    // The right-hand pane follows the network the engine moved to.
+    connect(m_pEngine, &CCommEngine::NetChanged, this,
+            [](uint8_t net) { SendMessage(GetPaneWnd(0, 1), WM_NET_CHANGED, WPARAM(net)); });
 
     m_btnProgram->setVisible(MayProgram());
     ShowProgramImage(false);

@@ -367,8 +367,8 @@ TEST_F(CommEngineTest, LoginToASilentNetworkIsSentThreeTimesThenTimesOut) {
     ASSERT_FALSE(m_connector.m_lastLogin.empty());
     EXPECT_EQ(m_connector.m_lastLogin.back(),
               (std::pair<unsigned int, WPARAM>{WM_NET_ERROR, NET_ERROR_TIMEOUT}));
-    EXPECT_EQ(texts,
-              (QStringList{"Polling Master A1", "Failed to poll master A1", "Not connected to network"}));
+    EXPECT_EQ(texts, (QStringList{"Polling Master A1", "Failed to poll master A1",
+                                  "Disconnecting from network", "Not connected to network"}));
 }
 
 TEST_F(CommEngineTest, LoginWithQueuedCommandsForTheMasterGetsFiveTransmissions) {

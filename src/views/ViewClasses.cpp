@@ -2,6 +2,7 @@
 
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
+#include "views/MenuMedias.h"
 #include "views/RPBlankPane.h"
 #include "views/RPNavigationHelp.h"
 #include "views/RPReportEditView.h"
@@ -23,6 +24,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMainMenu>(RUNTIME_CLASS(CMainMenu));
     CViewClasses::Register<CRPNavigationHelp>(RUNTIME_CLASS(CRPNavigationHelp));
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
+    CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
 }
 

@@ -1,9 +1,11 @@
 #include "corvane/Wiring.h"
 
+#include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/ProgrammingData.h"
 #include "communication/Communication.h"
+#include "communication/Modem.h"
 #include "communication/WireHost.h"
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
@@ -89,10 +91,19 @@ public:
     void QueueSetTimeAllNets() override { g_sendModel.QueueSetTimeAllNets(); }
 };
 
+// The modem link dials with the program settings' modems and dialling rules.
+class CProgramModemHost : public IModemHost {
+public:
+    const CDialingSettings& DialingSettings() override { return theApp.m_acbProgramSetting.m_dialing; }
+    bool IsUnattendedRun() override { return g_bAutoUpdate || g_bAutoTimeSet; }
+    // The communication form marks the connection failed once it follows the calls.
+};
+
 CProgramImageHost g_imageHost;
 CProgramWireHost g_wireHost;
 CProgramDocumentHost g_documentHost;
 CProgramFrameHost g_frameHost;
+CProgramModemHost g_modemHost;
 
 } // namespace
 
@@ -101,10 +112,14 @@ void WireCorvane() {
     CHostSlot<IWireHost>::Install(&g_wireHost);
     CHostSlot<IDocumentHost>::Install(&g_documentHost);
     CHostSlot<IFrameHost>::Install(&g_frameHost);
+    CHostSlot<IModemHost>::Install(&g_modemHost);
     SetPercentProgressFactory(&OpenPercentProgressDlg);
     RegisterViewClasses();
     g_pNet = &g_sendModel;
     g_pSerialComm = &g_serialComm;
+    // Made once the application exists: the modem link runs timers and a notifier on its thread.
+    static CModem modem;
+    g_pModem = &modem;
     g_sendModel.m_fnQueue = []() -> std::optional<CNetCommandQueue> {
         CCVDoc* doc = GetOpenDoc();
         if (!doc)

@@ -1,12 +1,16 @@
 // The communication control form as an operator sees it: its controls, what it shows of the engine,
 // and what its buttons allow.
 #include "views/CommControlForm.h"
+#include "application/AppFlags.h"
 #include "application/CVApp.h"
+#include "application/ProgrammingData.h"
 #include "communication/Frame.h"
+#include "communication/NetCommandQueue.h"
 #include "database/Criteria.h"
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetTKNetworks.h"
+#include "document/DocumentFixture.h"
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
 #include "support/TempFolder.h"
@@ -145,4 +149,30 @@ TEST_F(CommControlFormTest, SendLampGoesOutAfterItsTime) {
     EXPECT_EQ(Find<QLabel>(form, 1305)->text(), QStringLiteral("Polling A2"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return lamp->isHidden(); }, 5000));
     form.DisconnectFromNet();
+}
+
+namespace {
+class CommControlFormDocumentTest : public DocumentTest {};
+} // namespace
+
+TEST_F(CommControlFormDocumentTest, QueuedCommandsAreRecalledAtOpeningExceptInAScheduledRun) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Gate"))));
+    CCommCommand write(WRITE_MEMORY_COMMAND, 0x12, std::vector<uint8_t>{1, 0x80, 0, 0, 1, 7});
+    ASSERT_TRUE(DocumentQueue(m_doc).AddNetCommand(write));
+    const QString reminder = QStringLiteral("There are items in the Net queue that need to be sent to the "
+                                            "network.\n\nGo Online with the network.");
+    struct Case {
+        int scheduled;
+        QStringList boxes;
+    };
+    for (const Case& c : {Case{0, {reminder}}, Case{1, {}}}) {
+        g_bAutoUpdate = c.scheduled;
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        CCommControlForm form;
+        form.OnInitialUpdate(&m_doc);
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("id1319"))->text(), QStringLiteral("1"));
+    }
+    g_bAutoUpdate = 0;
 }

@@ -97,6 +97,8 @@ void BM_ProgrammingThroughput(benchmark::State& state) {
         return;
     }
 
+    double totalSeconds = 0;
+    double totalBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < runs; ++i) {
@@ -117,13 +119,17 @@ void BM_ProgrammingThroughput(benchmark::State& state) {
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
-        const double share = runs * kRunBytes / seconds / kWireBytesPerSecond;
-        state.counters["wire_share"] = share;
-        state.counters["of_frame_limit"] = share / (kRunBytes / double(kRunBytes + 13 + 8));
+        totalSeconds += seconds;
+        totalBytes += double(runs) * kRunBytes;
         // Let the last unlock go before the next batch is counted.
         if (!QTest::qWaitFor([&] { return !engine.m_bCommandInFlight; }, 5000))
             state.SkipWithError("the last command was not answered");
     }
+    // Payload acknowledged per second over all iterations, as a share of the wire and of what the
+    // frame overhead leaves of it.
+    const double share = totalSeconds > 0 ? totalBytes / totalSeconds / kWireBytesPerSecond : 0;
+    state.counters["wire_share"] = share;
+    state.counters["of_frame_limit"] = share / (kRunBytes / double(kRunBytes + 13 + 8));
     engine.DisconnectFromNet();
     link.Stop();
     set.Close();

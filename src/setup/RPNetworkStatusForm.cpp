@@ -19,10 +19,14 @@
 #include "views/ListCtrlEx.h"
 #include "views/ToolTipHelper.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
+#include <algorithm>
 
 int g_nBlinkPhase = 0;
 
@@ -67,6 +71,21 @@ QIcon NetIcon(int net) {
     painter.drawText(picture.rect(), Qt::AlignCenter, QString(NetLetter(net)));
     return QIcon(picture);
 }
+
+// A node button shows its icon only: its text is the cell's record, read back by the node actions.
+class CNodeButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
 
 } // namespace
 
@@ -137,12 +156,10 @@ CRPNetworkStatusForm::CRPNetworkStatusForm(QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this, net] { OnNetButton(net); });
         m_netButtons[net - 1] = button;
         for (int node = 1; node <= 8; ++node) {
-            auto* cell = new QPushButton(this);
+            auto* cell = new CNodeButton(this);
             cell->setObjectName(QStringLiteral("id%1").arg(46000 + 10 * net + node));
             cell->setGeometry(DluX(23 + 42 * (net - 1)), DluY(34 + 21 * (node - 1)), DluX(26), DluY(17));
             cell->setIconSize(iconSize);
-            // The text is the cell's record, not for display: an icon-only button paints no text.
-            cell->setStyleSheet(QStringLiteral("QPushButton { color: transparent; }"));
             m_nodeButtons[net - 1][node - 1] = cell;
         }
     }
@@ -174,10 +191,25 @@ void CRPNetworkStatusForm::OnInitialUpdate() {
     m_pDoc = GetActiveDoc();
     for (int net = 1; net <= 8; ++net)
         m_netButtons[net - 1]->setIcon(NetIcon(net));
-    m_pStatusList->InsertColumn(0, QStringLiteral("TK/II"), CListCtrlEx::LVCFMT_LEFT, 135);
-    m_pStatusList->InsertColumn(1, QStringLiteral("Network packets"), CListCtrlEx::LVCFMT_RIGHT, 95);
-    m_pStatusList->InsertColumn(2, QStringLiteral("Bad network packets"), CListCtrlEx::LVCFMT_RIGHT, 115);
-    m_pStatusList->InsertColumn(3, QStringLiteral("Supervise status "), CListCtrlEx::LVCFMT_LEFT, 400);
+    const struct {
+        const char* title;
+        int format;
+        int width;
+    } columns[] = {{"TK/II", CListCtrlEx::LVCFMT_LEFT, 135},
+                   {"Network packets", CListCtrlEx::LVCFMT_RIGHT, 95},
+                   {"Bad network packets", CListCtrlEx::LVCFMT_RIGHT, 115},
+                   {"Supervise status ", CListCtrlEx::LVCFMT_LEFT, 400}};
+    const QFontMetrics metrics(m_pStatusList->header()->font());
+    int listWidth = 0;
+    for (int column = 0; column < 4; ++column) {
+        const QString title = QString::fromLatin1(columns[column].title);
+        // Widths are for the small system font; a larger one still shows the whole title.
+        const int width = std::max(columns[column].width, metrics.horizontalAdvance(title) + 24);
+        m_pStatusList->InsertColumn(column, title, columns[column].format, width);
+        listWidth += width;
+    }
+    m_pStatusList->resize(listWidth + 2 * m_pStatusList->frameWidth(), m_pStatusList->height());
+    setMinimumSize(m_pStatusList->geometry().right() + DluX(4), minimumHeight());
     m_pStatusList->setSortingEnabled(true);
     m_pStatusList->sortByColumn(0, Qt::AscendingOrder);
     m_pToolTips->SetDelayTime(kToolTipDelayMs);
@@ -215,6 +247,9 @@ void CRPNetworkStatusForm::RefreshGrid() {
         }
         m_pToolTips->AddTool(NetButton(net), QString());
     }
+    // Without an open installation the grid stays blank.
+    if (!g_setTKNetworks.IsOpen() || !g_setTarviks2.IsOpen())
+        return;
     try {
         g_setTKNetworks.Requery();
         for (; !g_setTKNetworks.IsEOF(); g_setTKNetworks.MoveNext()) {
@@ -285,6 +320,8 @@ LRESULT CRPNetworkStatusForm::OnReceivedStatus(WPARAM length, LPARAM frame) {
 void CRPNetworkStatusForm::UpdateStatusRow(const CNodeStatus& status) {
     int row = m_pStatusList->FindItemByData(status.address);
     if (row < 0) {
+        if (!g_setTKNetworks.IsOpen() || !g_setTarviks2.IsOpen())
+            return;
         const int net = status.address >> 4;
         const int node = status.address & 0x0F;
         QString label;

@@ -2,6 +2,7 @@
 // icons, the status list fed by the engine's status replies, and the details button.
 #include "setup/RPNetworkStatusForm.h"
 
+#include "application/CVDoc.h"
 #include "communication/Frame.h"
 #include "communication/NetStates.h"
 #include "communication/UserMessages.h"
@@ -15,7 +16,10 @@
 #include "setup/SetupClasses.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
+#include "views/FrameCommands.h"
+#include "views/FrameHelpers.h"
 #include "views/ListCtrlEx.h"
+#include "views/MainFrame.h"
 #include "views/ToolTipHelper.h"
 #include "views/ViewClasses.h"
 
@@ -77,6 +81,15 @@ TEST_F(NetworkStatusFormTest, RegisteredUnderItsClassName) {
     for (const char* name :
          {"id46011", "id46088", "id1409", "id1416", "id1521", "id1522", "id1533", "id1540"})
         EXPECT_NE(view->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(NetworkStatusFormTest, NetworkCommandShowsTheForm) {
+    CCVDoc doc;
+    doc.m_strInstallationName = QStringLiteral("Harbour Gate");
+    CMainFrame frame(&doc);
+    frame.OnCommand(ID_VIEW_NETWORK);
+    EXPECT_NE(qobject_cast<CRPNetworkStatusForm*>(GetPaneWnd(0, 1)), nullptr);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Harbour Gate - Network Settings"));
 }
 
 TEST_F(NetworkStatusFormTest, GridCarriesEachCellsRecordAndLabel) {

@@ -404,6 +404,9 @@ TEST_F(ListReportsTest, PrintsEveryRowOnceUnderAPageHeader) {
 }
 
 TEST_F(ListReportsTest, SystemReportReplacesTheListViewAndBack) {
+    // "Reports > Various Reports" shows the menu beside an empty pane.
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Harbour View - Reports"));
+    EXPECT_EQ(m_frame->GetPane(0, 1)->objectName(), QStringLiteral("CRPBlankPane"));
     Click(1612);
     CRPListView* first = List();
     ASSERT_NE(first, nullptr);

@@ -4,6 +4,7 @@
 #include "application/CVDoc.h"
 #include "application/ProgramFiles.h"
 #include "communication/NetStates.h"
+#include "support/Files.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
 
@@ -18,6 +19,8 @@ struct TestDocumentHost : IDocumentHost {
     std::function<bool(bool, bool)> goOffline;
     std::function<bool(QString&)> askName;
     std::function<void()> showNetworkStatus;
+    std::function<void()> clearSendModel;
+    std::function<void(uint8_t, uint8_t, bool, int)> addSendModelNode;
     bool GoOfflinePrompt(bool ask, bool resetView) override {
         return !goOffline || goOffline(ask, resetView);
     }
@@ -25,6 +28,14 @@ struct TestDocumentHost : IDocumentHost {
     void ShowNetworkStatus() override {
         if (showNetworkStatus)
             showNetworkStatus();
+    }
+    void ClearSendModel() override {
+        if (clearSendModel)
+            clearSendModel();
+    }
+    void AddSendModelNode(uint8_t net, uint8_t node, bool accessEntry, int state) override {
+        if (addSendModelNode)
+            addSendModelNode(net, node, accessEntry, state);
     }
 };
 
@@ -63,11 +74,6 @@ protected:
 
     static QString Database(const QString& cvi, const QString& file) {
         return QFileInfo(cvi).absolutePath() + QStringLiteral("/Database/") + file;
-    }
-
-    static QByteArray ReadAll(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString Home() const { return m_settings.Home(); }

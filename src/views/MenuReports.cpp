@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QIcon>
+#include <QList>
+#include <QPair>
 #include <QPushButton>
 
 namespace {
@@ -24,43 +26,57 @@ constexpr int kReportRight = 1;
 } // namespace
 
 CMenuReports::CMenuReports(QWidget* parent) : QWidget(parent) {
-    // Form template 440, positions in dialog units of the form's font.
+    // Form template 440, positions in dialog units of the form's font. Our font is wider than the
+    // template's, so the form is widened as a whole until every caption fits its control.
     const QFontMetrics metrics(font());
     const int cx = metrics.averageCharWidth();
     const int cy = metrics.height();
-    const auto rect = [&](int x, int y, int w, int h) {
-        return QRect(x * cx / 4, y * cy / 8, w * cx / 4, h * cy / 8);
+    QList<QPair<QWidget*, QRect>> placed;
+    const auto place = [&](QWidget* w, int x, int y, int width, int height) {
+        placed.append({w, QRect(x, y, width, height)});
     };
-    const auto group = [&](const char* title, QRect r) {
+    const auto group = [&](const char* title, int x, int y, int w, int h) {
         auto* box = new QGroupBox(QString::fromLatin1(title), this);
-        box->setGeometry(r);
-        box->lower();
+        place(box, x, y, w, h);
     };
-    const auto button = [&](int id, const char* text, QRect r, void (CMenuReports::*handler)()) {
+    const auto button = [&](int id, const char* text, int x, int y, int w, int h,
+                            void (CMenuReports::*handler)()) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QStringLiteral("id%1").arg(id));
-        b->setGeometry(r);
         connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        place(b, x, y, w, h);
         return b;
     };
-    group("Transmitters", rect(7, 7, 102, 37));
-    button(1609, "&Blocks", rect(12, 21, 43, 14), &CMenuReports::OnTransmitterBlocks);
-    button(1610, "&All", rect(63, 21, 38, 14), &CMenuReports::OnAllTransmitters);
-    group("Cards", rect(7, 44, 102, 35));
-    button(1611, "Bl&ocks", rect(12, 58, 43, 14), &CMenuReports::OnCardBlocks);
-    button(1612, "A&ll", rect(63, 58, 38, 14), &CMenuReports::OnAllCards);
-    group("Cardholders", rect(7, 81, 102, 44));
-    button(1028, "&Cardholders", rect(12, 92, 43, 14), &CMenuReports::OnCardholders);
-    button(1018, "&Reference", rect(62, 92, 43, 14), &CMenuReports::OnReference);
+    group("Transmitters", 7, 7, 102, 37);
+    button(1609, "&Blocks", 12, 21, 43, 14, &CMenuReports::OnTransmitterBlocks);
+    button(1610, "&All", 63, 21, 38, 14, &CMenuReports::OnAllTransmitters);
+    group("Cards", 7, 44, 102, 35);
+    button(1611, "Bl&ocks", 12, 58, 43, 14, &CMenuReports::OnCardBlocks);
+    button(1612, "A&ll", 63, 58, 38, 14, &CMenuReports::OnAllCards);
+    group("Cardholders", 7, 81, 102, 44);
+    button(1028, "&Cardholders", 12, 92, 43, 14, &CMenuReports::OnCardholders);
+    button(1018, "&Reference", 62, 92, 43, 14, &CMenuReports::OnReference);
     m_wndIncludeMedia = new QCheckBox(QStringLiteral("&Include Media"), this);
     m_wndIncludeMedia->setObjectName(QStringLiteral("id2500"));
-    m_wndIncludeMedia->setGeometry(rect(12, 111, 61, 10));
-    button(1426, "&Entry Codes", rect(12, 132, 89, 14), &CMenuReports::OnEntryCodes);
-    button(1020, "&Directory Codes", rect(12, 152, 89, 14), &CMenuReports::OnDirectoryCodes);
-    button(1021, "&System Report", rect(12, 173, 89, 14), &CMenuReports::OnSystemReport);
-    m_wndPrint = button(1548, "", rect(32, 198, 42, 14), &CMenuReports::OnPrint);
-    setMinimumSize(rect(0, 0, 116, 223).size());
+    place(m_wndIncludeMedia, 12, 111, 61, 10);
+    button(1426, "&Entry Codes", 12, 132, 89, 14, &CMenuReports::OnEntryCodes);
+    button(1020, "&Directory Codes", 12, 152, 89, 14, &CMenuReports::OnDirectoryCodes);
+    button(1021, "&System Report", 12, 173, 89, 14, &CMenuReports::OnSystemReport);
+    m_wndPrint = button(1548, "", 32, 198, 42, 14, &CMenuReports::OnPrint);
     OnInitialUpdate();
+
+    double scale = 1.0;
+    for (const auto& [w, r] : placed) {
+        if (!qobject_cast<QGroupBox*>(w))
+            scale = qMax(scale, double(w->sizeHint().width()) / (r.width() * cx / 4.0));
+    }
+    const auto x = [&](int units) { return int(units * cx * scale / 4.0 + 0.5); };
+    for (const auto& [w, r] : placed) {
+        w->setGeometry(x(r.x()), r.y() * cy / 8, x(r.right() + 1) - x(r.x()), r.height() * cy / 8);
+        if (qobject_cast<QGroupBox*>(w))
+            w->lower();
+    }
+    setMinimumSize(x(116), 223 * cy / 8);
 }
 
 void CMenuReports::OnInitialUpdate() {

@@ -367,6 +367,34 @@ TEST_F(ListReportsTest, CardholderWithMediaSpreadsOverRows) {
     EXPECT_TRUE(g_setUsers2.m_strFilter.IsEmpty());
 }
 
+TEST_F(ListReportsTest, MissingValidationGroupIsReportedAndLeavesItsTextEmpty) {
+    // Group 1 keeps the name "Validation Group 0"; on groups 2-4 it reads "Not assigned".
+    const int smith =
+        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    CSetUsers2& users = g_setUsers2;
+    ASSERT_TRUE(users.FindUser(smith));
+    users.Edit();
+    users.m_ValGrp1 = 0;
+    users.m_ValGrp2 = 99;
+    users.m_ValGrp4 = 5;
+    users.Update();
+    m_doc.m_astrUserTypeLabel = {QStringLiteral("Unit"), QString(), QString(), QStringLiteral("Locker")};
+    RequeryAll();
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDOK);
+    Click(1028);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Error in cardholder database."));
+    EXPECT_EQ(boxes.Boxes()[0].type, unsigned(MB_OK));
+    EXPECT_EQ(Grid(), QStringList({
+                          "Smith John|Active||(H)|Validation Group 0|Never Expires|None",
+                          " ||  |(W)|||",
+                          " |Fields:|Unit||Not assigned||",
+                          " ||||Validation Group 5||",
+                          " ||Locker||||",
+                      }));
+}
+
 TEST_F(ListReportsTest, PrintsEveryRowOnceUnderAPageHeader) {
     {
         // Print before any report does nothing: no dialog.

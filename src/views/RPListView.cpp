@@ -16,9 +16,12 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+
+#include <cmath>
 
 namespace {
 
@@ -729,11 +732,18 @@ void CRPListView::FillCardholderIndex() {
 
 void CRPListView::Print() {
     QPrinter printer;
-    // Five device units per pixel of column width lays the columns out for a 300-dpi page; at a
-    // higher resolution the columns would run into each other.
     printer.setResolution(kPrintResolution);
     if (!OnPreparePrinting(printer))
         return;
+    // The columns stand five device units per pixel of their width apart: at a high resolution they
+    // run into each other, at a low one a wide report runs off the page. The resolution is the one at
+    // which the list's columns fill the page's width, at least 300 dots per inch.
+    int units = 10;
+    for (int c = 0; c < m_pModel->columnCount(); ++c)
+        units += 5 * header()->sectionSize(c);
+    const double inches = printer.pageLayout().paintRect(QPageLayout::Inch).width();
+    if (inches > 0)
+        printer.setResolution(qMax(kPrintResolution, int(std::ceil(units / inches))));
     OnBeginPrinting(printer);
     QPainter painter;
     if (!painter.begin(&printer))

@@ -343,6 +343,9 @@ void CRPListView::OnUpdate() {
         return;
     m_strReportTitle = QString::fromLatin1(report->title);
     SetupColumns(report->columnSet);
+    // Without an open installation there are no tables to read: the headings alone.
+    if (!GlobalRecordsetsOpen())
+        return;
     CBusyCursor wait;
     m_pModel->BeginFill();
     switch (type) {

@@ -58,6 +58,9 @@ CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
     m_strError = QString(8, QLatin1Char(' '));
     m_strRetransmit = QString(9, QLatin1Char(' '));
     m_strStatus = QStringLiteral("Not Connected");
+    // Waits of the protocol are kept to the millisecond, never shortened by timer coalescing.
+    for (QTimer* timer : {&m_timeoutTimer, &m_sendLampTimer, &m_receiveLampTimer, &m_pollTimer})
+        timer->setTimerType(Qt::PreciseTimer);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &CCommEngine::OnTimeoutTimer);
     connect(&m_sendLampTimer, &QTimer::timeout, this, [this] {
         m_bSendLamp = false;

@@ -1,6 +1,7 @@
 #include "application/NetCommandQueue.h"
 
 #include "communication/CommCommand.h"
+#include "communication/Frame.h"
 #include "database/DatabaseFile.h"
 #include "database/SetNetCommands.h"
 #include "platform/MessageBox.h"
@@ -265,8 +266,10 @@ CNetCommandQueue::Recover(const std::function<bool(const std::vector<uint8_t>& l
         std::vector<qint64> bad;
         for (const Row& row : rows) {
             CCommCommand command(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            // The file must be a sound write for the node its row names.
             if (row.fileName == NetCommandFileName(long(row.id)) &&
-                command.Load(FilePath(row.fileName), long(row.id))) {
+                command.Load(FilePath(row.fileName), long(row.id)) &&
+                command.ucDestAddress == MakeNodeAddress(row.net, row.node)) {
                 keep.insert(row.fileName);
                 continue;
             }

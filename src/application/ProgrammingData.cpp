@@ -3,6 +3,7 @@
 #include "application/CVDoc.h"
 #include "application/NetCommandQueue.h"
 #include "application/ProgramHelpers.h"
+#include "communication/Frame.h"
 #include "database/DatabaseException.h"
 #include "database/SetTKNetworks.h"
 #include "database/SetTarviks2.h"
@@ -11,7 +12,7 @@
 #include "platform/MessageBox.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -65,18 +66,60 @@ bool SyncFolder(const QString& folder) {
     return ok;
 }
 
-// Replaces the last programmed copy whole or not at all.
-bool ReplaceCopy(const QString& imagePath, const QString& copyPath) {
+bool WriteAllBytes(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+QString FolderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+// Before a controller's rows are committed its copy goes, durably: a crash between the commit and
+// the new copy must not leave a copy of bytes the controller no longer holds.
+bool RemoveCopy(const QString& copyPath) {
+    const QByteArray name = QFile::encodeName(copyPath);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return false;
+    return SyncFolder(FolderOf(copyPath));
+}
+
+// Writes the image as the new copy: temporary name, synced, renamed, folder synced. On failure
+// no copy remains, so the whole image goes the next time.
+bool WriteCopy(const QString& imagePath, const QString& copyPath) {
     QFile image(imagePath);
     if (!image.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = image.readAll();
     if (bytes.size() != image.size())
         return false;
-    QSaveFile copy(copyPath);
-    if (!copy.open(QIODevice::WriteOnly))
+    const QByteArray temp = QFile::encodeName(copyPath + QStringLiteral(".tmp"));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    return copy.write(bytes) == bytes.size() && copy.commit();
+    bool ok = WriteAllBytes(fd, bytes) && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), QFile::encodeName(copyPath).constData()) == 0;
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok && SyncFolder(FolderOf(copyPath));
+}
+
+// A controller that cannot be brought to its image: said at once, and the work answers failure.
+void ReportUnprogrammed(uint8_t net, uint8_t node, const QString& path) {
+    AfxMessageBox(QString::asprintf("TK/II %s was not programmed: unable to read %s",
+                                    qUtf8Printable(NodeName(MakeNodeAddress(net, node))), qUtf8Printable(path)),
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 const char kStoreError[] = "Error adding command to com command queue.";
@@ -109,6 +152,7 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         const std::map<qint32, uint8_t> nets = ReadNetworks(services.strDatabaseFolder);
         const QString globalSettings = doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat"));
 
+        bool skipped = false;
         for (; !controllers.IsEOF(); controllers.MoveNext()) {
             const auto net = nets.find(controllers.m_NodeID);
             const QString fileName = controllers.GetFileName();
@@ -120,36 +164,59 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                 const QString copyPath = doc.BuildPath(PATH_LAST_PROGRAMMED, fileName);
                 const ECopy copy = LookForCopy(copyPath);
                 CTKPageFile image;
-                if (copy != ECopy::Unknown && image.OpenImage(imagePath, false, 0, 0, nullptr)) {
+                if (copy == ECopy::Unknown) {
+                    ReportUnprogrammed(netNumber, node, copyPath);
+                    skipped = true;
+                } else if (!image.OpenImage(imagePath, false, 0, 0, nullptr)) {
+                    ReportUnprogrammed(netNumber, node, imagePath);
+                    skipped = true;
+                } else {
                     CopyGlobalSettings(image, globalSettings, controllers.m_OverwriteGlobalButtonSchedule,
                                        services.strInstallationName);
-                    image.SaveHeader(&image.m_file);
-                    CNetCommandQueue::CBatch batch(*services.pQueue);
-                    CControllerSink sink(batch);
-                    const bool generated =
-                        copy == ECopy::Absent
-                            ? image.GenerateNetworkData(uint8_t(netNumber * 10 + node), image.m_file, sink)
-                            : image.GenerateChangedNetworkData(
-                                  copyPath, uint8_t((netNumber & 0x0F) << 4 | (node & 0x0F)), sink);
-                    image.m_file.close();
-                    if (batch.Failed() || (generated && !batch.Commit())) {
-                        // Nothing of this controller is queued and its copy stays: the next
-                        // programming sends the same bytes.
-                        AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
-                        stillToProgram();
-                        return false;
-                    }
-                    if (generated) {
-                        ReplaceCopy(imagePath, copyPath);
-                        if (services.updateQueueCount)
-                            services.updateQueueCount();
-                        if (copy == ECopy::Present && services.processQueue)
-                            services.processQueue();
+                    if (!image.SaveHeader(&image.m_file)) {
+                        image.m_file.close();
+                        AfxMessageBox(QString::asprintf("Unable to write %s", qUtf8Printable(imagePath)),
+                                      MB_OK | MB_ICONEXCLAMATION);
+                        skipped = true;
+                    } else {
+                        CNetCommandQueue::CBatch batch(*services.pQueue);
+                        CControllerSink sink(batch);
+                        const bool generated =
+                            copy == ECopy::Absent
+                                ? image.GenerateNetworkData(uint8_t(netNumber * 10 + node), image.m_file, sink)
+                                : image.GenerateChangedNetworkData(
+                                      copyPath, uint8_t((netNumber & 0x0F) << 4 | (node & 0x0F)), sink);
+                        image.m_file.close();
+                        // Commands that change the controller make its copy stale from their commit on.
+                        const bool replace = generated && (copy == ECopy::Absent || batch.Stored() > 0);
+                        if (batch.Failed() || (replace && copy == ECopy::Present && !RemoveCopy(copyPath)) ||
+                            (generated && !batch.Commit())) {
+                            // Nothing of this controller is queued: the next programming sends the
+                            // same bytes (or the whole image when its copy went).
+                            AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
+                            stillToProgram();
+                            return false;
+                        }
+                        if (!generated) {
+                            ReportUnprogrammed(netNumber, node, copy == ECopy::Present ? copyPath : imagePath);
+                            skipped = true;
+                        } else {
+                            if (services.updateQueueCount)
+                                services.updateQueueCount();
+                            if (replace)
+                                WriteCopy(imagePath, copyPath);
+                            if (copy == ECopy::Present && services.processQueue)
+                                services.processQueue();
+                        }
                     }
                 }
             }
             if (single)
                 break;
+        }
+        if (skipped) {
+            stillToProgram();
+            return false;
         }
     } catch (const CDatabaseException& e) {
         e.ReportError();

@@ -381,8 +381,6 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
                 *services.pSmallestEE = smallest;
             if (services.pUsedPages)
                 *services.pUsedPages = 0;
-            if (services.setDataToProgram)
-                services.setDataToProgram(0);
         }
         return true;
     } catch (const CDatabaseException& e) {
@@ -394,5 +392,8 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
 }
 
 bool ProgramControllers(const CProgrammingServices& services, long controllerID) {
+    // Raised (and on disk) before any image changes; only the queueing of every controller clears it.
+    if (services.setDataToProgram)
+        services.setDataToProgram(1);
     return RebuildMemoryImages(services, controllerID) && GenerateNetworkData(services, controllerID);
 }

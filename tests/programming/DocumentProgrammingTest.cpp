@@ -4,6 +4,7 @@
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "memory_image/TKPageFile.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -58,6 +59,27 @@ TEST_F(DocumentProgrammingTest, ProgramFillsTheDocumentsQueueAndOpeningRepairsIt
     ASSERT_TRUE(queue.ClearNetCommands());
     ASSERT_TRUE(GenerateNetworkData(services, 0));
     EXPECT_EQ(m_doc.m_nNetCommandCount, 264);
+}
+
+TEST_F(DocumentProgrammingTest, TheFlagIsOnDiskUntilEveryControllerIsQueued) {
+    auto onDisk = [this] {
+        return CIniFile(m_doc.GetPathName())
+            .GetInt(QStringLiteral("Installation Settings"), QStringLiteral("Data To Program To Network"), -1);
+    };
+    m_doc.SetDataToProgram(false);
+    EXPECT_EQ(onDisk(), 0);
+    m_doc.SetDataToProgram(true);
+    EXPECT_EQ(onDisk(), 1); // a crash from here on still finds it
+
+    m_doc.SetDataToProgram(false);
+    CNetCommandQueue queue = DocumentQueue(m_doc);
+    CProgrammingServices services = DocumentProgrammingServices(m_doc, queue);
+    int whileQueueing = -1;
+    services.updateQueueCount = [&] { whileQueueing = onDisk(); };
+    ASSERT_TRUE(ProgramControllers(services, 0));
+    EXPECT_EQ(whileQueueing, 1);
+    EXPECT_EQ(onDisk(), 0);
+    EXPECT_FALSE(m_doc.GetDataToProgram());
 }
 
 } // namespace

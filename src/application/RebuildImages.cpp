@@ -52,30 +52,25 @@ struct Tables {
     std::vector<Cardholder> cardholders;
 };
 
-// Every row, from the first, of a recordset as it stands.
+// Every row of the table behind a global recordset, whole and in key order: what a form left on
+// the global (a filter, a sort by name) must not reorder slots or change a byte of an image.
 template <typename Set, typename Row>
-void ReadRows(Set& set, std::vector<Row>& rows, Row (*make)(const Set&)) {
-    if (set.IsBOF() && set.IsEOF())
-        return;
-    // One read transaction for the walk instead of a lock per row.
-    CTransaction transaction(set);
-    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
-        rows.push_back(make(set));
-    transaction.Commit();
-}
-
-template <typename Set>
-void Unfilter(Set& set) {
-    set.m_strFilter.Clear();
-    set.Requery();
+void ReadRows(const Set& global, std::vector<Row>& rows, Row (*make)(const Set&)) {
+    Set set;
+    set.m_strFolder = global.m_strFolder;
+    set.Open();
+    if (!(set.IsBOF() && set.IsEOF())) {
+        // One read transaction for the walk instead of a lock per row.
+        CTransaction transaction(set);
+        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
+            rows.push_back(make(set));
+        transaction.Commit();
+    }
+    set.Close();
 }
 
 Tables ReadTables() {
     Tables t;
-    Unfilter(g_setCards);
-    Unfilter(g_setCardBlocks);
-    Unfilter(g_setTransmitterBlocks);
-    Unfilter(g_setTransmitters);
     ReadRows<CSetEntryCodes, EntryCode>(g_setEntryCodes, t.entryCodes, [](const CSetEntryCodes& s) {
         return EntryCode{s.m_Code, s.m_Suspended, s.m_Deleted, s.m_ValidationGroup, long(s.m_UserID)};
     });

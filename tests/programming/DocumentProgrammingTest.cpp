@@ -61,6 +61,56 @@ TEST_F(DocumentProgrammingTest, ProgramFillsTheDocumentsQueueAndOpeningRepairsIt
     EXPECT_EQ(m_doc.m_nNetCommandCount, 264);
 }
 
+TEST_F(DocumentProgrammingTest, WhatAFormLeftOnTheRecordsetsChangesNoByte) {
+    // Key order and name order disagree in every table the images are built from.
+    const char* const names[] = {"Zeller", "Moss", "Abbott", "Ibarra"};
+    for (int i = 0; i < 4; ++i) {
+        g_setUsers2.AddNew();
+        g_setUsers2.m_UserID = 10 + i;
+        g_setUsers2.m_LastName = QString::fromLatin1(names[i]);
+        g_setUsers2.m_Active = true;
+        g_setUsers2.m_ValGrp1 = uint8_t(i + 1);
+        g_setUsers2.m_NeverExpiers = true;
+        g_setUsers2.Update();
+        g_setEntryCodes.AddNew();
+        g_setEntryCodes.m_Code = QString::number(9000 - 1000 * i);
+        g_setEntryCodes.m_dCode = 9000 - 1000 * i;
+        g_setEntryCodes.m_UserID = 10 + i;
+        g_setEntryCodes.m_ValidationGroup = 1;
+        g_setEntryCodes.Update();
+    }
+    ASSERT_EQ(m_doc.SetDirectorySize(4), 4);
+    g_setPhoneEntries2.Requery();
+    for (int i = 0; !g_setPhoneEntries2.IsEOF(); g_setPhoneEntries2.MoveNext(), ++i) {
+        g_setPhoneEntries2.Edit();
+        g_setPhoneEntries2.m_UserID = 10 + i;
+        g_setPhoneEntries2.m_TenentName = QString::fromLatin1(names[i]);
+        g_setPhoneEntries2.m_PhoneNumber = QStringLiteral("555010%1").arg(i);
+        g_setPhoneEntries2.m_UserDirectoryCode = QString::number(20 + i);
+        g_setPhoneEntries2.m_SubsetA = true;
+        g_setPhoneEntries2.Update();
+    }
+    CNetCommandQueue queue = DocumentQueue(m_doc);
+    CProgrammingServices services = DocumentProgrammingServices(m_doc, queue);
+    ASSERT_TRUE(ProgramControllers(services, 0));
+    ASSERT_TRUE(queue.ClearNetCommands());
+    const QString image = m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat"));
+    const QByteArray programmed = ReadAll(image);
+
+    // The views' own sorts, and a filter a find left.
+    g_setUsers2.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
+    g_setUsers2.m_strFilter = Crit("UserID") > 11;
+    g_setUsers2.Requery();
+    g_setEntryCodes.m_strSort = SortBy(QStringLiteral("dCode"));
+    g_setEntryCodes.m_strFilter = Crit("UserID") == 12;
+    g_setEntryCodes.Requery();
+    g_setPhoneEntries2.m_strSort = SortBy(QStringLiteral("TenentName"));
+    g_setPhoneEntries2.Requery();
+    ASSERT_TRUE(ProgramControllers(services, 0));
+    EXPECT_EQ(m_doc.m_nNetCommandCount, 0);
+    EXPECT_TRUE(ReadAll(image) == programmed);
+}
+
 TEST_F(DocumentProgrammingTest, TheFlagIsOnDiskUntilEveryControllerIsQueued) {
     auto onDisk = [this] {
         return CIniFile(m_doc.GetPathName())

@@ -166,7 +166,11 @@ void CTKPhoneDirectory::SetControllerAddress(int headerOffset, long eeAddress) {
 
 void CTKPhoneDirectory::ClearDirectory(int headOffset) {
     std::fill_n(m_header.begin() + TK_OFS_DISPLAY_MESSAGES, 6, uint8_t(0));
+    // Capacity, first and middle entry would point into the pages freed here, which other chains
+    // take next; the write runs would send them to the controller.
+    SetWord(TK_OFS_DIRECTORY_CAPACITY, 0);
     SetWord(TK_OFS_DIRECTORY_IN_USE, 0);
+    std::fill_n(m_header.begin() + TK_OFS_DIRECTORY_FIRST, 6, uint8_t(0));
     FreeChain(headOffset);
 }
 

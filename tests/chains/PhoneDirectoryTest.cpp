@@ -275,7 +275,8 @@ TEST_F(PhoneDirectoryTest, ClearDirectoryFreesTheChain) {
     ASSERT_TRUE(directory.SaveHeader(&directory.m_file));
     const QByteArray file = FileBytes(path);
     EXPECT_EQ(Bytes(file, DIRECTORY_HEAD, 4), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(Bytes(file, 0xE2, 2), (std::vector<int>{0, 0}));
+    // Capacity, entries in use, first and middle entry: nothing points into the freed pages.
+    EXPECT_EQ(Bytes(file, 0xE0, 10), (std::vector<int>(10, 0)));
     EXPECT_EQ(Bytes(file, 0xEB, 6), (std::vector<int>{0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(AllZero(file, 2 * PAGE, 3 * PAGE));
     EXPECT_EQ(directory.GetFreePageCount(), 126);

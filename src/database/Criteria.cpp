@@ -19,13 +19,18 @@ bool IsPlainName(const QString& name) {
 }
 } // namespace
 
-QString QuoteName(const QString& name) {
+QString PlainName(const QString& name) {
     QString plain = name;
     if (plain.startsWith(u'[') && plain.endsWith(u']'))
         plain = plain.mid(1, plain.size() - 2);
     if (!IsPlainName(plain))
         throw CDatabaseException(QStringLiteral("Invalid name '%1'.").arg(name));
-    return u'"' + plain + u'"';
+    return plain;
+}
+
+QString QuoteName(const QString& name) {
+    // A double-quoted name that no column has would be taken as a text and match quietly.
+    return u'[' + PlainName(name) + u']';
 }
 
 QDateTime ZeroDateTime() {
@@ -90,15 +95,17 @@ CCriteria CCriteria::Join(const CCriteria& a, const CCriteria& b, const char* op
     CCriteria c;
     c.m_strSql = u'(' + a.m_strSql + QLatin1String(op) + b.m_strSql + u')';
     c.m_values = a.m_values + b.m_values;
+    c.m_columns = a.m_columns + b.m_columns;
     return c;
 }
 
-CColumnCrit::CColumnCrit(const QString& column) : m_quoted(QuoteName(column)) {}
+CColumnCrit::CColumnCrit(const QString& column) : m_plain(PlainName(column)), m_quoted(QuoteName(column)) {}
 
 CCriteria CColumnCrit::Compare(const char* op, const CSqlValue& v) const {
     CCriteria c;
     c.m_strSql = m_quoted + u' ' + QLatin1String(op) + QLatin1String(" ?");
     c.m_values << v.Value();
+    c.m_columns << m_plain;
     return c;
 }
 
@@ -114,6 +121,7 @@ CCriteria CColumnCrit::In(const std::vector<CSqlValue>& values) const {
         c.m_values << v.Value();
     }
     c.m_strSql = m_quoted + QLatin1String(" IN (") + marks + u')';
+    c.m_columns << m_plain;
     return c;
 }
 

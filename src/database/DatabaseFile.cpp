@@ -38,15 +38,18 @@ QString RegistryKey(const QString& path) {
 }
 } // namespace
 
-CDatabaseException::CDatabaseException(const QString& description)
-    : m_strDescription(description), m_what(description.toUtf8()) {}
+CDatabaseException::CDatabaseException(const QString& description, const QString& path)
+    : m_strDescription(path.isEmpty() || description.contains(path)
+                           ? description
+                           : description + QStringLiteral("\n\nFile: ") + QDir::toNativeSeparators(path)),
+      m_strPath(path), m_what(m_strDescription.toUtf8()) {}
 
 int CDatabaseException::ReportError() const {
     return AfxMessageBox(m_strDescription, MB_ICONEXCLAMATION);
 }
 
-void ThrowSqlError(const QString& text) {
-    throw CDatabaseException(text);
+void ThrowSqlError(const QString& text, const QString& path) {
+    throw CDatabaseException(text, path);
 }
 
 QString CDatabaseFile::ResolveCase(const QString& path) {
@@ -114,7 +117,7 @@ std::shared_ptr<CDatabaseFile> CDatabaseFile::Acquire(const QString& requested) 
     const QString path = ResolveCase(requested);
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        throw CDatabaseException(QStringLiteral("Could not find file '%1'.").arg(requested));
+        throw CDatabaseException(QStringLiteral("Could not find file '%1'.").arg(requested), requested);
     const QString key = RegistryKey(path);
     auto& registry = Registry();
     auto it = registry.find(key);
@@ -129,7 +132,7 @@ std::shared_ptr<CDatabaseFile> CDatabaseFile::Acquire(const QString& requested) 
             throw CDatabaseException(QStringLiteral("The database driver is not available."));
         db.setDatabaseName(path);
         if (!db.open())
-            ThrowSqlError(EngineText(db.lastError()));
+            ThrowSqlError(EngineText(db.lastError()), path);
     }
     // Reading the schema tells a database file from any other file.
     file->Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -143,14 +146,19 @@ QSqlDatabase CDatabaseFile::Database() const {
 
 void CDatabaseFile::Prepare(QSqlQuery& query, const QString& sql) {
     if (!query.prepare(sql))
-        ThrowSqlError(EngineText(query.lastError()));
+        ThrowSqlError(EngineText(query.lastError()), m_path);
 }
 
 void CDatabaseFile::Run(QSqlQuery& query) {
     if (!query.exec()) {
         const QString text = EngineText(query.lastError());
+        // The file the query ran on, found through its connection.
+        QString path;
+        for (const auto& entry : Registry())
+            if (const auto file = entry.second.lock(); file && file->Database().driver() == query.driver())
+                path = file->Path();
         query.finish();
-        ThrowSqlError(text);
+        ThrowSqlError(text, path);
     }
 }
 

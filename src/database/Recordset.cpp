@@ -200,7 +200,19 @@ std::unique_ptr<QSqlQuery> CRecordset::PrepareQuery(const QString& sql) const {
     return query;
 }
 
+void CRecordset::RequireColumn(const QString& name) const {
+    const QString plain = PlainName(name);
+    if (plain.compare(m_source.key, Qt::CaseInsensitive) == 0)
+        return;
+    for (const CFieldBinding& f : m_fields)
+        if (plain.compare(f.name, Qt::CaseInsensitive) == 0)
+            return;
+    throw CDatabaseException(QStringLiteral("Unknown column '%1' in %2.").arg(plain, m_source.table));
+}
+
 std::vector<CBookmark> CRecordset::SelectKeys(const CCriteria& where, const QString& orderBy) const {
+    for (const QString& column : where.Columns())
+        RequireColumn(column);
     QString sql = QLatin1String("SELECT ") + QuoteName(m_source.key) + QLatin1String(" FROM ") +
                   QuoteName(m_source.table);
     if (!where.IsEmpty())
@@ -220,6 +232,8 @@ std::vector<CBookmark> CRecordset::SelectKeys(const CCriteria& where, const QStr
 
 void CRecordset::BuildKeyset() {
     const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
+    for (const CSortSpec::Term& term : order.Terms())
+        RequireColumn(term.column);
     QString orderBy;
     if (!order.IsEmpty())
         orderBy = order.Sql() + QLatin1String(", ");

@@ -2,13 +2,15 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
-#include "application/FrameHelpers.h"
-#include "communication/CommControlForm.h"
 #include "memory_image/TKMemory.h"
+#include "platform/PercentProgress.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "views/CommControlForm.h"
 #include "views/DlgStartup.h"
 #include "views/FrameCommands.h"
+#include "views/FrameHelpers.h"
+#include "views/FrameHost.h"
 #include "views/RPNavigationHelp.h"
 #include "views/ViewClasses.h"
 
@@ -17,6 +19,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -270,8 +273,12 @@ TEST_F(MainFrameTest, SetInstallationTimeQueuesEvenWhileOffLine) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->statusTip(), QStringLiteral("Set the time for the whole installation"));
     EXPECT_EQ(action->toolTip(), QStringLiteral("Set installation time"));
-    int queued = 0;
-    g_fnQueueSetTimeAllNets = [&queued] { ++queued; };
+    struct RecordingFrameHost : IFrameHost {
+        int queued = 0;
+        void QueueSetTimeAllNets() override { ++queued; }
+    } host;
+    CScopedHost<IFrameHost> scope(&host);
+    int& queued = host.queued;
     const struct {
         int connected;
         QStringList texts;
@@ -290,7 +297,6 @@ TEST_F(MainFrameTest, SetInstallationTimeQueuesEvenWhileOffLine) {
             EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONINFORMATION);
         EXPECT_EQ(queued, 1) << c.connected;
     }
-    g_fnQueueSetTimeAllNets = nullptr;
     GetCommForm()->m_bConnected = 0;
 }
 
@@ -430,4 +436,41 @@ TEST_F(MainFrameTest, GoingOffLineAsksOnlyWhileConnected) {
     GetCommForm()->m_bConnected = 1;
     EXPECT_TRUE(RequireOnline(true));
     GetCommForm()->m_bConnected = 0;
+}
+
+namespace {
+
+// A pane view that counts the document's updates.
+class UpdatingView : public QWidget, public CUpdatableView {
+public:
+    void OnUpdate() override { ++updates; }
+    int updates = 0;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, DocumentUpdatesReachThePaneViewsThatHaveAnUpdate) {
+    CViewClasses::Register(QStringLiteral("TestView"), [] { return new UpdatingView; });
+    m_frame->SetRightPane(1, QStringLiteral("TestView"));
+    auto* view = dynamic_cast<UpdatingView*>(GetPaneWnd(0, 1));
+    ASSERT_NE(view, nullptr);
+    // The report type is one of the changes every view rebuilds for; the blank pane has no update.
+    m_doc.SetReportType(3);
+    m_doc.SetReportType(4);
+    EXPECT_EQ(view->updates, 2);
+}
+
+TEST_F(MainFrameTest, ProgressOfLongWorkShowsOverTheMainWindow) {
+    auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
+    progress->SetRange(0, 128);
+    progress->SetMessage(QStringLiteral("Generating network data for TK/II A1..."));
+    progress->SetPos(64);
+    auto* window = m_frame->findChild<QProgressDialog*>(QStringLiteral("percentProgress"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Initializing TK/II"));
+    EXPECT_EQ(window->labelText(), QStringLiteral("Generating network data for TK/II A1..."));
+    EXPECT_EQ(window->value(), 64);
+    progress.reset();
+    EXPECT_EQ(m_frame->findChild<QProgressDialog*>(QStringLiteral("percentProgress")), nullptr);
 }

@@ -202,6 +202,8 @@ void PrepareScratchTable(const QString& databaseFolder) {
         CompactDatabaseFile(path);
     }
     g_setTempPhoneEntries.Open();
+    // A scratch table, filled anew for every controller: its commits need not wait for the disk.
+    g_setTempPhoneEntries.File()->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
     g_setTempPhoneEntries.File()->Exec(QLatin1String("DELETE FROM ") +
                                        QuoteName(g_setTempPhoneEntries.GetDefaultSQL().table));
     g_setTempPhoneEntries.File()->NoteWrite();
@@ -241,6 +243,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKPhoneDirectory directory;
+        directory.KeepInMemory();
         if (directory.OpenImage(path, false, 0, 0, nullptr)) {
             directory.ClearDirectory(CTKPhoneDirectory::HEAD_OFFSET);
             if (c.accessEntry) {
@@ -254,6 +257,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKEntryCodeChain codes;
+        codes.KeepInMemory();
         if (!codes.OpenImage(path, false, 0, 0, nullptr)) {
             AfxMessageBox(QString::asprintf("Error opening file: %s", qUtf8Printable(path)));
             return EResult::Skipped;
@@ -265,6 +269,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKTransmitterChain transmitters;
+        transmitters.KeepInMemory();
         if (transmitters.OpenImage(path, false, 0, 0, nullptr)) {
             for (const Block& block : t.transmitterBlocks)
                 if (!transmitters.AddTransmitterBlock(block.first, block.last, block.group)) {
@@ -287,6 +292,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKCardChain cards;
+        cards.KeepInMemory();
         if (cards.OpenImage(path, false, 0, 0, nullptr)) {
             for (const Block& block : t.cardBlocks)
                 cards.AddCardBlock(block.first, block.last, block.group);
@@ -320,6 +326,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKUserChain users;
+        users.KeepInMemory();
         if (users.OpenImage(path, false, 0, 0, nullptr)) {
             CImageSnapshot snapshot;
             snapshot.Load(users);

@@ -30,7 +30,10 @@ bool CTKPageFile::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t
         return false;
     // Unbuffered: pages and header are written through this one handle and read back at once.
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+    const bool opened =
+        m_bInMemory ? m_file.OpenInMemory(path)
+                    : m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    if (!opened) {
         ReportUnableToOpen(path);
         return false;
     }

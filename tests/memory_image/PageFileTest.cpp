@@ -139,6 +139,42 @@ TEST_F(PageFileTest, APageThatCannotBeWrittenLeavesTheChainAsItWas) {
     EXPECT_EQ(FileBytes(image, 0x800, 2), linkBefore);
 }
 
+TEST_F(PageFileTest, AnImageWorkedOnInMemoryEndsAsTheSameBytes) {
+    auto readFile = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto work = [](CTKPageFile& pages) {
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(pages.AppendPage(i % 3 == 0 ? 8 : 15));
+        pages.FreeChain(0xA0 + 4 * 8);
+        ASSERT_TRUE(pages.AppendPage(4));
+        const uint8_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_TRUE(pages.WriteBytes(record, sizeof record));
+    };
+    QByteArray results[2];
+    for (bool inMemory : {false, true}) {
+        const QString file = folder.File(inMemory ? "InMemory.dat" : "Plain.dat");
+        {
+            CTKPageFile created;
+            ASSERT_TRUE(created.OpenImage(file, true, TK_SIZE_128K, 7, "230"));
+        }
+        const QByteArray before = readFile(file);
+        CTKPageFile pages;
+        if (inMemory)
+            pages.KeepInMemory();
+        ASSERT_TRUE(pages.OpenImage(file, false, 0, 0, nullptr));
+        work(pages);
+        if (inMemory) {
+            EXPECT_EQ(readFile(file), before) << "nothing reaches the file before the header is saved";
+        }
+        ASSERT_TRUE(pages.SaveHeader(&pages.m_file));
+        results[inMemory] = readFile(file);
+    }
+    EXPECT_NE(results[0], QByteArray());
+    EXPECT_TRUE(results[0] == results[1]);
+}
+
 TEST_F(PageFileTest, AppendLinksPagesBothWaysAndFreeChainUndoesIt) {
     Create(0x50);
     const int head = 0xA0 + 4 * 15;

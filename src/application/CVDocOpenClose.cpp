@@ -295,8 +295,8 @@ bool CCVDoc::WriteInstallationKeys() {
                              m_astrUserTypeLabel[size_t(i)]);
     ok = ok && ini.WriteInt(kSection, QStringLiteral("Smallest Memory Module"), m_nSmallestEE);
     ok = ok && ini.WriteInt(kSection, QStringLiteral("Data To Program To Network"), m_bDataToProgram ? 1 : 0);
-    ok = ok &&
-         ini.WriteInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"), m_nUsedPages);
+    ok = ok && ini.WriteInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"),
+                            m_nUsedPages);
     if (ok)
         m_bDataToProgramOnDisk = m_bDataToProgram;
     else

@@ -287,5 +287,4 @@ TEST_F(CommCommandTest, LoadRefusesDamagedFiles) {
     CCommCommand untouched = Kind(POLL_COMMAND);
     EXPECT_FALSE(untouched.Load(m_folder.File("missing.dat"), 4));
     EXPECT_EQ(untouched.DataLength(), 8);
-
 }

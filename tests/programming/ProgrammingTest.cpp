@@ -246,7 +246,8 @@ TEST_F(ProgrammingTest, AControllerThatCannotBeReadIsNamedAndTheWorkFails) {
         QString path; // made a folder: present but unreadable
         QString shown;
     } cases[] = {
-        {"copy", CopyPath(2, 3), QStringLiteral("TK/II B3 was not programmed: unable to read ") + CopyPath(2, 3)},
+        {"copy", CopyPath(2, 3),
+         QStringLiteral("TK/II B3 was not programmed: unable to read ") + CopyPath(2, 3)},
         {"image", ImagePath(2, 3),
          QStringLiteral("TK/II B3 was not programmed: unable to read ") + ImagePath(2, 3)},
     };

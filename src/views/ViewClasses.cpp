@@ -2,8 +2,10 @@
 
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
+#include "views/MenuMedias.h"
 #include "views/RPBlankPane.h"
 #include "views/RPNavigationHelp.h"
+#include "views/RPReportEditView.h"
 
 #include <QHash>
 #include <QWidget>
@@ -22,6 +24,8 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMainMenu>(RUNTIME_CLASS(CMainMenu));
     CViewClasses::Register<CRPNavigationHelp>(RUNTIME_CLASS(CRPNavigationHelp));
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
+    CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
+    CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

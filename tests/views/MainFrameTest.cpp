@@ -11,15 +11,17 @@
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
+#include "views/ProgressDlg.h"
 #include "views/RPNavigationHelp.h"
 #include "views/ViewClasses.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -183,8 +185,8 @@ TEST_F(MainFrameTest, ViewCommandWithAViewNotYetAvailableChangesNothing) {
     QWidget* left = GetPaneWnd(0, 0);
     QWidget* right = GetPaneWnd(0, 1);
     m_frame->SetPaneTitle(15);
-    for (int id : {ID_VIEW_NETWORK, ID_VIEW_MONITOR, ID_VIEW_MEDIA, ID_VIEW_CARDHOLDER_SETS,
-                   ID_VIEW_EVENT_LOG, ID_VIEW_GLOBAL_SETTINGS, ID_VIEW_REPORTS})
+    for (int id : {ID_VIEW_NETWORK, ID_VIEW_MONITOR, ID_VIEW_CARDHOLDER_SETS, ID_VIEW_EVENT_LOG,
+                   ID_VIEW_GLOBAL_SETTINGS, ID_VIEW_REPORTS})
         m_frame->OnCommand(id);
     EXPECT_EQ(GetPaneWnd(0, 0), left);
     EXPECT_EQ(GetPaneWnd(0, 1), right);
@@ -353,7 +355,8 @@ TEST_F(MainFrameTest, NavigationAreasShowTheirTexts) {
         ASSERT_NE(area, nullptr) << c.area;
         auto* label = area->findChildren<QLabel*>().last();
         EXPECT_TRUE(label->text().startsWith(QString::fromLatin1(c.start))) << c.area;
-        EXPECT_TRUE(help->rect().contains(area->geometry())) << c.area;
+        // Inside the scrolled page of areas.
+        EXPECT_TRUE(area->parentWidget()->rect().contains(area->geometry())) << c.area;
     }
 }
 
@@ -461,16 +464,28 @@ TEST_F(MainFrameTest, DocumentUpdatesReachThePaneViewsThatHaveAnUpdate) {
 }
 
 TEST_F(MainFrameTest, ProgressOfLongWorkShowsOverTheMainWindow) {
+    const auto shownWindow = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<CPercentProgressDlg*>(widget); window && window->isVisible())
+                return window;
+        return static_cast<CPercentProgressDlg*>(nullptr);
+    };
     auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
     progress->SetRange(0, 128);
     progress->SetMessage(QStringLiteral("Generating network data for TK/II A1..."));
     progress->SetPos(64);
-    auto* window = m_frame->findChild<QProgressDialog*>(QStringLiteral("percentProgress"));
+    CPercentProgressDlg* window = shownWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Initializing TK/II"));
-    EXPECT_EQ(window->labelText(), QStringLiteral("Generating network data for TK/II A1..."));
-    EXPECT_EQ(window->value(), 64);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("id1005"))->text(),
+              QStringLiteral("Generating network data for TK/II A1..."));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("id1004"))->text(), QStringLiteral("50%"));
+    EXPECT_EQ(window->m_wndProgress->value(), 64);
+    // The main window takes no input meanwhile; the progress window is not its child, so it is not
+    // disabled with it.
+    EXPECT_FALSE(m_frame->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
     progress.reset();
-    EXPECT_EQ(m_frame->findChild<QProgressDialog*>(QStringLiteral("percentProgress")), nullptr);
+    EXPECT_EQ(shownWindow(), nullptr);
+    EXPECT_TRUE(m_frame->isEnabled());
 }

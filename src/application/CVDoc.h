@@ -283,6 +283,7 @@ private:
     // The flag reaches the .cvi as it changes: a crash before the controllers were queued keeps it.
     void WriteDataToProgramKey();
     void FillSendModel();
+    void FillModelNodeStates(std::array<std::array<bool, 8>, 8>& accessEntry);
     bool PrepareCurrentFile(const QString& fileName, bool testExists);
     // Compacts a file of the database folder that is larger than limit bytes. Its size; -1 when it
     // cannot be opened.

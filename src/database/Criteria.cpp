@@ -28,6 +28,12 @@ QString PlainName(const QString& name) {
     return plain;
 }
 
+const char kTextCollation[] = "NOCASE1252";
+
+QString CollateText() {
+    return QStringLiteral(" COLLATE ") + QLatin1String(kTextCollation);
+}
+
 QString QuoteName(const QString& name) {
     // A double-quoted name that no column has would be taken as a text and match quietly.
     return u'[' + PlainName(name) + u']';
@@ -103,7 +109,10 @@ CColumnCrit::CColumnCrit(const QString& column) : m_plain(PlainName(column)), m_
 
 CCriteria CColumnCrit::Compare(const char* op, const CSqlValue& v) const {
     CCriteria c;
-    c.m_strSql = m_quoted + u' ' + QLatin1String(op) + QLatin1String(" ?");
+    // A text compares in the order of finds and sorts; the collation does not touch numbers.
+    const bool text = v.Value().typeId() == QMetaType::QString;
+    c.m_strSql =
+        m_quoted + (text ? CollateText() : QString()) + u' ' + QLatin1String(op) + QLatin1String(" ?");
     c.m_values << v.Value();
     c.m_columns << m_plain;
     return c;
@@ -116,11 +125,13 @@ CCriteria CColumnCrit::In(const std::vector<CSqlValue>& values) const {
         return c;
     }
     QString marks;
+    bool text = false;
     for (const CSqlValue& v : values) {
         marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
         c.m_values << v.Value();
+        text = text || v.Value().typeId() == QMetaType::QString;
     }
-    c.m_strSql = m_quoted + QLatin1String(" IN (") + marks + u')';
+    c.m_strSql = m_quoted + (text ? CollateText() : QString()) + QLatin1String(" IN (") + marks + u')';
     c.m_columns << m_plain;
     return c;
 }

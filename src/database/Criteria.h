@@ -40,6 +40,10 @@ QDateTime ZeroDateTime();
 QString QuoteName(const QString& name);
 // The name without the brackets a caller may have put around it.
 QString PlainName(const QString& name);
+// The collation of text in finds and sorts (Windows-1252 letters without regard to case), registered
+// on every connection; " COLLATE <name>" follows a text column or comparison.
+extern const char kTextCollation[];
+QString CollateText();
 
 // A search condition over columns, operators and bound values.
 class CCriteria {

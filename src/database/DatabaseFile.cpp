@@ -2,15 +2,18 @@
 
 #include "database/DatabaseException.h"
 #include "database/Recordset.h"
+#include "platform/Codec1252.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdlib>
 #include <map>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -29,6 +32,22 @@ QString EngineText(const QSqlError& error) {
     if (text.isEmpty())
         text = error.text();
     return text;
+}
+
+int CompareText(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return CompareFolded1252(QStringView(static_cast<const char16_t*>(a), lengthA / 2),
+                             QStringView(static_cast<const char16_t*>(b), lengthB / 2));
+}
+
+// The engine knows case only for ASCII letters; the program's text order is registered on each
+// connection under its own name, so the files keep the engine's own order in their indexes.
+bool RegisterTextCollation(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection && sqlite3_create_collation(connection, kTextCollation, SQLITE_UTF16, nullptr,
+                                                  &CompareText) == SQLITE_OK;
 }
 
 QString RegistryKey(const QString& path) {
@@ -133,6 +152,8 @@ std::shared_ptr<CDatabaseFile> CDatabaseFile::Acquire(const QString& requested) 
         db.setDatabaseName(path);
         if (!db.open())
             ThrowSqlError(EngineText(db.lastError()), path);
+        if (!RegisterTextCollation(db))
+            throw CDatabaseException(QStringLiteral("The text order cannot be set up."), path);
     }
     // Reading the schema tells a database file from any other file.
     file->Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));

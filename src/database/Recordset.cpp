@@ -232,11 +232,17 @@ std::vector<CBookmark> CRecordset::SelectKeys(const CCriteria& where, const QStr
 
 void CRecordset::BuildKeyset() {
     const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
-    for (const CSortSpec::Term& term : order.Terms())
-        RequireColumn(term.column);
     QString orderBy;
-    if (!order.IsEmpty())
-        orderBy = order.Sql() + QLatin1String(", ");
+    for (const CSortSpec::Term& term : order.Terms()) {
+        RequireColumn(term.column);
+        // Text sorts in the one order of finds, sorts and the directory in the images.
+        const QString plain = PlainName(term.column);
+        const bool text = std::any_of(m_fields.begin(), m_fields.end(), [&](const CFieldBinding& f) {
+            return f.type == EFieldType::Text && plain.compare(f.name, Qt::CaseInsensitive) == 0;
+        });
+        orderBy += QuoteName(plain) + (text ? CollateText() : QString()) +
+                   (term.order == CSortSpec::Desc ? QLatin1String(" DESC, ") : QLatin1String(" ASC, "));
+    }
     orderBy += QuoteName(m_source.key);
 
     ClearKeyset();

@@ -270,9 +270,10 @@ void CTKPhoneDirectory::WriteNameLinks() {
             order.push_back(i);
     if (order.empty())
         return;
-    // Tenant-name order ignores case; equal names keep their table order.
+    // Tenant-name order ignores case, in the order the database sorts names (a report shows that
+    // order); equal names keep their table order.
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return QString::compare(m_rows[a].TenentName, m_rows[b].TenentName, Qt::CaseInsensitive) < 0;
+        return CompareFolded1252(m_rows[a].TenentName, m_rows[b].TenentName) < 0;
     });
     const size_t count = order.size();
     SetControllerAddress(TK_OFS_DIRECTORY_FIRST, m_rows[order.front()].EEAddress);

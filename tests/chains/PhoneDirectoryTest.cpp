@@ -3,6 +3,7 @@
 #include "memory_image/PhoneDirectory.h"
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -260,6 +261,34 @@ TEST_F(PhoneDirectoryTest, TooFewDisplayMessages) {
     EXPECT_EQ(boxes.Texts(), QStringList(2, "Data base error. \nToo few entries in display messages"));
     EXPECT_EQ(file.mid(3 * PAGE + 16 + 37 * 25, 25), QByteArray("Message 37              ") + '\0');
     EXPECT_TRUE(AllZero(file, 3 * PAGE + 16 + 38 * 25, PAGE - 16 - 38 * 25));
+}
+
+TEST_F(PhoneDirectoryTest, NamesAreLinkedInTheDatabasesTextOrder) {
+    // The order the database sorts these names in (RecordsetTest): capitals of the code page fold.
+    const QStringList sorted = {"adam", "Zed", "élodie", "Émile", "œil", "Œuvre"};
+    FakeDirectoryTables tables(21);
+    const int codes[] = {3, 1, 5, 0, 4, 2}; // table order differs from name order
+    for (int i = 0; i < sorted.size(); ++i)
+        tables.Tenant(codes[i], 100 + i, sorted[i]);
+    Build(tables);
+    // Forward links from the first entry in name order.
+    std::map<long, const TKDirectoryRow*> byAddress;
+    const TKDirectoryRow* first = nullptr;
+    for (const TKDirectoryRow& row : tables.rows)
+        if (row.UserID != 0) {
+            byAddress[row.EEAddress] = &row;
+            if (row.TenentName == sorted.front())
+                first = &row;
+        }
+    ASSERT_NE(first, nullptr);
+    QStringList walked;
+    for (const TKDirectoryRow* row = first; walked.size() < 10;) {
+        walked << row->TenentName;
+        row = byAddress[row->ForwardLink];
+        if (row == first || !row)
+            break;
+    }
+    EXPECT_EQ(walked, sorted);
 }
 
 TEST_F(PhoneDirectoryTest, ClearDirectoryFreesTheChain) {

@@ -462,6 +462,40 @@ TEST_F(RecordsetTest, OpeningReportsTheEngineTextAndNamesTheFile) {
     }
 }
 
+TEST_F(RecordsetTest, CapitalsOfTheCodePageFoldInFindsAndSorts) {
+    CSetUsers2 users;
+    OpenOn(users);
+    const QStringList names = {"Œuvre", "élodie", "adam", "Émile", "Zed", "œil"};
+    for (int i = 0; i < names.size(); ++i) {
+        users.AddNew();
+        users.m_UserID = 10 + i;
+        users.m_LastName = names[i];
+        users.Update();
+    }
+    users.m_strSort = SortBy("LastName");
+    users.Requery();
+    QStringList sorted;
+    for (; !users.IsEOF(); users.MoveNext())
+        sorted << users.m_LastName;
+    // The order the directory in every image links them in (PhoneDirectoryTest).
+    EXPECT_EQ(sorted, (QStringList{"adam", "Zed", "élodie", "Émile", "œil", "Œuvre"}));
+
+    struct Case {
+        const char* find;
+        int user;
+    } cases[] = {{"ÉMILE", 13}, {"ÉLODIE", 11}, {"œuvre", 10}, {"ŒIL", 15}, {"ZED", 14}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(users.FindFirst(Crit("LastName") == QString::fromUtf8(c.find))) << c.find;
+        EXPECT_EQ(users.m_UserID, c.user) << c.find;
+    }
+    users.m_strSort.Clear();
+    users.m_strFilter = Crit("LastName").In({QStringLiteral("ADAM"), QStringLiteral("émile")});
+    users.Requery();
+    EXPECT_EQ(users.m_UserID, 12);
+    users.MoveNext();
+    EXPECT_EQ(users.m_UserID, 13);
+}
+
 TEST_F(RecordsetTest, AMisspeltColumnIsAnErrorNamingIt) {
     CSetCards cards;
     OpenOn(cards);

@@ -17,11 +17,8 @@ TEST(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CORVANE_HOME"), folder.File(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
-    // Its own runtime folder, so its single-instance socket meets no other run's, whatever else runs.
-    const QString runtime = folder.File(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    // Its own instance socket: a corvane started by another test run must not answer it.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.Path());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     const QString settings = folder.File(QStringLiteral("config/Veltor/Corvane.registry"));
 

@@ -87,7 +87,7 @@ TEST_F(DocumentProgrammingTest, ProgramFillsTheDocumentsQueueAndOpeningRepairsIt
     EXPECT_LT(m_doc.m_nSmallestEE, 128);
     const QString image = m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat"));
     const QString copy = m_doc.BuildPath(PATH_LAST_PROGRAMMED, QStringLiteral("Tarvik23.dat"));
-    EXPECT_EQ(ReadAll(copy), ReadAll(image));
+    EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(image));
 
     // A command file lost in a crash: its row goes, and the controller is programmed whole again.
     ASSERT_TRUE(QFile::remove(m_doc.BuildPath(PATH_NET_COMMANDS, QStringLiteral("NetCommands100.dat"))));
@@ -107,7 +107,7 @@ TEST_F(DocumentProgrammingTest, WhatAFormLeftOnTheRecordsetsChangesNoByte) {
     ASSERT_TRUE(ProgramControllers(services, 0));
     ASSERT_TRUE(queue.ClearNetCommands());
     const QString image = m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat"));
-    const QByteArray programmed = ReadAll(image);
+    const QByteArray programmed = ReadWholeFile(image);
 
     // The views' own sorts, and a filter a find left.
     g_setUsers2.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
@@ -120,14 +120,14 @@ TEST_F(DocumentProgrammingTest, WhatAFormLeftOnTheRecordsetsChangesNoByte) {
     g_setPhoneEntries2.Requery();
     ASSERT_TRUE(ProgramControllers(services, 0));
     EXPECT_EQ(m_doc.m_nNetCommandCount, 0);
-    EXPECT_TRUE(ReadAll(image) == programmed);
+    EXPECT_TRUE(ReadWholeFile(image) == programmed);
 }
 
 TEST_F(DocumentProgrammingTest, TheRebuiltDirectoryReadsBackAtItsBytes) {
     AddTenants();
     CNetCommandQueue queue = DocumentQueue(m_doc);
     ASSERT_TRUE(ProgramControllers(DocumentProgrammingServices(m_doc, queue), 0));
-    const QByteArray image = ReadAll(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")));
+    const QByteArray image = ReadWholeFile(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")));
     const auto word = [&](qint64 at) { return int(uint8_t(image[at])) << 8 | uint8_t(image[at + 1]); };
     EXPECT_EQ(word(0xE0), 21); // capacity: one page
     EXPECT_EQ(word(0xE2), 4);  // entries in use

@@ -203,6 +203,23 @@ TEST_F(NetworkStatusFormTest, DetailsNeedTheConnection) {
     EXPECT_EQ(details->text(), QStringLiteral("Details >>"));
 }
 
+TEST_F(NetworkStatusFormTest, DetailsToggleTheListOnLine) {
+    CCommEngine engine;
+    engine.m_bConnected = true;
+    CCVDoc doc;
+    CMainFrame frame(&doc);
+    MakeForm();
+    m_form->show();
+    QPushButton* details = m_form->findChild<QPushButton*>(QStringLiteral("id1522"));
+    details->click();
+    EXPECT_TRUE(m_form->StatusList()->isVisible());
+    EXPECT_EQ(details->text(), QStringLiteral("Details <<"));
+    details->click();
+    EXPECT_FALSE(m_form->StatusList()->isVisible());
+    EXPECT_EQ(details->text(), QStringLiteral("Details >>"));
+    engine.m_bConnected = false;
+}
+
 namespace {
 
 class StatusReplyTest : public NetworkStatusFormTest {

@@ -24,6 +24,15 @@ public:
     qint32 m_UserID = 0;
     quint8 m_Door = 0;
 
+    // Appends one row with every value bound; false (the error shown) when the database fails,
+    // and then no row is left behind.
+    bool AddEvent(quint8 type, quint8 id0, quint8 id1, quint8 id2, quint8 id3, quint8 mod, quint8 ctx,
+                  quint8 ctx2, quint8 netNode, qint32 userID, quint8 door, const QDateTime& time);
+    // The four texts of the current row as the event-log report shows them. Where a type leaves
+    // a text alone, the caller's text stays. Moves the program-wide controller, network and
+    // cardholder recordsets to the rows it looks up.
+    void FormatRow(QString& strTime, QString& strDoor, QString& strMod, QString& strEvent);
+
     QString GetDefaultDBName() const override { return m_strFolder + m_strFileName; }
     // Rows of the same second keep their order of arrival, newest first.
     CTableSource GetDefaultSQL() const override {
@@ -48,4 +57,24 @@ protected:
         DFX_Long(pFX, "UserID", m_UserID);
         DFX_Byte(pFX, "Door", m_Door);
     }
+
+private:
+    void FormatByType(QString& strMod, QString& strEvent);
+    void FormatObstacle(QString& strMod, QString& strEvent);
+    void FormatPanelMode(QString& strMod, QString& strEvent);
+    void FormatAccess(QString& strMod, QString& strEvent);
+    void FormatLock(QString& strMod, QString& strEvent);
+    void FormatUnlock(QString& strMod, QString& strEvent);
+    void FormatOpenRequest(QString& strMod, QString& strEvent);
+    void FormatSystemError(QString& strMod, QString& strEvent);
+    void FormatTimer(QString& strMod, QString& strEvent);
+    void FormatPanelAlarm(QString& strMod, QString& strEvent);
+    void FormatPhone(QString& strMod, QString& strEvent);
+    void FormatPriorityAccess(QString& strMod, QString& strEvent);
+    void FormatNetCommand(QString& strMod, QString& strEvent);
+    void FormatUnknownMedia(QString& strMod, QString& strEvent);
+    void FormatHostTimeSet(QString& strMod, QString& strEvent);
+    void FormatProgramLog(QString& strMod, QString& strEvent);
+    // The cardholder of the row's UserID, empty when there is none.
+    QString CardholderName();
 };

@@ -3,6 +3,7 @@
 
 #include "database/SetEventLog.h"
 
+#include "database/DatabaseFile.h"
 #include "database/EventHost.h"
 #include "database/GlobalRecordsets.h"
 #include "platform/MessageBox.h"
@@ -70,23 +71,45 @@ bool CSetEventLog::AddEvent(quint8 type, quint8 id0, quint8 id1, quint8 id2, qui
     }
 }
 
+bool CSetEventLog::CTableSeen::Same(const CRecordset& set) {
+    const void* now = set.File().get();
+    const quint64 nowWrites = now ? set.File()->WriteCount() : 0;
+    if (now == file && nowWrites == writes)
+        return true;
+    file = now;
+    writes = nowWrites;
+    return false;
+}
+
 void CSetEventLog::FormatRow(QString& strTime, QString& strDoor, QString& strMod, QString& strEvent) {
     strTime = m_Time.toString(QStringLiteral("MM/dd/yy - HH:mm:ss"));
+    const bool sameControllers = m_controllersSeen.Same(g_setTarviks2);
+    if (!(m_networksSeen.Same(g_setTKNetworks) && sameControllers))
+        m_doorTexts.clear();
     const quint8 net = m_NetNode >> 4;
     const quint8 node = m_NetNode & 15;
-    if (m_NetNode != 0)
-        g_setTarviks2.FindTarvik(net, node);
     const int source = m_Door & 15;
-    if (source >= 1 && source <= 4)
-        strDoor = g_setTarviks2.GetRelayLabel(source, true);
-    else if (source == 5)
-        strDoor = g_setTarviks2.GetNodeLabel();
-    else if (source == 6)
-        strDoor = g_setTKNetworks.GetNetName(net);
-    else if (source == 7)
-        strDoor = QStringLiteral("Corvane");
-    else
-        strDoor.clear();
+    // Without a network the labels are the current controller row's: never remembered.
+    const int key = m_NetNode << 4 | source;
+    auto known = m_NetNode != 0 ? m_doorTexts.constFind(key) : m_doorTexts.constEnd();
+    if (known != m_doorTexts.constEnd()) {
+        strDoor = *known;
+    } else {
+        const bool found = m_NetNode != 0 && g_setTarviks2.FindTarvik(net, node);
+        if (source >= 1 && source <= 4)
+            strDoor = g_setTarviks2.GetRelayLabel(source, true);
+        else if (source == 5)
+            strDoor = g_setTarviks2.GetNodeLabel();
+        else if (source == 6)
+            strDoor = g_setTKNetworks.GetNetName(net);
+        else if (source == 7)
+            strDoor = QStringLiteral("Corvane");
+        else
+            strDoor.clear();
+        // A label read from a row that was not found is whatever row is current: not kept.
+        if (m_NetNode != 0 && (found || source >= 6 || source == 0 || source > 7))
+            m_doorTexts.insert(key, strDoor);
+    }
     FormatByType(strMod, strEvent);
 }
 
@@ -150,7 +173,14 @@ void CSetEventLog::FormatByType(QString& strMod, QString& strEvent) {
 }
 
 QString CSetEventLog::CardholderName() {
-    return g_setUsers2.FindUser(m_UserID) ? g_setUsers2.GetFullName() : QString();
+    if (!m_cardholdersSeen.Same(g_setUsers2))
+        m_cardholderNames.clear();
+    auto known = m_cardholderNames.constFind(m_UserID);
+    if (known != m_cardholderNames.constEnd())
+        return *known;
+    const QString name = g_setUsers2.FindUser(m_UserID) ? g_setUsers2.GetFullName() : QString();
+    m_cardholderNames.insert(m_UserID, name);
+    return name;
 }
 
 void CSetEventLog::FormatObstacle(QString& strMod, QString& strEvent) {

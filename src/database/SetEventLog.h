@@ -2,6 +2,8 @@
 
 #include "database/Recordset.h"
 
+#include <QHash>
+
 // An event log (EventLog.mdb or a split-off log anywhere), newest first.
 class CSetEventLog : public CRecordset {
 public:
@@ -77,4 +79,17 @@ private:
     void FormatProgramLog(QString& strMod, QString& strEvent);
     // The cardholder of the row's UserID, empty when there is none.
     QString CardholderName();
+
+    // A report formats every row: the door texts and cardholder names found are remembered while
+    // the tables they come from are not written. A remembered text does not move the shared
+    // recordsets again.
+    struct CTableSeen {
+        const void* file = nullptr;
+        quint64 writes = 0;
+        // False (and now noted) when the recordset's file or its writes changed since last seen.
+        bool Same(const CRecordset& set);
+    };
+    CTableSeen m_controllersSeen, m_networksSeen, m_cardholdersSeen;
+    QHash<int, QString> m_doorTexts;
+    QHash<qint32, QString> m_cardholderNames;
 };

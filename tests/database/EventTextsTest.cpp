@@ -370,3 +370,26 @@ TEST_F(EventTextsTest, TimeStampText) {
 }
 
 } // namespace
+
+namespace {
+// The report remembers labels and names only while their tables are unchanged.
+TEST_F(EventTextsTest, RenamedControllerAndCardholderShowAtOnce) {
+    ASSERT_TRUE(g_setEventLog.AddEvent(4, 0x01, 0x2C, 0, 0, 15, 0, 0, 0x27, 1, 0x01, CClock::Now()));
+    QString time, door, mod, event;
+    g_setEventLog.FormatRow(time, door, mod, event);
+    EXPECT_EQ(door, QStringLiteral("[B7A] Front"));
+    EXPECT_EQ(mod, QStringLiteral("Smith John"));
+
+    ASSERT_TRUE(g_setTarviks2.FindTarvik(2, 7));
+    g_setTarviks2.Edit();
+    g_setTarviks2.m_RelayAName = QStringLiteral("Main");
+    g_setTarviks2.Update();
+    ASSERT_TRUE(g_setUsers2.FindUser(1));
+    g_setUsers2.Edit();
+    g_setUsers2.m_LastName = QStringLiteral("Jones");
+    g_setUsers2.Update();
+    g_setEventLog.FormatRow(time, door, mod, event);
+    EXPECT_EQ(door, QStringLiteral("[B7A] Main"));
+    EXPECT_EQ(mod, QStringLiteral("Jones John"));
+}
+} // namespace

@@ -8,13 +8,28 @@
 #include "database/GlobalRecordsets.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <ctime>
 
+size_t CEventBytes::NeededFor(uint8_t kind) {
+    switch (kind) {
+    case 0x11:
+        return 4;
+    case 0x20:
+    case 0x21:
+    case 0x30:
+    case 0x31:
+        return 6;
+    default:
+        return SIZE;
+    }
+}
+
 std::optional<CEventBytes> CEventBytes::From(const uint8_t* bytes, size_t length) {
-    if (!bytes || length < SIZE)
+    if (!bytes || length < 3 || length < NeededFor(bytes[2]))
         return std::nullopt;
     CEventBytes event;
-    std::copy(bytes, bytes + SIZE, event.m_bytes.begin());
+    std::copy(bytes, bytes + std::min(length, SIZE), event.m_bytes.begin());
     return event;
 }
 

@@ -11,11 +11,15 @@
 #include <optional>
 
 // The event bytes of a real-time frame from its address byte: 0 address, 1 reply type, 2 the
-// event kind, 3-6 the kind's data. Only a frame that holds all seven can be read.
+// event kind, 3-6 the kind's data. A frame is read only when it holds every byte its kind uses
+// (door status and entry codes up to byte 6, transmitters and cards to 5, Priority Access to 3);
+// the bytes a kind does not use read as 0.
 class CEventBytes {
 public:
     static constexpr size_t SIZE = 7;
-    // Nothing when fewer than SIZE bytes are there.
+    // The bytes a kind is read from; SIZE for kinds no event is made for.
+    static size_t NeededFor(uint8_t kind);
+    // Nothing when the frame is shorter than its kind needs.
     static std::optional<CEventBytes> From(const uint8_t* bytes, size_t length);
     uint8_t operator[](size_t i) const { return m_bytes.at(i); }
 

@@ -25,7 +25,7 @@ namespace {
 
 // The shortest frame (address to CRC) each kind of reply can be read from.
 constexpr int STATUS_REPLY_LEN = 22; // bytes 0-19 and the CRC
-constexpr int EVENT_REPLY_LEN = 9;   // bytes 0-6 and the CRC
+constexpr int EVENT_REPLY_LEN = 5;   // bytes 0-2 and the CRC; each kind checks its own length
 constexpr int REFUSAL_LEN = 5;       // bytes 0-2 and the CRC
 
 bool IsBroadcast(uint8_t destination) {

@@ -45,6 +45,7 @@ class SimConnector : public INetConnector {
 public:
     explicit SimConnector(QString path) : m_path(std::move(path)) {}
     bool ConnectToNet(CCommEngine& engine) override {
+        engine.Threads().Stop();
         if (!g_hComm.Open(m_path) || !g_hComm.Configure())
             return false;
         g_hStopEvent.Reset();

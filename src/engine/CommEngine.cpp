@@ -6,9 +6,11 @@
 #include "communication/Frame.h"
 #include "communication/NetStates.h"
 #include "communication/UserMessages.h"
+#include "database/Criteria.h"
 #include "database/DatabaseException.h"
 #include "database/GlobalRecordsets.h"
 #include "database/SetTKNetworks.h"
+#include "database/SetTarviks2.h"
 #include "engine/Net.h"
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
@@ -58,6 +60,9 @@ CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
     m_strError = QString(8, QLatin1Char(' '));
     m_strRetransmit = QString(9, QLatin1Char(' '));
     m_strStatus = QStringLiteral("Not Connected");
+    // Waits of the protocol are kept to the millisecond, never shortened by timer coalescing.
+    for (QTimer* timer : {&m_timeoutTimer, &m_sendLampTimer, &m_receiveLampTimer, &m_pollTimer})
+        timer->setTimerType(Qt::PreciseTimer);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &CCommEngine::OnTimeoutTimer);
     connect(&m_sendLampTimer, &QTimer::timeout, this, [this] {
         m_bSendLamp = false;
@@ -154,6 +159,78 @@ bool CCommEngine::IsNetInList(uint8_t net) const {
     for (const CNetEntry& entry : m_nets)
         if (entry.net == net)
             return true;
+    return false;
+}
+
+// --- Services ---
+
+int CCommEngine::GetSelectedNetID() {
+    try {
+        if (g_setTKNetworks.IsOpen() && g_setTKNetworks.FindFirst(Crit("Net") == GetSelectedNet()))
+            return g_setTKNetworks.m_NodeID;
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+    return -1;
+}
+
+bool CCommEngine::ClearQueue() {
+    if (auto queue = Queue())
+        queue->ClearNetCommands();
+    UpdateQueueCount();
+    return true;
+}
+
+bool CCommEngine::DeleteNetQueue() {
+    if (auto queue = Queue())
+        for (uint8_t node = 1; node <= MAX_NODES; ++node)
+            queue->DeleteNodeCommands(GetSelectedNet(), node);
+    UpdateQueueCount();
+    return true;
+}
+
+bool CCommEngine::RemoveNodeCommands(uint8_t net, uint8_t node) {
+    auto queue = Queue();
+    if (queue)
+        queue->DeleteNodeCommands(net, node);
+    UpdateQueueCount();
+    return queue.has_value();
+}
+
+bool CCommEngine::HasQueuedCommand(uint8_t net, uint8_t node) {
+    auto queue = Queue();
+    return queue && queue->HasNodeCommand(net, node);
+}
+
+void CCommEngine::SetResetAfterProgramAll() {
+    CSetTarviks2& set = g_setTarviks2;
+    try {
+        if (!set.IsOpen() || (set.IsBOF() && set.IsEOF()))
+            return;
+        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+            set.Edit();
+            set.m_ResetAfterProgram = true;
+            set.Update();
+        }
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+}
+
+bool CCommEngine::FindModemController(QString& name) {
+    CSetTarviks2& set = g_setTarviks2;
+    try {
+        if (!set.IsOpen() || (set.IsBOF() && set.IsEOF()))
+            return false;
+        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+            name = set.m_TarvikName;
+            if (g_setTKNetworks.IsOpen() && g_setTKNetworks.FindFirst(Crit("NodeID") == set.m_NodeID) &&
+                g_setTKNetworks.m_Active && g_setTKNetworks.m_ConnectUsing == 0)
+                return true;
+        }
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
     return false;
 }
 

@@ -81,6 +81,19 @@ public:
     bool SelectNet(uint8_t net);
     bool IsNetInList(uint8_t net) const;
 
+    // --- Services of the networks, controllers and queue for other subsystems ---
+    // The NodeID of the selected network's row; -1 when there is none or on a database error.
+    int GetSelectedNetID();
+    bool ClearQueue();
+    // Every queued command of the selected network.
+    bool DeleteNetQueue();
+    bool RemoveNodeCommands(uint8_t net, uint8_t node);
+    bool HasQueuedCommand(uint8_t net, uint8_t node);
+    // Every controller is reset after its next programming.
+    void SetResetAfterProgramAll();
+    // A controller on an active network reached by modem; name gets the last controller looked at.
+    bool FindModemController(QString& name);
+
     // --- Texts ---
     void UpdateQueueCount();
     void SetStatusText(const QString& text);

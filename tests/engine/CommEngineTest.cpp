@@ -119,6 +119,8 @@ public:
     bool ConnectToNet(CCommEngine& engine) override {
         ++m_connects;
         const uint8_t net = engine.GetSelectedNet();
+        // A reconnection without a disconnect first: the threads leave the old line before it closes.
+        engine.Threads().Stop();
         if (!m_paths.count(net) || !g_hComm.Open(m_paths[net]) || !g_hComm.Configure())
             return false;
         g_hStopEvent.Reset();
@@ -223,10 +225,11 @@ protected:
         return QTest::qWaitFor(done, int(scaledSeconds * 1000 * kScale) + 2000);
     }
 
-    static std::vector<double> Times(const std::vector<Taken>& frames) {
+    // Seconds of each frame from the moment the engine was asked to send.
+    static std::vector<double> Times(const std::vector<Taken>& frames, double from) {
         std::vector<double> out;
         for (const Taken& t : frames)
-            out.push_back(t.seconds - frames.front().seconds);
+            out.push_back(t.seconds - from);
         return out;
     }
 
@@ -242,13 +245,13 @@ protected:
     std::map<uint8_t, std::unique_ptr<SimNet>> m_sims;
 };
 
-// Each wait is checked against its nominal second: never early, and late only by what a loaded
-// machine adds up over the waits before it.
+// Each transmission is checked against its nominal second: never early, and late only by what a
+// loaded machine adds up over the waits before it.
 void ExpectTimes(const std::vector<double>& got, const std::vector<double>& nominal) {
     ASSERT_EQ(got.size(), nominal.size());
     for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_GT(got[i], nominal[i] - 0.6) << "transmission " << i;
-        EXPECT_LT(got[i], nominal[i] + 2.5) << "transmission " << i;
+        EXPECT_GT(got[i], nominal[i] - 0.1) << "transmission " << i;
+        EXPECT_LT(got[i], nominal[i] + 4) << "transmission " << i;
     }
 }
 
@@ -318,10 +321,13 @@ TEST_F(CommEngineTest, SilentNodeWaitsRetriesAndGivingUp) {
         });
         ScriptedMessageBox boxes;
         boxes.AllowOkBoxes();
+        double t0 = 0;
         if (c.type == STATUS_COMMAND) {
+            t0 = sim.Now();
             m_engine.SendCommand(CCommCommand(STATUS_COMMAND, 1, 2, 0, 0, 0, 0, 0, 0, 0));
         } else {
             StoreWrite(1, 2, 0, "z");
+            t0 = sim.Now();
             m_engine.SendNextCommand();
         }
         const int connects = m_connector.m_connects;
@@ -329,8 +335,8 @@ TEST_F(CommEngineTest, SilentNodeWaitsRetriesAndGivingUp) {
         ASSERT_TRUE(WaitFor([&] { return m_connector.m_connects > connects; }, c.givenUp + 10));
         const std::vector<Taken> sent = sim.Frames(c.type);
         ASSERT_FALSE(sent.empty());
-        ExpectTimes(Times(sent), c.sent);
-        EXPECT_NEAR(failedAt - sent.front().seconds, c.givenUp, 2.5);
+        ExpectTimes(Times(sent, t0), c.sent);
+        ExpectTimes({failedAt - t0}, {c.givenUp});
         if (*c.failed) {
             EXPECT_TRUE(texts.contains(QString::fromLatin1(c.failed))) << texts.join('|').toStdString();
         }
@@ -357,12 +363,13 @@ TEST_F(CommEngineTest, LoginToASilentNetworkIsSentThreeTimesThenTimesOut) {
         if (texts.isEmpty() || texts.last() != m_engine.m_strStatus)
             texts << m_engine.m_strStatus;
     });
+    const double t0 = sim.Now();
     EXPECT_FALSE(m_engine.ConnectToNet());
     const double end = sim.Now();
     const std::vector<Taken> logins = sim.Frames(LOGIN_COMMAND);
     ASSERT_EQ(logins.size(), 3u);
-    ExpectTimes(Times(logins), {0, 7, 10});
-    EXPECT_NEAR(end - logins.front().seconds, 13, 2.5);
+    ExpectTimes(Times(logins, t0), {0, 7, 10});
+    ExpectTimes({end - t0}, {13});
     // The connection window is told of the time-out (it shows "Connection timeout.").
     ASSERT_FALSE(m_connector.m_lastLogin.empty());
     EXPECT_EQ(m_connector.m_lastLogin.back(),
@@ -379,8 +386,9 @@ TEST_F(CommEngineTest, LoginWithQueuedCommandsForTheMasterGetsFiveTransmissions)
     sim.Mark();
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
+    const double t0 = sim.Now();
     EXPECT_FALSE(m_engine.ConnectToNet());
-    ExpectTimes(Times(sim.Frames(LOGIN_COMMAND)), {0, 7, 10, 13, 16});
+    ExpectTimes(Times(sim.Frames(LOGIN_COMMAND), t0), {0, 7, 10, 13, 16});
     EXPECT_EQ(m_count, 1);
 }
 
@@ -415,7 +423,8 @@ TEST_F(CommEngineTest, IdlePollingEveryTenSecondsGoesToTheExistingNodesOnly) {
     // The round after the log-in asks every node number.
     ASSERT_TRUE(WaitFor([&] { return sim.Frames(STATUS_COMMAND).size() >= 8; }, 20));
     std::vector<int> first;
-    for (const Taken& t : sim.Frames(STATUS_COMMAND))
+    const std::vector<Taken> round = sim.Frames(STATUS_COMMAND);
+    for (const Taken& t : round)
         first.push_back(t.address);
     EXPECT_EQ(first, (std::vector<int>{0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}));
 
@@ -426,8 +435,9 @@ TEST_F(CommEngineTest, IdlePollingEveryTenSecondsGoesToTheExistingNodesOnly) {
     for (size_t i = 0; i < 4; ++i)
         addresses.push_back(idle[i].address);
     EXPECT_EQ(addresses, (std::vector<int>{0x11, 0x13, 0x11, 0x13}));
-    EXPECT_NEAR(idle[2].seconds - idle[0].seconds, 10, 2.5);
-    EXPECT_NEAR(idle[0].seconds, 10, 2.5);
+    // Each idle round starts 10 s after the end of the one before.
+    auto seconds = [](const Taken& from, const Taken& to) { return (to.at - from.at) / 1e9 / kScale; };
+    ExpectTimes({seconds(round.back(), idle[0]), seconds(idle[1], idle[2])}, {10, 10});
 }
 
 TEST_F(CommEngineTest, RefusedCommandIsGivenUpExactlyOnce) {
@@ -464,4 +474,25 @@ TEST_F(CommEngineTest, RepliesWhileNothingIsInFlightAreIgnored) {
     EXPECT_FALSE(m_engine.m_bCommandInFlight);
     EXPECT_NE(m_engine.m_strStatus, g_lastCmdSent.strDone);
     EXPECT_NE(m_engine.m_strStatus, g_lastCmdSent.strFailed);
+}
+
+TEST_F(CommEngineTest, WriteToTheMasterGivenUpReconnectsAndContinues) {
+    SimNet& sim = AddNetwork(1, {1, 2}, {1, 2});
+    ASSERT_TRUE(GoOnline());
+    ASSERT_TRUE(WaitFor([&] { return !m_engine.m_bCommandInFlight; }, 20));
+    StoreWrite(1, 1, 0, "m1");
+    StoreWrite(1, 1, 2, "m2");
+    // The master's answers to the first write's five transmissions are lost.
+    sim.Control(QStringLiteral("fault drop 5"));
+    sim.Mark();
+    m_engine.ProcessQueue();
+    ASSERT_TRUE(WaitFor([&] { return m_count == 0 && !m_engine.m_bCommandInFlight; }, 120));
+    EXPECT_EQ(m_connector.m_connects, 2);
+    EXPECT_EQ(sim.Frames(LOGIN_COMMAND).size(), 1u);
+    const std::vector<Taken> writes = sim.Frames(WRITE_MEMORY_COMMAND);
+    ASSERT_EQ(writes.size(), 7u);
+    // After the reconnection the same write goes again, then the next one.
+    EXPECT_EQ(writes[5].data, writes[0].data);
+    EXPECT_EQ(writes[6].data.mid(5), QByteArray("m2"));
+    EXPECT_EQ(sim.Network().Node(1)->Memory().mid(0x8000, 4), QByteArray("m1m2"));
 }

@@ -10,6 +10,7 @@
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetTKNetworks.h"
+#include "database/SetTarviks2.h"
 #include "document/DocumentFixture.h"
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
@@ -175,4 +176,58 @@ TEST_F(CommControlFormDocumentTest, QueuedCommandsAreRecalledAtOpeningExceptInAS
         EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("id1319"))->text(), QStringLiteral("1"));
     }
     g_bAutoUpdate = 0;
+}
+
+TEST_F(CommControlFormTest, ControllersAndNetworksAsTheServicesReadThem) {
+    // Controller rows: (name, NodeID of its network row); network rows: (Net, NodeID, active, link).
+    struct Network {
+        int net;
+        int nodeId;
+        bool active;
+        int connectUsing; // 0 modem, else a serial port
+    };
+    const Network networks[] = {{1, 101, true, 1}, {2, 102, false, 0}, {3, 103, true, 0}};
+    for (const Network& n : networks) {
+        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == n.net));
+        g_setTKNetworks.Edit();
+        g_setTKNetworks.m_NodeID = n.nodeId;
+        g_setTKNetworks.m_Active = n.active;
+        g_setTKNetworks.m_ConnectUsing = quint8(n.connectUsing);
+        g_setTKNetworks.Update();
+    }
+    const struct {
+        const char* name;
+        int nodeId;
+    } controllers[] = {{"Front", 101}, {"Dialled but off", 102}, {"Far Gate", 103}, {"After", 101}};
+    for (const auto& c : controllers) {
+        g_setTarviks2.AddNew();
+        g_setTarviks2.m_TarvikName = QString::fromLatin1(c.name);
+        g_setTarviks2.m_NodeID = c.nodeId;
+        g_setTarviks2.Update();
+    }
+    g_setTarviks2.Requery();
+    g_setTKNetworks.Requery();
+
+    CCommControlForm form;
+    form.FillNetCombo();
+    CCommEngine& engine = form.Engine();
+    ASSERT_TRUE(engine.SelectNet(3));
+    EXPECT_EQ(engine.GetSelectedNetID(), 103);
+
+    // The first controller on an active network reached by modem.
+    QString name;
+    EXPECT_TRUE(engine.FindModemController(name));
+    EXPECT_EQ(name, QStringLiteral("Far Gate"));
+    ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 3));
+    g_setTKNetworks.Edit();
+    g_setTKNetworks.m_ConnectUsing = 2;
+    g_setTKNetworks.Update();
+    EXPECT_FALSE(engine.FindModemController(name));
+    EXPECT_EQ(name, QStringLiteral("After"));
+
+    engine.SetResetAfterProgramAll();
+    int reset = 0;
+    for (g_setTarviks2.MoveFirst(); !g_setTarviks2.IsEOF(); g_setTarviks2.MoveNext())
+        reset += g_setTarviks2.m_ResetAfterProgram ? 1 : 0;
+    EXPECT_EQ(reset, 4);
 }

@@ -2,6 +2,7 @@
 
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
+#include "views/MenuEventLog.h"
 #include "views/MenuMedias.h"
 #include "views/MenuReports.h"
 #include "views/RPBlankPane.h"
@@ -29,6 +30,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
     CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
+    CViewClasses::Register<CMenuEventLog>(RUNTIME_CLASS(CMenuEventLog));
     CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
 }
 

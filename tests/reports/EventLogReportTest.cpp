@@ -4,14 +4,20 @@
 #include "document/DocumentFixture.h"
 #include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
+#include "views/LogFilterPages.h"
 #include "views/MainFrame.h"
+#include "views/MenuEventLog.h"
 #include "views/ProgressDlg.h"
 #include "views/RPListView.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <memory>
 
@@ -256,6 +262,141 @@ TEST_F(EventLogReportTest, SplitOffLogIsReadFromItsOwnFile) {
     EXPECT_EQ(List()->Model()->rowCount(), 0);
     ASSERT_EQ(m_boxes.Count(), 1);
     EXPECT_FALSE(m_boxes.Boxes()[0].text.contains(QStringLiteral("found")));
+}
+
+// The menu as the operator meets it after F6.
+class EventLogMenuTest : public EventLogReportTest {
+protected:
+    CMenuEventLog* OpenMenu() {
+        m_frame->OnViewEventLog();
+        return qobject_cast<CMenuEventLog*>(m_frame->GetPane(0, 0));
+    }
+    static QListWidgetItem* Row(QListWidget* list, const QString& text) {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    template <class Page>
+    static Page* PageOf(CMenuEventLog* menu) {
+        return menu->findChild<Page*>();
+    }
+    void Click(CMenuEventLog* menu, int id) {
+        auto* button = menu->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+};
+
+TEST_F(EventLogMenuTest, GenerateShowsTheFilteredList) {
+    CMenuEventLog* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->m_wndTab->count(), 5);
+    EXPECT_EQ(menu->m_wndTab->tabText(4), QStringLiteral("Operators"));
+
+    Click(menu, 1634);
+    EXPECT_EQ(Boxes(), QStringList({"Select the events you want to include in the report. #0"}));
+    EXPECT_EQ(qobject_cast<CRPListView*>(m_frame->GetPane(0, 1)), nullptr);
+
+    auto* dates = PageOf<CLogFilterDates>(menu);
+    dates->m_wndAllDates->click();
+    dates->m_wndFrom->setDate(kMarch1);
+    dates->m_wndTo->setDate(kMarch31);
+    auto* types = PageOf<CLogFilterTypes>(menu);
+    Row(types->m_wndList, QStringLiteral("Access granted"))->setCheckState(Qt::Checked);
+    Row(types->m_wndList, QStringLiteral("Unlock"))->setCheckState(Qt::Checked);
+    m_boxes.Clear();
+    Click(menu, 1634);
+    EXPECT_EQ(m_doc.m_strEventLogFilter,
+              QStringLiteral(
+                  "[Time] BETWEEN #03/01/05 00:00:00# AND #03/31/05 23:59:59# AND (Type = 4 OR Type = 6)"));
+    EXPECT_EQ(m_doc.m_strEventLogName, QStringLiteral("Current event log"));
+    ASSERT_NE(List(), nullptr);
+    EXPECT_EQ(List()->Model()->rowCount(), 2);
+    EXPECT_EQ(Boxes(), QStringList({"2 records found. #40"}));
+
+    // The second report keeps the pane; "All Event Report" replaces the filter.
+    CRPListView* list = List();
+    m_boxes.Clear();
+    Click(menu, 1484);
+    EXPECT_EQ(List(), list);
+    EXPECT_EQ(m_doc.m_strEventLogFilter, QStringLiteral("LogID > 0"));
+    EXPECT_EQ(Boxes(), QStringList({"4 records found. #40"}));
+}
+
+TEST_F(EventLogMenuTest, SelectionsSurviveTheMenu) {
+    g_setTarviks2.MoveFirst();
+    g_setTarviks2.Edit();
+    g_setTarviks2.m_LastEventLog = 0x08; // door D checked earlier
+    g_setTarviks2.Update();
+    theApp.m_acbProgramSetting.m_strEventStartDate = QStringLiteral("03/01/2005");
+    theApp.m_acbProgramSetting.m_strEventStopDate = QStringLiteral("03/31/2005");
+
+    CMenuEventLog* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* dates = PageOf<CLogFilterDates>(menu);
+    EXPECT_EQ(dates->m_wndFrom->date(), kMarch1);
+    EXPECT_EQ(dates->m_wndTo->date(), kMarch31);
+    auto* types = PageOf<CLogFilterTypes>(menu);
+    Row(types->m_wndList, QStringLiteral("Access granted"))->setCheckState(Qt::Checked);
+    Row(types->m_wndList, QStringLiteral("Unlock"))->setCheckState(Qt::Checked);
+    auto* doors = PageOf<CLogFilterDoors>(menu);
+    ASSERT_EQ(doors->m_wndList->count(), 4);
+    EXPECT_EQ(doors->m_wndList->item(3)->checkState(), Qt::Checked);
+    Row(doors->m_wndList, QStringLiteral("[B3A] Back door"))->setCheckState(Qt::Checked);
+    PageOf<CLogFilterSources>(menu)->m_boxes[0]->setChecked(true);
+    m_frame->OnViewReports();
+
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_nSelectedEvents, 2049);
+    ASSERT_TRUE(g_setTarviks2.FindFirst(Crit("NodeAddress") == 3));
+    EXPECT_EQ(g_setTarviks2.m_LastEventLog, 0x09);
+
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(PageOf<CLogFilterSources>(menu)->m_boxes[0]->isChecked());
+    EXPECT_EQ(Row(PageOf<CLogFilterTypes>(menu)->m_wndList, QStringLiteral("Unlock"))->checkState(),
+              Qt::Checked);
+    Click(menu, 1688);
+    m_frame->OnViewReports();
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_nSelectedEvents, 0);
+    ASSERT_TRUE(g_setTarviks2.FindFirst(Crit("NodeAddress") == 3));
+    EXPECT_EQ(g_setTarviks2.m_LastEventLog, 0);
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_strEventStartDate, QStringLiteral("03/01/2005"));
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_bAllDates, 1);
+}
+
+TEST_F(EventLogMenuTest, LogNamesKeepTheirFiles) {
+    const QString logs = m_doc.BuildPath(PATH_EVENT_LOGS, QString());
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString current = m_doc.BuildPath(PATH_DATABASE, QStringLiteral("EventLog.mdb"));
+    ASSERT_TRUE(QFile::copy(current, logs + QStringLiteral("/a.mdb")));
+    ASSERT_TRUE(QFile::copy(current, logs + QStringLiteral("/a.b.mdb")));
+    {
+        CSetEventLog ab;
+        ab.m_strFolder.clear();
+        ab.m_strFileName = logs + QStringLiteral("/a.b.mdb");
+        ab.Open();
+        AddEvent(ab, 6, QDateTime(QDate(2005, 3, 7), QTime(7, 0)));
+    }
+    CMenuEventLog* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (int row = 0; row < menu->m_wndLogList->count(); ++row)
+        names << menu->m_wndLogList->item(row)->text();
+    EXPECT_EQ(names, QStringList({"Current event log", "a", "a.b"}));
+    EXPECT_EQ(menu->m_wndLogList->currentItem()->text(), QStringLiteral("Current event log"));
+
+    menu->OnDeleteLog();
+    EXPECT_EQ(Boxes(), QStringList({"Cannot delete the Corvane Event Log. #0"}));
+
+    menu->m_wndLogList->setCurrentItem(Row(menu->m_wndLogList, QStringLiteral("a.b")));
+    m_boxes.Clear();
+    Click(menu, 1484);
+    EXPECT_EQ(Boxes(), QStringList({"5 records found. #40"}));
+
+    m_boxes.Answer(IDYES);
+    menu->OnDeleteLog();
+    EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/a.b.mdb")));
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/a.mdb")));
+    EXPECT_EQ(menu->m_wndLogList->count(), 2);
 }
 
 } // namespace

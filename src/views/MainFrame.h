@@ -91,6 +91,10 @@ public:
     void OnAppAbout();
     void OnFileNew();
     void OnFileOpen();
+    void OnFileSaveAs();
+    void OnBackup();
+    void OnRestore();
+    void OnMigrate();
     void OnPriorityAccess();
 
 protected:

@@ -271,8 +271,11 @@ TEST_F(StartupTest, MissingLastInstallationIsReported) {
     }
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
-    // Nothing to choose instead: the program ends.
+    // The operator is asked what to open instead; Cancel there ends the program.
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Rejected);
     EXPECT_FALSE(CAppStartup::InitInstance({QStringLiteral("\\T")}));
+    EXPECT_EQ(dialogs.Names(), QStringList{QStringLiteral("CDlgOpenInstallation")});
     EXPECT_EQ(
         boxes.Texts(),
         QStringList(QStringLiteral("Corvane can not locate ") + missing +

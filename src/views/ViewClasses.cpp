@@ -3,7 +3,9 @@
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
 #include "views/MenuMedias.h"
+#include "views/MenuReports.h"
 #include "views/RPBlankPane.h"
+#include "views/RPListView.h"
 #include "views/RPNavigationHelp.h"
 #include "views/RPReportEditView.h"
 
@@ -26,6 +28,8 @@ void RegisterViewClasses() {
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
+    CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
+    CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

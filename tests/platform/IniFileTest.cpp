@@ -112,3 +112,24 @@ TEST(IniFileTest, WritesSeeOtherWritersAndRefuseLineBreaks) {
     EXPECT_FALSE(CIniFile(folder.File(QStringLiteral("missing/x.ini")))
                      .WriteString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")));
 }
+
+TEST(IniFileTest, FileInTheWindowsCodePageStaysInItWhileItsLinesFit) {
+    TempFolder folder;
+    const QString path = folder.File(QStringLiteral("Operators.ini"));
+    WriteWholeFile(path, QByteArray("[Operator 0]\r\nName=Jos\xe9\r\nPassword=x\r\n"));
+    CIniFile ini(path);
+    ASSERT_TRUE(
+        ini.WriteString(QStringLiteral("Operator 0"), QStringLiteral("Password"), QStringLiteral("y")));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Operator 1"), QStringLiteral("Name"),
+                                QString::fromUtf8("\xe2\x82\xac uro")));
+    EXPECT_EQ(ReadWholeFile(path),
+              QByteArray("[Operator 0]\r\nName=Jos\xe9\r\nPassword=y\r\n[Operator 1]\r\nName=\x80 uro\r\n"));
+    // A text the code page cannot hold turns the whole file into UTF-8, which reads back the same.
+    ASSERT_TRUE(
+        ini.WriteString(QStringLiteral("Operator 2"), QStringLiteral("Name"), QString::fromUtf8("\xce\xa9")));
+    EXPECT_EQ(ReadWholeFile(path),
+              QByteArray("[Operator 0]\r\nName=Jos\xc3\xa9\r\nPassword=y\r\n[Operator 1]\r\nName="
+                         "\xe2\x82\xac uro\r\n[Operator 2]\r\nName=\xce\xa9\r\n"));
+    EXPECT_EQ(CIniFile(path).GetString(QStringLiteral("Operator 0"), QStringLiteral("Name")),
+              QString::fromUtf8("Jos\xc3\xa9"));
+}

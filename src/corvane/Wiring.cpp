@@ -10,6 +10,7 @@
 #include "engine/Net.h"
 #include "memory_image/ImageHost.h"
 #include "platform/PercentProgress.h"
+#include "setup/SetupSheet.h"
 #include "views/DlgInstallations.h"
 #include "views/DoModal.h"
 #include "views/FrameHelpers.h"
@@ -97,6 +98,7 @@ public:
         CDlgOpenInstallation dialog(cmd, GetMainFrame());
         return DoModal(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
     }
+    void ShowProgramSetup() override { CSetupSheet::OnSetup(GetActiveDoc(), GetMainFrame()); }
     int DlgInstallationsOpen(QString& path) override {
         CDlgInstallations dialog(CDlgInstallations::MODE_OPEN, GetMainFrame());
         if (DoModal(dialog) != QDialog::Accepted)

@@ -183,6 +183,8 @@ void CMainFrame::CreateCommands() {
         {ID_RESTORE, "Restore a backup of the Installation", &CMainFrame::OnRestore},
         {ID_MIGRATE, "Migrate installations from a previous version to Corvane", &CMainFrame::OnMigrate},
     };
+    AddCommand(ID_SETUP_CORVANE, QString(), &CMainFrame::OnSetup)
+        ->setStatusTip(QStringLiteral("Program setup"));
     for (const auto& c : documentCommands)
         AddCommand(c.command, QString(), c.handler)->setStatusTip(QString::fromLatin1(c.prompt));
 
@@ -226,6 +228,10 @@ void CMainFrame::OnFileOpen() {
 
 void CMainFrame::OnFileSaveAs() {
     CDocCommands::OnFileSaveAs();
+}
+
+void CMainFrame::OnSetup() {
+    FrameHost().ShowProgramSetup();
 }
 
 void CMainFrame::OnBackup() {

@@ -92,6 +92,7 @@ public:
     void OnFileNew();
     void OnFileOpen();
     void OnFileSaveAs();
+    void OnSetup();
     void OnBackup();
     void OnRestore();
     void OnMigrate();

@@ -92,6 +92,11 @@ bool IsInside(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
+// A folder that holds an installation file at its top.
+bool HoldsInstallation(const QString& folder) {
+    return !QDir(folder).entryList({QStringLiteral("*.cvi")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
 QString CopyFailureText(const QString& source, const QString& name) {
     return QString::asprintf("%s%s.\n\nIf you currently have installation '%s' %s\n\n%s",
                              "Error copying files for the installation at ",
@@ -169,7 +174,8 @@ bool CInstallationBackup::DoBackup() {
     const QString name = LastComponent(m_strFolder);
     const QString target = ParentOf(m_strFolder);
 
-    // 1. One listing per backup: an overwritten backup gives up its entry.
+    // 1. One listing per backup: an overwritten backup gives up its entry, but only once the new one
+    // stands; until then the earlier backup is whole and stays listed.
     if (QFileInfo::exists(m_strFile)) {
         if (!g_bAutoBackup &&
             AfxMessageBox(
@@ -177,7 +183,6 @@ bool CInstallationBackup::DoBackup() {
                                "existing backup?"),
                 MB_YESNO) != IDYES)
             return false;
-        ReleaseListEntry();
     }
 
     // 2.
@@ -265,6 +270,7 @@ bool CInstallationBackup::DoBackup() {
         RemoveWorkFolder(previous);
 
     // 6.
+    ReleaseListEntry();
     AddToBackupList();
     g_nBackupResult = 1;
     return true;
@@ -329,6 +335,14 @@ bool CInstallationBackup::ReadRestoreItems(bool migration, QList<SRestoreItem>& 
                 QString::asprintf("The backup description %s names a folder outside the backup:\n\n%s",
                                   qUtf8Printable(m_strFile),
                                   qUtf8Printable(!copy.isEmpty() && IsInside(copy, own) ? from : to)));
+            return false;
+        }
+        // A restore replaces only an installation with an installation, never any other folder.
+        if (!migration &&
+            (!HoldsInstallation(copy) || (QFileInfo::exists(home) && !HoldsInstallation(home)))) {
+            AfxMessageBox(QString::asprintf(
+                "The backup description %s names a folder that holds no installation:\n\n%s",
+                qUtf8Printable(m_strFile), qUtf8Printable(HoldsInstallation(copy) ? home : copy)));
             return false;
         }
         if (migration) {

@@ -6,9 +6,13 @@
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
 #include "support/Printers.h"
+#include "support/ScriptedDialogs.h"
+#include "views/DlgBackup.h"
+#include "views/DocCommands.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocalServer>
 
 namespace {
@@ -226,7 +230,9 @@ TEST_F(BackupTest, ADescriptionThatPointsOutsideItsFolderIsRefused) {
         {"copy elsewhere", QFileInfo(m_north).absolutePath(), victim},
         {"copy through ..", folder + QStringLiteral("/../../Installations/North"), victim},
         {"relative home", folder + QStringLiteral("/North"), QStringLiteral("victim")},
+        {"home not an installation", folder + QStringLiteral("/North"), victim},
     };
+    WriteWholeFile(folder + QStringLiteral("/North/North.cvi"), "[Installation Settings]\r\n");
     for (const auto& c : cases) {
         const QString cvb = folder + QStringLiteral("/Evil.cvb");
         QFile::remove(cvb);
@@ -357,4 +363,66 @@ TEST_F(BackupTest, MigrateBringsAnEarlierVersionsBackupInAndAsksBeforeOverwritin
     boxes.Answer(IDYES);
     ASSERT_TRUE(migrate.RestoreCurrentInstallation(nullptr, true));
     EXPECT_EQ(ReadWholeFile(site + QStringLiteral("/Database/Users.mdb")), "old rows");
+}
+
+TEST_F(BackupTest, ABackupThatFailsHalfWayLeavesTheEarlierBackupAsItWas) {
+    const QString name = QStringLiteral("Backup 02-02-26");
+    ASSERT_TRUE(Backup(name));
+    const QByteArray cvb = ReadWholeFile(BackupFolder(name) + u'/' + name + QStringLiteral(".cvb"));
+    // A file the copy cannot read, in the second installation.
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(QFileInfo(m_south).absolutePath() + QStringLiteral("/unreadable")));
+
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDYES);
+    boxes.Answer(IDYES);
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(Backup(name));
+    EXPECT_EQ(g_nBackupResult, 0);
+    ASSERT_EQ(boxes.Count(), 3);
+    EXPECT_TRUE(boxes.Texts()[2].startsWith(QStringLiteral("Error copying files for the installation at ")));
+    EXPECT_EQ(ReadWholeFile(BackupFolder(name) + u'/' + name + QStringLiteral(".cvb")), cvb);
+    // Still whole, so still listed.
+    EXPECT_EQ(ListedBackups(), QStringList{BackupFolder(name) + u'/' + name + QStringLiteral(".cvb")});
+    EXPECT_EQ(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{name});
+}
+
+TEST_F(BackupTest, SaveAsCopiesUnderTheNewNameAndOpensTheCopy) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_north));
+    SetActiveDoc(&m_doc);
+    theApp.m_acbProgramSetting.m_strInstallationsFolder = Home() + QStringLiteral("/Installations");
+    ScriptedDialogs dialogs;
+    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QStringLiteral("North Copy"));
+        saveAs->accept();
+        return int(QDialog::Accepted);
+    });
+    CDocCommands::OnFileSaveAs();
+    SetActiveDoc(nullptr);
+    const QString copy = Home() + QStringLiteral("/Installations/North Copy/North Copy.cvi");
+    EXPECT_TRUE(QFileInfo(copy).isFile());
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/Installations/North Copy/North.cvi")));
+    EXPECT_EQ(m_doc.GetPathName(), copy);
+    EXPECT_EQ(m_doc.m_strInstallationName, QStringLiteral("North Copy"));
+    EXPECT_TRUE(QFileInfo(m_north).isFile());
+    EXPECT_EQ(CIniFile(m_north).GetString(QStringLiteral("Installation Settings"),
+                                          QStringLiteral("Installation Name")),
+              QStringLiteral("North"));
+
+    // A second Save As under that name would mix two installations: refused.
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    SetActiveDoc(&m_doc);
+    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QStringLiteral("North Copy"));
+        saveAs->accept();
+        return int(QDialog::Accepted);
+    });
+    CDocCommands::OnFileSaveAs();
+    SetActiveDoc(nullptr);
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("An installation named North Copy already exists.")});
+    EXPECT_EQ(m_doc.GetPathName(), copy);
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+// The date picker of expiration dates: SetRangeFromNow allows today up to the end of 2088 and sets
+// today, so no expiry can be chosen in the past or beyond what the controllers store.
+
+#include <QDateTimeEdit>
+
+class CDateTimeCtrlEx : public QDateTimeEdit {
+    Q_OBJECT
+public:
+    explicit CDateTimeCtrlEx(QWidget* parent = nullptr);
+
+    // Range from now (the program clock) to 31 December 2088, 00:00:00; the value becomes now.
+    void SetRangeFromNow();
+    static QDateTime RangeEnd();
+};

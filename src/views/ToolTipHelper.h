@@ -1,0 +1,31 @@
+#pragma once
+
+// The tool tips of a form: the form creates one helper, attaches a text to each control in its initial
+// update and activates it. While inactive no control shows its tip.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+class CToolTipHelper : public QObject {
+    Q_OBJECT
+public:
+    explicit CToolTipHelper(QObject* parent = nullptr);
+
+    // Makes the control a tool of this helper with the text; false for no control.
+    bool AddTool(QWidget* control, const QString& text);
+    void Activate(bool active);
+    bool IsActive() const { return m_bActive; }
+    // The text attached to the control, empty when it is not a tool.
+    QString GetText(const QWidget* control) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QHash<const QObject*, QString> m_texts;
+    bool m_bActive = false;
+};

@@ -221,11 +221,12 @@ int CMediaBlocks::CreateBlock(int start, int end, const QString& name, quint8 gr
 std::vector<CMediaRow> CMediaBlocks::ReadMedia(int from, int to) const {
     std::vector<CMediaRow> rows;
     auto file = FileOf(MediaSet());
-    auto query = Select(*file,
-                        QStringLiteral("SELECT ") + KeyColumn() +
-                            QStringLiteral(", IDNumber, UserID, Suspended, Lost FROM ") + MediaTable() +
-                            QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ? ORDER BY ") + KeyColumn(),
-                        {from, to});
+    auto query =
+        Select(*file,
+               QStringLiteral("SELECT ") + KeyColumn() +
+                   QStringLiteral(", IDNumber, UserID, Suspended, Lost FROM ") + MediaTable() +
+                   QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ? ORDER BY IDNumber, ") + KeyColumn(),
+               {from, to});
     std::vector<qint32> holders;
     while (query->next()) {
         CMediaRow row;

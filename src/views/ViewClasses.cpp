@@ -3,6 +3,7 @@
 #include "communication/CommControlForm.h"
 #include "views/MainMenu.h"
 #include "views/RPBlankPane.h"
+#include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
 
 #include <QHash>
@@ -22,6 +23,8 @@ QHash<QString, CViewClasses::Factory>& Registry() {
         {RUNTIME_CLASS(CMainMenu), Make<CMainMenu>()},
         {RUNTIME_CLASS(CRPNavigationHelp), Make<CRPNavigationHelp>()},
         {RUNTIME_CLASS(CCommControlForm), Make<CCommControlForm>()},
+        {RUNTIME_CLASS(CRPCards), Make<CRPCards>()},
+        {RUNTIME_CLASS(CRPTransmitters), Make<CRPTransmitters>()},
     };
     return registry;
 }

@@ -13,10 +13,12 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -192,6 +194,15 @@ void CRPMediaBlocks::OnInitialUpdate() {
     m_pMediaList->InsertColumn(0, QString::fromUtf8(t.numberColumn), CListCtrlEx::LVCFMT_LEFT, 90);
     m_pMediaList->InsertColumn(1, QStringLiteral("Cardholder"), CListCtrlEx::LVCFMT_LEFT, 210);
     m_pMediaList->InsertColumn(2, QStringLiteral("Status"), CListCtrlEx::LVCFMT_LEFT, 240);
+    // The widths were chosen for a smaller font: a heading is never cut.
+    for (CListCtrlEx* list : {m_pBlockList, m_pMediaList}) {
+        const int margins =
+            2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header()) + 8;
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            const int heading = list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(c));
+            list->SetColumnWidth(c, std::max(list->GetColumnWidth(c), heading + margins));
+        }
+    }
     m_nTo = MEDIA_NUMBER_MAX;
     m_pFrom->SetValue(m_nFrom);
     m_pTo->SetValue(m_nTo);

@@ -128,14 +128,9 @@ QString CMediaBlocks::GotColumn() const {
     return m_eKind == EMediaKind::Cards ? QStringLiteral("GotCards") : QStringLiteral("GotTransmitters");
 }
 
-void CMediaBlocks::RequeryBoth(bool mediaFirst) const {
-    if (mediaFirst) {
-        MediaSet().Requery();
-        BlockSet().Requery();
-    } else {
-        BlockSet().Requery();
-        MediaSet().Requery();
-    }
+void CMediaBlocks::RequeryMediaThenBlocks() const {
+    MediaSet().Requery();
+    BlockSet().Requery();
 }
 
 std::vector<CMediaBlockRow> CMediaBlocks::ReadBlocks() const {
@@ -209,12 +204,12 @@ int CMediaBlocks::CreateBlock(int start, int end, const QString& name, quint8 gr
     } catch (const CDatabaseException&) {
         file->NoteWrite();
         try {
-            RequeryBoth(true);
+            RequeryMediaThenBlocks();
         } catch (const CDatabaseException&) {
         }
         throw;
     }
-    RequeryBoth(true);
+    RequeryMediaThenBlocks();
     return rows;
 }
 
@@ -333,7 +328,7 @@ bool CMediaBlocks::DeleteBlock(qint32 blockID) {
         transaction.Commit();
     } catch (const CDatabaseException&) {
         try {
-            RequeryBoth(false);
+            BlockSet().Requery();
         } catch (const CDatabaseException&) {
         }
         throw;
@@ -342,7 +337,9 @@ bool CMediaBlocks::DeleteBlock(qint32 blockID) {
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     for (qint32 userID : holders)
         ClearGotMedia(userID);
-    RequeryBoth(false);
+    // Only the block rows are read again: the media recordset skips rows deleted elsewhere, and
+    // reading its 65,536 keys again after every block would make deleting a large block slow.
+    BlockSet().Requery();
     return true;
 }
 

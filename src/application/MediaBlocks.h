@@ -105,7 +105,7 @@ private:
     QString BlockTable() const;
     QString KeyColumn() const;
     QString GotColumn() const;
-    void RequeryBoth(bool mediaFirst) const;
+    void RequeryMediaThenBlocks() const;
 
     EMediaKind m_eKind;
 };

@@ -165,6 +165,11 @@ TEST_F(BlocksTest, DeletingABlockTakesItOutOfEveryImage) {
     EXPECT_EQ(Count(g_setCards, "SELECT COUNT(*) FROM Cards"), 0);
     EXPECT_EQ(Count(g_setCardBlocks, "SELECT COUNT(*) FROM CardBlocks"), 0);
     EXPECT_FALSE(cards.DeleteBlock(blocks[0].nBlockID));
+    // The global recordsets no longer meet the rows.
+    EXPECT_FALSE(g_setCards.FindFirst(Crit("IDNumber") == 5000));
+    g_setCards.MoveFirst();
+    EXPECT_TRUE(g_setCards.IsEOF());
+    EXPECT_FALSE(g_setCardBlocks.FindFirst(Crit("BlockBegin") == 5000));
 }
 
 TEST_F(BlocksTest, TakingTheOnlyCardFromItsHolderClearsGotCards) {

@@ -6,6 +6,7 @@
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
 #include "memory_image/CardChain.h"
+#include "memory_image/ImageHost.h"
 #include "memory_image/TKPageFile.h"
 #include "views/IntEdit.h"
 #include "views/ListCtrlEx.h"
@@ -22,10 +23,19 @@ namespace {
 
 constexpr int kHeld = 5000;
 
+// The images every all-images operation walks.
+class CBenchImages : public IImageHost {
+public:
+    QStringList m_paths;
+    QStringList ControllerImagePaths() override { return m_paths; }
+};
+
 // A database folder with the global recordsets open on it and two 256 KB controller images.
 struct Installation {
     QTemporaryDir folder;
     QStringList images;
+    CBenchImages host;
+    CScopedHost<IImageHost> scope{&host};
 
     QString Database() const { return folder.path() + QStringLiteral("/Database"); }
 
@@ -39,10 +49,9 @@ struct Installation {
             image.OpenImage(path, true, TK_SIZE_256K, uint8_t(0x10 | node), "1.0");
             images << path;
         }
-        SetControllerImagePathsSource([this] { return images; });
+        host.m_paths = images;
     }
     ~Installation() {
-        SetControllerImagePathsSource({});
         CloseGlobalRecordsets(false);
     }
 

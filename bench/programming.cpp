@@ -1,9 +1,9 @@
 // Rebuilding and queueing a large installation: 64 controllers of 256 KB, 5,000 cardholders,
 // 20,000 cards, 5,000 transmitters, 2,000 entry codes and a 500-entry directory.
 #include "application/CVDoc.h"
-#include "application/NetCommandQueue.h"
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"
+#include "communication/NetCommandQueue.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"

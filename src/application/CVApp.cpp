@@ -1,9 +1,12 @@
 #include "application/CVApp.h"
 
+#include "application/CommandLine.h"
 #include "communication/NetStates.h"
+#include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 CCVApp theApp;
 
@@ -40,6 +43,12 @@ const QString kDemoInstallation = QStringLiteral("Dudu Zavuzuridazev(DEMO)/Dudu 
 
 QString NetworkValue(int net) {
     return QStringLiteral("Network %1").arg(QChar('A' + net));
+}
+
+constexpr int kRecentFileCount = 4;
+
+QString RecentKey(int n) {
+    return QStringLiteral("File%1").arg(n + 1);
 }
 
 } // namespace
@@ -146,4 +155,42 @@ bool CCVApp::SaveProgramSettings(CSettingsStore& store) {
         store.WriteString(kNodeStates, NetworkValue(net), states);
     }
     return store.Sync();
+}
+
+QString CCVApp::LastRecentFile() const {
+    return CSettingsStore().GetString(kRecentFiles, RecentKey(0));
+}
+
+QStringList CCVApp::GetRecentFileList() const {
+    CSettingsStore store;
+    QStringList list;
+    for (int n = 0; n < kRecentFileCount; ++n) {
+        const QString file = store.GetString(kRecentFiles, RecentKey(n));
+        if (!file.isEmpty())
+            list << file;
+    }
+    return list;
+}
+
+void CCVApp::AddToRecentFileList(const QString& path) {
+    QStringList list = GetRecentFileList();
+    list.removeAll(path);
+    list.prepend(path);
+    CSettingsStore store;
+    for (int n = 0; n < kRecentFileCount; ++n)
+        store.WriteString(kRecentFiles, RecentKey(n), n < list.size() ? list[n] : QString());
+    store.Sync();
+}
+
+void CCVApp::ShowCommandLineHelp() {
+    AfxMessageBox(CommandLineHelpText(), MB_ICONEXCLAMATION);
+}
+
+void CCVApp::ReadLastInstallationTime() {
+    const QString last = LastRecentFile();
+    if (last.isEmpty())
+        return;
+    const QFileInfo file(last);
+    if (file.exists() && file.lastRead().isValid())
+        m_timeInstallationFile = file.lastRead().toSecsSinceEpoch();
 }

@@ -11,7 +11,6 @@ class CCVDoc;
 class CMainFrame;
 class CSettingsStore;
 class CSingleInstance;
-struct CCommandLine;
 
 // The application object: the program folder, the program settings and the logged-in operator.
 class CCVApp {
@@ -32,7 +31,7 @@ public:
     bool SaveProgramSettings();
     bool SaveProgramSettings(CSettingsStore& store);
 
-    // Start-up and the main window (CVAppStartup.cpp).
+    // Start-up state; the start-up that shows windows is CAppStartup (views).
     int m_nIdleCount = 0;
     // Last access of the installation file opened last, in seconds; start-up time when there is none.
     qint64 m_timeInstallationFile = QDateTime::currentSecsSinceEpoch();
@@ -44,24 +43,13 @@ public:
     // The local socket later starts look for; empty for the per-user default.
     QString m_strInstanceName;
 
-    // Start-up from the program's arguments (without the program name); false ends the program.
-    bool InitInstance(const QStringList& arguments);
-    // Ends what start-up built: the main window, the document and the single-instance socket.
-    void DestroyMainWindow();
-    bool OpenLastInstallation(CCommandLine& cmd);
     void ShowCommandLineHelp();
     void ReadLastInstallationTime();
-    void OnAppAbout();
-    // File > New, File > Open and the recent-file entries (n from 0).
-    void OnFileNew();
-    void OnFileOpen();
-    bool OnOpenRecentFile(int n);
-    // The document template's work: the document and its (hidden) main window, then the file.
-    bool OpenDocumentFile(const QString& path);
-    bool NewDocument();
     // The recent-file list, newest first, at most four entries.
     QStringList GetRecentFileList() const;
     void AddToRecentFileList(const QString& path);
+    // The first entry of the recent-file list; empty when there is none.
+    QString LastRecentFile() const;
 };
 
 extern CCVApp theApp;

@@ -64,11 +64,6 @@ CCVDoc::~CCVDoc() {
         ActiveDoc() = nullptr;
 }
 
-CDocFrameServices& CCVDoc::Frame() {
-    static CDocFrameServices services;
-    return services;
-}
-
 CCVDoc* GetActiveDoc() {
     return ActiveDoc();
 }
@@ -78,9 +73,7 @@ void SetActiveDoc(CCVDoc* doc) {
 }
 
 void MarkDataChanged() {
-    if (CCVDoc::Frame().markDataChanged)
-        CCVDoc::Frame().markDataChanged();
-    else if (CCVDoc* doc = GetActiveDoc())
+    if (CCVDoc* doc = GetActiveDoc())
         doc->SetDataToProgram(true);
 }
 

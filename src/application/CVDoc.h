@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/DocumentHost.h"
 #include "database/SetNetCommands.h"
 #include "database/SetTarviks.h"
 #include "database/SetUsers.h"
@@ -34,29 +35,6 @@ extern bool g_bFatalOpenError;
 extern long g_nAccessEntryControllerID;
 // A directory subset of that controller changed through the document.
 extern bool g_bSubsetsChanged;
-
-// What the document needs of the windows around it. The main frame installs these; while none is
-// installed there is no main window: nothing is asked, shown or sent.
-struct CDocFrameServices {
-    // Takes the program off line (asking, resetting the view); false when the operator declines.
-    std::function<bool(bool bAsk, bool bResetView)> goOfflinePrompt;
-    // The installation file joins the most-recently-used list.
-    std::function<void(const QString& path)> addToRecentFiles;
-    // Shows the new-installation dialog; false unless it ended with OK. Fills the name.
-    std::function<bool(QString& name)> askNewInstallationName;
-    // The blank form in the left pane and the network status form in the right pane.
-    std::function<void()> showNetworkStatus;
-    // Every view of the document updates itself.
-    std::function<void()> updateAllViews;
-    // Whether the communication form is on line; shows its message when asked.
-    std::function<bool(bool bShowMessage)> requireOnline;
-    // Queues a priority-access command for every active network and sends the queue.
-    std::function<void()> commandPriorityAccess;
-    // The communication form marks the installation as having data to program.
-    std::function<void()> markDataChanged;
-    // The send model's answer whether a network is active.
-    std::function<bool(uint8_t net)> isNetActive;
-};
 
 // The open installation: its folder and installation file, the installation-wide and current
 // controller images, the queue table and the values the setup forms and reports read through it.
@@ -129,6 +107,8 @@ public:
     bool GenerateNetworkData(long controllerID);
     int GetNetCommandCount() const { return m_nNetCommandCount; }
     bool HasNodeCommand(uint8_t net, uint8_t node);
+    // The image file of every controller row.
+    QStringList ControllerImagePaths();
     void DeleteNodeCommands(uint8_t net, uint8_t node);
     bool ClearNetCommands();
 
@@ -257,9 +237,6 @@ public:
     bool m_bOpenFailed = false;
     CSetTarviks m_setTarviks;
 
-    // The frame's services; empty while there is no main window.
-    static CDocFrameServices& Frame();
-
 signals:
     // The data-to-program flag changed: the main window shows or removes its tray icon.
     void DataToProgramChanged(bool flag);
@@ -298,8 +275,10 @@ private:
 
 // The document of the main window; the frame registers it.
 CCVDoc* GetActiveDoc();
+// The document whose installation is open, with or without a window.
+CCVDoc* GetOpenDoc();
 void SetActiveDoc(CCVDoc* doc);
 
-// The installation has data to program: through the communication form when there is one, else
-// straight into the active document.
+// The installation has data to program: the active document's flag, which the communication form
+// follows through the document's signal.
 void MarkDataChanged();

@@ -22,17 +22,43 @@ constexpr int kKeyTextLength = 49;
 constexpr qint64 kCompactQueueAbove = 1024000;
 constexpr qint64 kCompactScratchAbove = 512000;
 
-// The document whose hooks the image and directory code call.
+// The document whose installation is open: the image and directory code work for it.
 CCVDoc* g_pHookOwner = nullptr;
 
 } // namespace
 
+CCVDoc* GetOpenDoc() {
+    return g_pHookOwner;
+}
+
+QStringList CCVDoc::ControllerImagePaths() {
+    QStringList paths;
+    CSetTarviks2& set = g_setTarviks2;
+    if (!set.IsOpen())
+        return paths;
+    try {
+        const bool onRow = !set.IsBOF() && !set.IsEOF();
+        const CBookmark mark = onRow ? set.GetBookmark() : 0;
+        if (!(set.IsBOF() && set.IsEOF())) {
+            for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+                const QString name = set.GetFileName();
+                if (!name.isEmpty())
+                    paths << BuildPath(PATH_TARVIKS, name);
+            }
+        }
+        if (onRow)
+            set.SetBookmark(mark);
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+    return paths;
+}
+
 bool CCVDoc::OnNewDocument() {
-    CDocFrameServices& frame = Frame();
-    if (frame.goOfflinePrompt && !frame.goOfflinePrompt(true, true))
+    if (!DocumentHost().GoOfflinePrompt(true, true))
         return false;
     QString name;
-    if (!frame.askNewInstallationName || !frame.askNewInstallationName(name))
+    if (!DocumentHost().AskNewInstallationName(name))
         return false;
     // The name becomes a folder and a file name: nothing that leads elsewhere.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
@@ -64,8 +90,7 @@ bool CCVDoc::OnOpenDocument(const QString& path) {
     if (!Serialize(path))
         return false;
     m_strPathName = QFileInfo(path).absoluteFilePath();
-    if (Frame().addToRecentFiles)
-        Frame().addToRecentFiles(m_strPathName);
+    DocumentHost().AddToRecentFiles(m_strPathName);
     CreateInstallationFolders();
     if (!OpenCloseInstallation(true, 1))
         return false;
@@ -113,31 +138,6 @@ bool CCVDoc::OpenInstallation(int nMode) {
     m_bOpenFailed = false;
     m_bKeysRead = false;
     g_pHookOwner = this;
-    SetControllerImagePathsSource([this] {
-        QStringList paths;
-        CSetTarviks2& set = g_setTarviks2;
-        if (!set.IsOpen())
-            return paths;
-        try {
-            const bool onRow = !set.IsBOF() && !set.IsEOF();
-            const CBookmark mark = onRow ? set.GetBookmark() : 0;
-            if (!(set.IsBOF() && set.IsEOF())) {
-                for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
-                    const QString name = set.GetFileName();
-                    if (!name.isEmpty())
-                        paths << BuildPath(PATH_TARVIKS, name);
-                }
-            }
-            if (onRow)
-                set.SetBookmark(mark);
-        } catch (const CDatabaseException& e) {
-            AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
-        }
-        return paths;
-    });
-    SetDefaultControllerPasswordSource(
-        [] { return theApp.m_acbProgramSetting.m_strDefaultControllerPassword; });
-    g_fnHasNodeCommand = [this](uint8_t net, uint8_t node) { return HasNodeCommand(net, node); };
     GlobalDirectoryTables().m_directorySize = [this] { return GetDirectorySize(); };
     GlobalDirectoryTables().m_prepareTables = [this] {
         if (!OpenDirectoryTables())
@@ -185,8 +185,8 @@ bool CCVDoc::OpenInstallation(int nMode) {
     for (const auto& net : m_anModelNodeState)
         for (int state : net)
             notResponding = notResponding || state == NODE_STATE_NOT_RESPONDING;
-    if (notResponding && Frame().showNetworkStatus)
-        Frame().showNetworkStatus();
+    if (notResponding)
+        DocumentHost().ShowNetworkStatus();
 
     // A crash while queueing may have left rows without files or files without rows.
     RecoverNetCommands(*this);
@@ -331,8 +331,6 @@ void ReleaseDocumentHooks(CCVDoc* doc) {
     if (g_pHookOwner != doc)
         return;
     g_pHookOwner = nullptr;
-    SetControllerImagePathsSource({});
-    g_fnHasNodeCommand = {};
     GlobalDirectoryTables().m_directorySize = {};
     GlobalDirectoryTables().m_prepareTables = {};
 }

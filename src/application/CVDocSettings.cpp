@@ -17,12 +17,9 @@ constexpr int kEntriesPerDirectoryPage = 21;
 constexpr int kBrightfobSlots = 8;
 constexpr int kHolidays = 24;
 
-// The frame marks data to program when there is one; otherwise the flag is set here.
+// The communication form follows the flag through the document's signal.
 void DocMarkDataChanged(CCVDoc& doc) {
-    if (CCVDoc::Frame().markDataChanged)
-        CCVDoc::Frame().markDataChanged();
-    else
-        doc.SetDataToProgram(true);
+    doc.SetDataToProgram(true);
 }
 
 // "HH:MM" from 00:00 to 23:59 in minutes after midnight; -1 for anything else.
@@ -480,18 +477,19 @@ int CCVDoc::GetSetSubsets(bool* a, bool* b, bool* c, bool* d, bool bGet) {
 
 void CCVDoc::SetReportType(uint8_t type) {
     m_ucReportType = type;
-    if (Frame().updateAllViews)
-        Frame().updateAllViews();
+    DocumentHost().UpdateAllViews();
 }
 
 bool CCVDoc::IsNetActive(const uint8_t* net) {
-    if (Frame().isNetActive)
-        return Frame().isNetActive(*net);
+    return DocumentHost().IsNetActive(*net);
+}
+
+bool IDocumentHost::IsNetActive(uint8_t net) {
     CSetTKNetworks& set = g_setTKNetworks;
     if (!set.IsOpen())
         return false;
     try {
-        return set.FindFirst(Crit("Net") == *net) && set.m_Active;
+        return set.FindFirst(Crit("Net") == net) && set.m_Active;
     } catch (const CDatabaseException& e) {
         e.ReportError();
         return false;
@@ -499,9 +497,7 @@ bool CCVDoc::IsNetActive(const uint8_t* net) {
 }
 
 void CCVDoc::OnPriorityAccess() {
-    CDocFrameServices& frame = Frame();
-    if (!frame.requireOnline || !frame.requireOnline(true))
+    if (!DocumentHost().RequireOnline(true))
         return;
-    if (frame.commandPriorityAccess)
-        frame.commandPriorityAccess();
+    DocumentHost().CommandPriorityAccess();
 }

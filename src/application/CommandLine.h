@@ -32,11 +32,3 @@ CCommandLine ParseCommandLine(const QStringList& arguments);
 
 // The text of the usage message.
 QString CommandLineHelpText();
-
-// The "Open an Installation" dialog: fills the command line (FileOpen with the chosen file, or
-// FileNew) and answers IDOK or IDCANCEL. Start-up has nothing to offer while it is not set.
-extern std::function<int(CCommandLine&)> g_fnDlgOpenInstallation;
-
-// The installations dialog in its open mode: fills the chosen installation file and answers IDOK or
-// IDCANCEL. File > Open has nothing to offer while it is not set.
-extern std::function<int(QString& path)> g_fnDlgInstallationsOpen;

@@ -1,8 +1,8 @@
 #include "application/ProgrammingData.h"
 
 #include "application/CVDoc.h"
-#include "application/NetCommandQueue.h"
 #include "application/ProgramHelpers.h"
+#include "communication/NetCommandQueue.h"
 #include "database/DatabaseException.h"
 #include "database/SetTKNetworks.h"
 #include "database/SetTarviks2.h"
@@ -20,12 +20,14 @@
 
 namespace {
 
-// Forwards the generator's commands to the controller's batch; the queue display and the sending
+// Forwards the generator's runs to the controller's batch; the queue display and the sending
 // wait until the batch is committed.
 class CControllerSink : public IWriteRunSink {
 public:
     explicit CControllerSink(CNetCommandQueue::CBatch& batch) : m_batch(batch) {}
-    bool StoreCommand(CCommCommand& command) override { return m_batch.StoreCommand(command); }
+    bool StoreRun(uint8_t nodeAddress, std::vector<uint8_t> payload) override {
+        return m_batch.StoreRun(nodeAddress, std::move(payload));
+    }
 
 private:
     CNetCommandQueue::CBatch& m_batch;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "application/NetCommandQueue.h"
+#include "communication/NetCommandQueue.h"
 
 class CCVDoc;
 

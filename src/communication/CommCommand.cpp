@@ -1,4 +1,5 @@
 #include "communication/CommCommand.h"
+#include "communication/WireHost.h"
 
 #include "communication/CommandArchive.h"
 #include "communication/Frame.h"
@@ -10,8 +11,6 @@ CCommCommand g_lastCmdSent(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 std::recursive_mutex g_csLastCmd;
 
 bool g_bStartupDone = false;
-std::function<bool(uint8_t, uint8_t)> g_fnNodeExists;
-std::function<bool(uint8_t, uint8_t)> g_fnHasNodeCommand;
 
 namespace {
 QString Texted(const char* format, const QString& name) {
@@ -24,7 +23,7 @@ bool PatientRetries(uint8_t net, uint8_t address) {
         return false;
     uint8_t splitNet = 0, node = 0;
     SplitNodeAddress(address, splitNet, node);
-    return g_fnNodeExists && g_fnNodeExists(net, node) && g_fnHasNodeCommand && g_fnHasNodeCommand(net, node);
+    return WireHost().NodeExists(net, node) && WireHost().HasNodeCommand(net, node);
 }
 } // namespace
 

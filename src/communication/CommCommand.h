@@ -1,5 +1,7 @@
 #pragma once
 
+#include "memory_image/WriteRuns.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -62,14 +64,9 @@ public:
 extern CCommCommand g_lastCmdSent;
 extern std::recursive_mutex g_csLastCmd;
 
-// What the record asks of the application, wired once they exist. Start-up is done once the
+// Start-up is done once the
 // communication link objects exist.
 extern bool g_bStartupDone;
-// Whether the send model has this node.
-extern std::function<bool(uint8_t net, uint8_t node)> g_fnNodeExists;
-// Whether the document's queue holds a command for this node.
-extern std::function<bool(uint8_t net, uint8_t node)> g_fnHasNodeCommand;
 
 // A write run carries at most 500 bytes behind its five header bytes.
-constexpr int MAX_WRITE_RUN = 500;
 constexpr int MAX_WRITE_BLOCK = MAX_WRITE_RUN + 5;

@@ -33,18 +33,6 @@ bool CheckFrameCrc(const uint8_t* address, int len) {
     return address[len - 2] == uint8_t(crc >> 8) && address[len - 1] == uint8_t(crc & 0xFF);
 }
 
-void SplitNodeAddress(uint8_t address, uint8_t& net, uint8_t& node) {
-    net = uint8_t(address >> 4);
-    node = uint8_t(address & 0x07);
-    if (node == 0)
-        node = 8;
-}
-
-QString NodeName(uint8_t address) {
-    const char letter[2] = {char((address >> 4) + 64), 0};
-    return QString::asprintf("%s%i", letter, address & 0x0F);
-}
-
 QString FrameBuild::ErrorText() const {
     // A code outside the table has no text of its own.
     return error == CorruptPacket || error == MissingData ? QStringLiteral("Corrupt packet.") : QString();

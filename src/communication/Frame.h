@@ -1,5 +1,7 @@
 #pragma once
 
+#include "memory_image/NodeAddress.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -95,14 +97,6 @@ uint16_t FrameCrc(const uint8_t* data, size_t length);
 void AppendFrameCrc(uint8_t* frame);
 // address points at the address byte; LEN - 2 bytes are checked against the two behind them.
 bool CheckFrameCrc(const uint8_t* address, int len);
-
-inline uint8_t MakeNodeAddress(uint8_t net, uint8_t node) {
-    return uint8_t(net << 4 | node);
-}
-// Node is the low three bits with 0 read as 8: a whole-network address (0xF) gives node 7.
-void SplitNodeAddress(uint8_t address, uint8_t& net, uint8_t& node);
-// "A1" .. "H8": the network letter and the full low nibble.
-QString NodeName(uint8_t address);
 
 // What the write thread last framed, for the time-out handling: type, net, node.
 struct SentType {

@@ -1,3 +1,6 @@
+#include "corvane/Wiring.h"
+#include "views/AppStartup.h"
+
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "platform/MessageBox.h"
@@ -68,13 +71,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    WireCorvane();
     int code = 1;
-    if (theApp.InitInstance(QApplication::arguments().mid(1)))
+    if (CAppStartup::InitInstance(QApplication::arguments().mid(1)))
         code = g_terminated ? 0 : QApplication::exec();
 
     if (g_bClassRegistered)
         theApp.SaveProgramSettings();
-    theApp.DestroyMainWindow();
+    CAppStartup::DestroyMainWindow();
     SetMessageBoxService(nullptr);
     return code;
 }

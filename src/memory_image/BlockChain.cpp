@@ -12,11 +12,6 @@ int Word(const uint8_t* bytes) {
     return bytes[0] << 8 | bytes[1];
 }
 
-std::function<bool(uint8_t, uint8_t)>& ProgrammingDataCheck() {
-    static std::function<bool(uint8_t, uint8_t)> check;
-    return check;
-}
-
 } // namespace
 
 bool CTKBlockChain::ReadAt(qint64 offset, uint8_t* buffer, int length) {
@@ -207,16 +202,9 @@ bool CTKBlockChain::RemoveBlockInAllImages(const QStringList& imagePaths, uint8_
     return true;
 }
 
-void SetProgrammingDataCheck(std::function<bool(uint8_t, uint8_t)> check) {
-    ProgrammingDataCheck() = std::move(check);
-}
-
 bool NetHasProgrammingData(const uint8_t& network) {
-    const auto& check = ProgrammingDataCheck();
-    if (!check)
-        return false;
     for (uint8_t node = 1; node <= 8; ++node)
-        if (check(network, node))
+        if (ImageHost().HasProgrammingData(network, node))
             return true;
     return false;
 }

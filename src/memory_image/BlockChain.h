@@ -45,7 +45,7 @@ public:
                                 int last);
     // The same over every controller's image.
     bool RemoveBlockInAllImages(uint8_t t, int headOffset, int first, int last) {
-        return RemoveBlockInAllImages(ControllerImagePaths(), t, headOffset, first, last);
+        return RemoveBlockInAllImages(ImageHost().ControllerImagePaths(), t, headOffset, first, last);
     }
 
 private:
@@ -73,8 +73,5 @@ private:
     std::vector<Block> m_blocks;
 };
 
-// Whether node (1-8) of a network has programming data waiting, as the send model tells it.
-// The communication layer installs the query; until then no node has data.
-void SetProgrammingDataCheck(std::function<bool(uint8_t network, uint8_t node)> check);
 // True when any node 1 to 8 of the network has programming data waiting.
 bool NetHasProgrammingData(const uint8_t& network);

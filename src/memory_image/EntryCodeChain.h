@@ -36,7 +36,7 @@ public:
     bool ReplaceEntryCode(const uint8_t* record);
     // Writes the record into the first free slot, growing the chain when every page is full.
     bool AddInFreeSlot(const uint8_t* record);
-    bool DeleteChainInAllImages() { return DeleteChainInAllImages(ControllerImagePaths()); }
+    bool DeleteChainInAllImages() { return DeleteChainInAllImages(ImageHost().ControllerImagePaths()); }
     bool DeleteChainInAllImages(const QStringList& imagePaths);
 
 private:

@@ -11,11 +11,6 @@
 bool g_bReportMemoryErrors = false;
 
 namespace {
-std::function<QString()>& PasswordSource() {
-    static std::function<QString()> source;
-    return source;
-}
-
 // Controllers of older programs were set up with this second modem string.
 const char kObsoleteModemString2[] = "ATS0=0Q0&W0Z";
 const char kModemString2[] = "ATS0=0Q0N0&W0Z";
@@ -37,13 +32,8 @@ void PutBlanks(uint8_t* field, int width) {
 }
 } // namespace
 
-void SetDefaultControllerPasswordSource(std::function<QString()> source) {
-    PasswordSource() = std::move(source);
-}
-
-QString DefaultControllerPassword() {
-    const auto& source = PasswordSource();
-    return source ? source() : QString::fromLatin1(TK_SHIPPED_CONTROLLER_PASSWORD);
+QString IImageHost::DefaultControllerPassword() {
+    return QString::fromLatin1(TK_SHIPPED_CONTROLLER_PASSWORD);
 }
 
 void CTKMemory::ReportUnableToOpen(const QString& path) {
@@ -125,7 +115,7 @@ void CTKMemory::InitHeader(uint8_t sizeCode, uint8_t nodeAddress, const char* ve
     h[TK_OFS_TALK_TIME] = 60;
     h[TK_OFS_DIRECTORY_CODE_LENGTH] = 3;
 
-    const QString password = DefaultControllerPassword();
+    const QString password = ImageHost().DefaultControllerPassword();
     PutRightAligned(h + TK_OFS_PROGRAMMING_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE, password);
     PutRightAligned(h + TK_OFS_REMOTE_ACCESS_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE, password);
     PutRightAligned(h + TK_OFS_PRIORITY_PASSWORD, TK_PRIORITY_PASSWORD_SIZE, password);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory_image/ImageHost.h"
 #include "memory_image/TKConstants.h"
 
 #include <QFile>
@@ -14,11 +15,6 @@ class IWriteRunSink;
 // Test mode (the main frame's F9): consistency and file messages of the image code are shown only
 // while it is set. Input limits are reported always.
 extern bool g_bReportMemoryErrors;
-
-// The program's default controller password, which new images take for their three passwords.
-// The application installs its setting here; until then the shipped value is used.
-void SetDefaultControllerPasswordSource(std::function<QString()> source);
-QString DefaultControllerPassword();
 
 // The settings header, byte for byte as the controller holds it.
 using mmStruct = std::array<uint8_t, TK_HEADER_SIZE>;

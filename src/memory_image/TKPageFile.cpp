@@ -5,11 +5,6 @@
 #include <cstring>
 
 namespace {
-std::function<QStringList()>& ImagePathsSource() {
-    static std::function<QStringList()> source;
-    return source;
-}
-
 void ReportIfTesting(const QString& text) {
     if (g_bReportMemoryErrors)
         AfxMessageBox(text);
@@ -21,15 +16,6 @@ void ReportInvalidAddress(qint64 target, int bank, int page) {
                           unsigned(target), bank, page));
 }
 } // namespace
-
-void SetControllerImagePathsSource(std::function<QStringList()> source) {
-    ImagePathsSource() = std::move(source);
-}
-
-QStringList ControllerImagePaths() {
-    const auto& source = ImagePathsSource();
-    return source ? source() : QStringList();
-}
 
 CTKPageFile::~CTKPageFile() {
     if (m_file.isOpen())

@@ -4,11 +4,6 @@
 
 #include <QStringList>
 
-// The program's controller image paths, one per controller row, for the work done in every image.
-// The document installs the source; until then there are none.
-void SetControllerImagePathsSource(std::function<QStringList()> source);
-QStringList ControllerImagePaths();
-
 // The pages of an image file: page allocator, chain walking and linking. The file stays open
 // between OpenImage and the caller's close. While it is open the header in memory is the authority
 // for the page allocation table and the chain heads; the file's header is stale until SaveHeader.
@@ -47,7 +42,9 @@ public:
     int GetFreePageCount();
     // Frees the chain in the image of every controller; images that cannot be opened are skipped.
     void FreeChainInAllImages(const QStringList& imagePaths, int headOffset);
-    void FreeChainInAllImages(int headOffset) { FreeChainInAllImages(ControllerImagePaths(), headOffset); }
+    void FreeChainInAllImages(int headOffset) {
+        FreeChainInAllImages(ImageHost().ControllerImagePaths(), headOffset);
+    }
 
     int GetTotalPages() const { return int(m_memorySize / TK_PAGE_SIZE); }
     int GetChainPageCount(int type) const { return m_header[TKChainHeadOffset(type) + TK_HEAD_PAGE_COUNT]; }

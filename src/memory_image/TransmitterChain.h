@@ -12,9 +12,9 @@ public:
     bool SetTransmitter(uint16_t number, bool enable, uint16_t cardholder);
     // Over every controller's image, or over the images given.
     bool RemoveBlockInAllImages(int first, int last) {
-        return RemoveBlockInAllImages(ControllerImagePaths(), first, last);
+        return RemoveBlockInAllImages(ImageHost().ControllerImagePaths(), first, last);
     }
     bool RemoveBlockInAllImages(const QStringList& imagePaths, int first, int last);
-    bool DeleteChainInAllImages() { return DeleteChainInAllImages(ControllerImagePaths()); }
+    bool DeleteChainInAllImages() { return DeleteChainInAllImages(ImageHost().ControllerImagePaths()); }
     bool DeleteChainInAllImages(const QStringList& imagePaths);
 };

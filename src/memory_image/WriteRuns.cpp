@@ -1,7 +1,5 @@
 #include "memory_image/WriteRuns.h"
 
-#include "communication/CommCommand.h"
-#include "communication/Frame.h"
 #include "memory_image/TKPageFile.h"
 #include "platform/PercentProgress.h"
 
@@ -81,8 +79,7 @@ bool StoreRuns(const QByteArray& image, const std::vector<CWriteRun>& runs, uint
     for (const CWriteRun& run : runs) {
         if (progressPerKilobyte)
             progress.SetPos(int(run.offset / 1024));
-        CCommCommand command(WRITE_MEMORY_COMMAND, nodeAddress, RunPayload(image, run));
-        if (!sink.StoreCommand(command))
+        if (!sink.StoreRun(nodeAddress, RunPayload(image, run)))
             return false;
         sink.UpdateQueueCount();
         if (!progressPerKilobyte)

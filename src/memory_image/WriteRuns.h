@@ -1,10 +1,10 @@
 #pragma once
 
+#include "memory_image/NodeAddress.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <vector>
-
-class CCommCommand;
 
 // One run of image bytes that a single write-memory command carries: at most 500 bytes, never
 // across a 32 KB bank.
@@ -13,6 +13,9 @@ struct CWriteRun {
     uint32_t length = 0;
     bool operator==(const CWriteRun&) const = default;
 };
+
+// A write-memory command carries at most this many image bytes.
+constexpr int MAX_WRITE_RUN = 500;
 
 // Differences closer than this are sent in one run together with the equal bytes between them.
 constexpr int WRITE_RUN_LOOKAHEAD = 60;
@@ -29,18 +32,14 @@ std::vector<CWriteRun> ChangedRuns(const QByteArray& image, const QByteArray& co
 // length (high, low), then the run's bytes of image.
 std::vector<uint8_t> RunPayload(const QByteArray& image, const CWriteRun& run);
 
-// Network x 10 + node (23 for network 2, node 3) as the node address byte (0x23).
-inline uint8_t PackNodeNumber(uint8_t nodeNumber) {
-    return uint8_t((nodeNumber / 10) * 16 + nodeNumber % 10);
-}
-
-// Where the run generators put their commands: the persistent queue of the send model, and the
-// communication form's queue display.
+// Where the run generators put their runs: the programming data turns each into a write-memory
+// command of the persistent queue and updates the communication form's queue display.
 class IWriteRunSink {
 public:
     virtual ~IWriteRunSink() = default;
-    // Makes the command persistent; false stops the generator (the sink has reported it).
-    virtual bool StoreCommand(CCommCommand& command) = 0;
+    // Makes the run persistent as a write-memory command to the node; false stops the generator (the
+    // sink has reported it).
+    virtual bool StoreRun(uint8_t nodeAddress, std::vector<uint8_t> payload) = 0;
     virtual void UpdateQueueCount() {}
     virtual void ProcessQueue() {}
 };

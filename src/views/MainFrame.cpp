@@ -1,14 +1,16 @@
 #include "views/MainFrame.h"
+#include "views/AppStartup.h"
 
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
-#include "application/FrameHelpers.h"
 #include "application/ProgramHelpers.h"
-#include "communication/CommControlForm.h"
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
+#include "views/CommControlForm.h"
 #include "views/FrameCommands.h"
+#include "views/FrameHelpers.h"
+#include "views/FrameHost.h"
 #include "views/ViewClasses.h"
 
 #include <QAction>
@@ -38,9 +40,6 @@ public:
 
 } // namespace
 
-std::function<void()> g_fnQueueSetTimeAllNets;
-std::function<void()> g_fnRemoveTrayIcon;
-
 CMainFrame* GetMainFrame() {
     return s_mainFrame;
 }
@@ -55,7 +54,7 @@ CMainFrame::CMainFrame(CCVDoc* document, QWidget* parent) : QMainWindow(parent),
     ResetProgramTarget();
 
     setWindowTitle(QStringLiteral("Corvane"));
-    InstallDocumentServices();
+    RegisterActiveDocument();
     CreateCommands();
     OnCreateClient();
     UpdateViewButtons(ID_VIEW_MENU);
@@ -65,27 +64,22 @@ CMainFrame::CMainFrame(CCVDoc* document, QWidget* parent) : QMainWindow(parent),
 CMainFrame::~CMainFrame() {
     if (s_mainFrame == this) {
         s_mainFrame = nullptr;
-        // Without a main window the document asks and shows nothing.
-        CCVDoc::Frame() = CDocFrameServices();
         if (GetActiveDoc() == m_pDocument)
             SetActiveDoc(nullptr);
     }
 }
 
-void CMainFrame::InstallDocumentServices() {
+void CMainFrame::RegisterActiveDocument() {
     if (s_mainFrame != this)
         return;
     SetActiveDoc(m_pDocument);
-    CDocFrameServices& services = CCVDoc::Frame();
-    services.goOfflinePrompt = [](bool ask, bool resetView) { return GoOfflinePrompt(ask, resetView); };
-    services.addToRecentFiles = [](const QString& path) { theApp.AddToRecentFileList(path); };
-    services.requireOnline = [](bool showMessage) { return RequireOnline(showMessage); };
-    services.showNetworkStatus = [this] {
-        if (!CViewClasses::Exists(RUNTIME_CLASS(CRPNetworkStatusForm)))
-            return;
-        SetLeftPane(RUNTIME_CLASS(CRPBlankPane));
-        SetRightPane(1, RUNTIME_CLASS(CRPNetworkStatusForm));
-    };
+}
+
+void CMainFrame::UpdateAllViews() {
+    for (QWidget* pane : {m_pLeftView, m_pRightView, static_cast<QWidget*>(m_pCommForm)}) {
+        if (auto* view = dynamic_cast<CUpdatableView*>(pane))
+            view->OnUpdate();
+    }
 }
 
 void CMainFrame::OnCreateClient() {
@@ -186,7 +180,7 @@ void CMainFrame::FillRecentFiles(QMenu* fileMenu) {
     for (int n = 0; n < recent.size(); ++n) {
         auto* action = new QAction(QStringLiteral("&%1 %2").arg(n + 1).arg(recent[n]), fileMenu);
         action->setObjectName(QStringLiteral("command%1").arg(ID_FILE_MRU_FIRST + n));
-        connect(action, &QAction::triggered, this, [n] { theApp.OnOpenRecentFile(n); });
+        connect(action, &QAction::triggered, this, [n] { CAppStartup::OnOpenRecentFile(n); });
         fileMenu->addAction(action);
         m_recentActions << action;
     }
@@ -194,11 +188,11 @@ void CMainFrame::FillRecentFiles(QMenu* fileMenu) {
 }
 
 void CMainFrame::OnFileNew() {
-    theApp.OnFileNew();
+    CAppStartup::OnFileNew();
 }
 
 void CMainFrame::OnFileOpen() {
-    theApp.OnFileOpen();
+    CAppStartup::OnFileOpen();
 }
 
 void CMainFrame::UpdateCommandUI() {
@@ -370,7 +364,7 @@ void CMainFrame::OnViewReports() {
 }
 
 void CMainFrame::OnAppAbout() {
-    theApp.OnAppAbout();
+    CAppStartup::OnAppAbout();
 }
 
 void CMainFrame::OnTestMode() {
@@ -402,8 +396,7 @@ void CMainFrame::OnSetInstallationTime() {
     if (!m_pCommForm->m_bConnected)
         AfxMessageBox(QStringLiteral("Network is not connected. Please connect to the networks."),
                       MB_ICONINFORMATION);
-    if (g_fnQueueSetTimeAllNets)
-        g_fnQueueSetTimeAllNets();
+    FrameHost().QueueSetTimeAllNets();
     m_pCommForm->ProcessQueue();
 }
 
@@ -417,8 +410,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     CWaitCursor wait;
     if (m_pCommForm->m_bConnected)
         m_pCommForm->DisconnectFromNet();
-    if (g_fnRemoveTrayIcon)
-        g_fnRemoveTrayIcon();
+    FrameHost().RemoveTrayIcon();
     for (QWidget* pane : {m_pRightView, m_pLeftView, static_cast<QWidget*>(m_pCommForm)}) {
         if (pane)
             pane->close();

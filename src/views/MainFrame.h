@@ -37,6 +37,8 @@ public:
     // The view of a pane: (0,0) the left menu form, (1,0) the communication control form, (0,1) the
     // right pane; nullptr for any other pair.
     QWidget* GetPane(int row, int column) const;
+    // Each pane view that has an update (CUpdatableView) runs it.
+    void UpdateAllViews();
     CCommControlForm* GetCommForm() const { return m_pCommForm; }
     // The view that gets commands the frame does not handle.
     QWidget* GetActiveView() const { return m_pActiveView; }
@@ -73,8 +75,8 @@ protected:
 
 private:
     void OnCreateClient();
-    // What the document asks of the window around it.
-    void InstallDocumentServices();
+    // The frame's document becomes the active one.
+    void RegisterActiveDocument();
     void CreateCommands();
     QAction* AddCommand(int command, const QString& text, void (CMainFrame::*handler)());
     // Shows a view pair of a view command; nothing happens while one of its views is not available.
@@ -93,11 +95,6 @@ private:
     QAction* m_pRecentSeparator = nullptr;
     QList<QAction*> m_recentActions;
 };
-
-// Services of other parts that the frame calls once they exist: queueing a set-time command for every
-// active network (the send model) and removing the notification-area icon (the tray).
-extern std::function<void()> g_fnQueueSetTimeAllNets;
-extern std::function<void()> g_fnRemoveTrayIcon;
 
 // The main window while one exists.
 CMainFrame* GetMainFrame();

@@ -1,6 +1,6 @@
 #include "views/RPNavigationHelp.h"
 
-#include "communication/CommControlForm.h"
+#include "views/CommControlForm.h"
 #include "views/FrameCommands.h"
 #include "views/MainFrame.h"
 

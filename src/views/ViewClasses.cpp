@@ -1,6 +1,6 @@
 #include "views/ViewClasses.h"
 
-#include "communication/CommControlForm.h"
+#include "views/CommControlForm.h"
 #include "views/MainMenu.h"
 #include "views/RPBlankPane.h"
 #include "views/RPMediaBlocks.h"
@@ -11,25 +11,21 @@
 
 namespace {
 
-template <typename T>
-CViewClasses::Factory Make() {
-    return [] { return static_cast<QWidget*>(new T); };
-}
-
-// Every view class of the program is listed here, so the linker keeps it and the frame can build it.
 QHash<QString, CViewClasses::Factory>& Registry() {
-    static QHash<QString, CViewClasses::Factory> registry = {
-        {RUNTIME_CLASS(CRPBlankPane), Make<CRPBlankPane>()},
-        {RUNTIME_CLASS(CMainMenu), Make<CMainMenu>()},
-        {RUNTIME_CLASS(CRPNavigationHelp), Make<CRPNavigationHelp>()},
-        {RUNTIME_CLASS(CCommControlForm), Make<CCommControlForm>()},
-        {RUNTIME_CLASS(CRPCards), Make<CRPCards>()},
-        {RUNTIME_CLASS(CRPTransmitters), Make<CRPTransmitters>()},
-    };
+    static QHash<QString, CViewClasses::Factory> registry;
     return registry;
 }
 
 } // namespace
+
+void RegisterViewClasses() {
+    CViewClasses::Register<CRPBlankPane>(RUNTIME_CLASS(CRPBlankPane));
+    CViewClasses::Register<CMainMenu>(RUNTIME_CLASS(CMainMenu));
+    CViewClasses::Register<CRPNavigationHelp>(RUNTIME_CLASS(CRPNavigationHelp));
+    CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
+    CViewClasses::Register<CRPCards>(RUNTIME_CLASS(CRPCards));
+    CViewClasses::Register<CRPTransmitters>(RUNTIME_CLASS(CRPTransmitters));
+}
 
 void CViewClasses::Register(const QString& className, Factory factory) {
     Registry().insert(className, std::move(factory));

@@ -13,10 +13,25 @@ public:
 
     // Adds or replaces a class.
     static void Register(const QString& className, Factory factory);
+    template <class View>
+    static void Register(const QString& className) {
+        Register(className, [] { return static_cast<QWidget*>(new View); });
+    }
     static void Unregister(const QString& className);
     static bool Exists(const QString& className);
     // A new view of the class, its object name the class name; nullptr for an unknown class.
     static QWidget* Create(const QString& className);
+};
+
+// Registers the view classes of this folder; the program calls it at its wiring point, and forms of
+// folders above register theirs there too.
+void RegisterViewClasses();
+
+// A pane view that rebuilds itself when the document's data changes (the frame's UpdateAllViews).
+class CUpdatableView {
+public:
+    virtual ~CUpdatableView() = default;
+    virtual void OnUpdate() = 0;
 };
 
 // The class name of a view class, as the pane operations take it.

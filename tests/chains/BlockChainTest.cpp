@@ -4,6 +4,7 @@
 #include "memory_image/CardChain.h"
 #include "memory_image/TransmitterChain.h"
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -326,18 +327,25 @@ TEST_F(BlockChainTest, ChainDeletedInEveryImage) {
 }
 
 TEST(ProgrammingData, AnyNodeOfTheNetwork) {
-    std::vector<std::pair<int, int>> asked;
-    SetProgrammingDataCheck([&](uint8_t network, uint8_t node) {
-        asked.emplace_back(network, node);
-        return network == 2 && node == 5;
-    });
+    struct AskedImageHost : IImageHost {
+        std::vector<std::pair<int, int>> asked;
+        bool HasProgrammingData(uint8_t network, uint8_t node) override {
+            asked.emplace_back(network, node);
+            return network == 2 && node == 5;
+        }
+    } host;
+    std::vector<std::pair<int, int>>& asked = host.asked;
+    auto scope = std::make_unique<CScopedHost<IImageHost>>(&host);
     EXPECT_TRUE(NetHasProgrammingData(uint8_t(2)));
     EXPECT_EQ(asked.size(), 5u);
     asked.clear();
     EXPECT_FALSE(NetHasProgrammingData(uint8_t(3)));
     EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{
                          {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}}));
-    SetProgrammingDataCheck(nullptr);
+    // Without an open installation no node has data.
+    scope.reset();
+    IImageHost none;
+    CScopedHost<IImageHost> noInstallation(&none);
     EXPECT_FALSE(NetHasProgrammingData(uint8_t(2)));
 }
 

@@ -1,6 +1,7 @@
 #include "communication/CommCommand.h"
 #include "communication/CommandArchive.h"
 #include "communication/Frame.h"
+#include "communication/WireHost.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -10,17 +11,26 @@ namespace {
 // Start-up state and the two questions the record asks, put back after each test.
 class CommCommandTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        g_bStartupDone = false;
-        g_fnNodeExists = nullptr;
-        g_fnHasNodeCommand = nullptr;
+    // The send model's answers for node 3 of network 2.
+    struct StubWireHost : IWireHost {
+        bool nodeExists = false;
+        bool hasCommands = false;
+        bool NodeExists(uint8_t net, uint8_t node) override { return nodeExists && net == 2 && node == 3; }
+        bool HasNodeCommand(uint8_t net, uint8_t node) override {
+            return hasCommands && net == 2 && node == 3;
+        }
+    };
+
+    void TearDown() override { g_bStartupDone = false; }
+
+    void Network(bool startupDone, bool nodeExists, bool hasCommands) {
+        g_bStartupDone = startupDone;
+        host.nodeExists = nodeExists;
+        host.hasCommands = hasCommands;
     }
 
-    static void Network(bool startupDone, bool nodeExists, bool hasCommands) {
-        g_bStartupDone = startupDone;
-        g_fnNodeExists = [=](uint8_t net, uint8_t node) { return nodeExists && net == 2 && node == 3; };
-        g_fnHasNodeCommand = [=](uint8_t net, uint8_t node) { return hasCommands && net == 2 && node == 3; };
-    }
+    StubWireHost host;
+    CScopedHost<IWireHost> scope{&host};
 
     static QByteArray ReadFile(const QString& path) {
         QFile file(path);
@@ -117,9 +127,8 @@ TEST_F(CommCommandTest, LoginAndStatusRetriesRaisedOnlyAfterStartUpForNodesWithQ
         EXPECT_EQ(Kind(STATUS_COMMAND).cRetries, c.status) << c.startupDone << c.nodeExists << c.hasCommands;
         EXPECT_EQ(Kind(READ_LOG_COMMAND).cRetries, 5);
     }
-    // Without the send model wired, no node exists.
-    g_bStartupDone = true;
-    g_fnNodeExists = nullptr;
+    // A node the send model does not know.
+    Network(true, false, true);
     EXPECT_EQ(Kind(STATUS_COMMAND).cRetries, 1);
 }
 

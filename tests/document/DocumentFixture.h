@@ -13,6 +13,21 @@
 #include <gtest/gtest.h>
 
 // A program folder with the generated template, and installations made from it.
+// The windows around the document, as a test scripts them.
+struct TestDocumentHost : IDocumentHost {
+    std::function<bool(bool, bool)> goOffline;
+    std::function<bool(QString&)> askName;
+    std::function<void()> showNetworkStatus;
+    bool GoOfflinePrompt(bool ask, bool resetView) override {
+        return !goOffline || goOffline(ask, resetView);
+    }
+    bool AskNewInstallationName(QString& name) override { return askName && askName(name); }
+    void ShowNetworkStatus() override {
+        if (showNetworkStatus)
+            showNetworkStatus();
+    }
+};
+
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,14 +45,12 @@ protected:
                 g_bReprogramForced[net][node] = 0;
             }
         }
-        CCVDoc::Frame() = CDocFrameServices();
         ASSERT_TRUE(EnsureNewInstallationTemplate(m_settings.Home(), QStringLiteral("908070")));
     }
 
     void TearDown() override {
         if (m_doc.m_bInstallationOpen)
             m_doc.OnCloseDocument();
-        CCVDoc::Frame() = CDocFrameServices();
     }
 
     // A new installation named name in the program's Installations folder; answers its file.
@@ -60,5 +73,7 @@ protected:
     QString Home() const { return m_settings.Home(); }
 
     TempSettings m_settings;
+    TestDocumentHost m_host;
+    CScopedHost<IDocumentHost> m_hostScope{&m_host};
     CCVDoc m_doc;
 };

@@ -13,7 +13,7 @@ const QString kSection = QStringLiteral("Installation Settings");
 }
 
 TEST_F(DocumentTest, NewInstallationIsCopiedFromTheTemplateRenamedAndRegistered) {
-    CCVDoc::Frame().askNewInstallationName = [](QString& name) {
+    m_host.askName = [](QString& name) {
         name = QStringLiteral("Site North");
         return true;
     };
@@ -56,12 +56,12 @@ TEST_F(DocumentTest, NewInstallationIsCopiedFromTheTemplateRenamedAndRegistered)
 
 TEST_F(DocumentTest, NewInstallationStopsWhenTheOperatorDeclines) {
     int asked = 0;
-    CCVDoc::Frame().goOfflinePrompt = [](bool, bool) { return false; };
-    CCVDoc::Frame().askNewInstallationName = [&](QString&) { return ++asked, true; };
+    m_host.goOffline = [](bool, bool) { return false; };
+    m_host.askName = [&](QString&) { return ++asked, true; };
     EXPECT_FALSE(m_doc.OnNewDocument());
     EXPECT_EQ(asked, 0);
-    CCVDoc::Frame().goOfflinePrompt = {};
-    CCVDoc::Frame().askNewInstallationName = [](QString&) { return false; };
+    m_host.goOffline = {};
+    m_host.askName = [](QString&) { return false; };
     EXPECT_FALSE(m_doc.OnNewDocument());
     EXPECT_TRUE(QDir(Home() + QStringLiteral("/Installations")).isEmpty());
 }
@@ -198,7 +198,7 @@ TEST_F(DocumentTest, GivenUpNetworkMarksItsNodesNotResponding) {
     g_ucNetState[0] = 2;                             // network A given up
     g_ucNodeState[2][3] = NODE_STATE_NOT_RESPONDING; // C4 was not answering
     int shown = 0;
-    CCVDoc::Frame().showNetworkStatus = [&] { ++shown; };
+    m_host.showNetworkStatus = [&] { ++shown; };
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
 
     EXPECT_EQ(m_doc.GetModelNodeState(1, 1), NODE_STATE_NOT_RESPONDING);
@@ -214,8 +214,8 @@ TEST_F(DocumentTest, GivenUpNetworkMarksItsNodesNotResponding) {
     EXPECT_EQ(g_bGlobalDataChanged[1][0], 0);
     EXPECT_EQ(shown, 1);
 
-    // The image-path hook walks the controller rows.
-    const QStringList paths = ControllerImagePaths();
+    // The image code sees the open installation's controller images.
+    const QStringList paths = ImageHost().ControllerImagePaths();
     ASSERT_EQ(paths.size(), 4);
     EXPECT_EQ(paths[0], QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/Tarvik11.dat"));
 }

@@ -28,8 +28,5 @@ inline uint8_t At(const QByteArray& bytes, qint64 offset) {
 class MemoryImageTest : public ::testing::Test {
 protected:
     void SetUp() override { g_bReportMemoryErrors = false; }
-    void TearDown() override {
-        g_bReportMemoryErrors = false;
-        SetDefaultControllerPasswordSource({});
-    }
+    void TearDown() override { g_bReportMemoryErrors = false; }
 };

@@ -320,7 +320,12 @@ TEST_F(ImageFormatTest, NewImagesTakeTheConfiguredControllerPassword) {
     };
     for (const Case& c : cases) {
         const QString setting = QString::fromLatin1(c.setting);
-        SetDefaultControllerPasswordSource([setting] { return setting; });
+        struct PasswordHost : IImageHost {
+            QString password;
+            QString DefaultControllerPassword() override { return password; }
+        } host;
+        host.password = setting;
+        CScopedHost<IImageHost> scope(&host);
         CTKMemory image;
         ASSERT_TRUE(image.OpenImage(folder.File("p.dat"), true, 0x60, 1, "230"));
         const QByteArray file = ReadWholeFile(folder.File("p.dat"));

@@ -349,10 +349,16 @@ TEST_F(PageFileTest, FreeChainInAllImagesFreesEveryImageAndSavesItsHeader) {
     }
 
     // Through the installed list of the installation's images.
-    SetControllerImagePathsSource([&] { return QStringList{paths[0]}; });
-    CTKPageFile viaSource;
-    viaSource.FreeChainInAllImages(0xA0 + 4 * 8);
-    SetControllerImagePathsSource({});
+    struct OneImageHost : IImageHost {
+        QStringList paths;
+        QStringList ControllerImagePaths() override { return paths; }
+    } host;
+    host.paths = QStringList{paths[0]};
+    {
+        CScopedHost<IImageHost> scope(&host);
+        CTKPageFile viaSource;
+        viaSource.FreeChainInAllImages(0xA0 + 4 * 8);
+    }
     CTKPageFile check;
     ASSERT_TRUE(check.OpenImage(paths[0], false, 0, 0, nullptr));
     EXPECT_EQ(check.GetFreePageCount(), 62);

@@ -2,8 +2,9 @@
 
 #include "RunSink.h"
 #include "application/CVDoc.h"
-#include "application/NetCommandQueue.h"
 #include "application/ProgrammingData.h"
+#include "communication/NetCommandQueue.h"
+#include "communication/WireHost.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetNetCommands.h"
 #include "database/SetTarviks2.h"
@@ -35,6 +36,18 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// What the queue tells the engine and the form above it: the error line, and each command about to
+// be stored.
+struct RecordingWireHost : IWireHost {
+    std::vector<QString> errorLine;
+    std::function<void(uint8_t)> beforeStore;
+    void SetCommErrorText(const QString& text) override { errorLine.push_back(text); }
+    void BeforeStoreCommand(uint8_t nodeAddress) override {
+        if (beforeStore)
+            beforeStore(nodeAddress);
+    }
+};
+
 // A scratch installation: folders, databases, GlobalSettings.dat, and the document's queue.
 class InstallationTest : public ::testing::Test {
 protected:
@@ -47,10 +60,6 @@ protected:
         ASSERT_TRUE(
             WriteDefaultGlobalSettings(doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat"))));
         OpenQueue();
-    }
-    void TearDown() override {
-        g_fnSetCommErrorText = {};
-        g_fnBeforeStoreCommand = {};
     }
 
     QString DatabaseFolder() const { return doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database")); }
@@ -146,6 +155,8 @@ protected:
 
     TempFolder folder;
     CCVDoc doc;
+    RecordingWireHost wire;
+    CScopedHost<IWireHost> wireScope{&wire};
     CSetNetCommands set;
     int count = 0;
     std::unique_ptr<CNetCommandQueue> queue;

@@ -159,7 +159,7 @@ TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         int stores = 0;
-        g_fnBeforeStoreCommand = [&](uint8_t) {
+        wire.beforeStore = [&](uint8_t) {
             if (++stores == 5)
                 _exit(0);
         };

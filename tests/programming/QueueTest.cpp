@@ -14,10 +14,8 @@ protected:
         for (uint8_t address : addresses)
             ASSERT_TRUE(queue->AddNetCommand(Write(address)));
     }
-    std::vector<QString> errorLine;
-    void WatchErrorLine() {
-        g_fnSetCommErrorText = [this](const QString& text) { errorLine.push_back(text); };
-    }
+    const std::vector<QString>& errorLine = wire.errorLine;
+    void WatchErrorLine() { wire.errorLine.clear(); }
 };
 
 TEST_F(QueueTest, AddWritesRowAndCommandFile) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "communication/CommCommand.h"
+#include "communication/Frame.h"
 #include "memory_image/WriteRuns.h"
 
 #include <QByteArray>
@@ -11,11 +12,11 @@
 // Records what the run generators store; can be told to refuse the n-th store.
 class RecordingSink : public IWriteRunSink {
 public:
-    bool StoreCommand(CCommCommand& command) override {
+    bool StoreRun(uint8_t nodeAddress, std::vector<uint8_t> payload) override {
         ++attempts;
         if (attempts == failAt)
             return false;
-        commands.push_back(command);
+        commands.emplace_back(WRITE_MEMORY_COMMAND, nodeAddress, std::move(payload));
         return true;
     }
     void UpdateQueueCount() override { ++queueCountUpdates; }

@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
+#include "views/AppStartup.h"
 
 #include <QDir>
 #include <QThread>
@@ -36,7 +37,7 @@ protected:
     static void EndRun() {
         if (theApp.m_pDocument)
             theApp.m_pDocument->OnCloseDocument();
-        theApp.DestroyMainWindow();
+        CAppStartup::DestroyMainWindow();
     }
 
     TempSettings m_settings;
@@ -70,8 +71,9 @@ public:
             Qt::BlockingQueuedConnection);
     }
     ~RunningInstance() {
+        // Blocking: a queued call still waiting when the loop quits would never run.
         if (m_closeRequests == 0 || !m_closes)
-            QMetaObject::invokeMethod(m_instance, &QObject::deleteLater);
+            QMetaObject::invokeMethod(m_instance, &QObject::deleteLater, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }

@@ -1,17 +1,19 @@
 #include "startup/StartupFixture.h"
+#include "views/AppStartup.h"
+#include "views/FrameHost.h"
 
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
-#include "application/FrameHelpers.h"
 #include "application/ProgramFiles.h"
 #include "application/ShellRegistration.h"
 #include "communication/CommCommand.h"
-#include "communication/CommControlForm.h"
 #include "communication/NetStates.h"
 #include "platform/SettingsStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "views/CommControlForm.h"
+#include "views/FrameHelpers.h"
 #include "views/MainFrame.h"
 
 #include <QDialog>
@@ -22,7 +24,7 @@
 TEST_F(StartupTest, UnknownShortArgumentShowsTheUsageTextAndFails) {
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
-    EXPECT_FALSE(theApp.InitInstance({QStringLiteral("\\X")}));
+    EXPECT_FALSE(CAppStartup::InitInstance({QStringLiteral("\\X")}));
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Texts().first(),
               QStringLiteral(
@@ -54,7 +56,7 @@ TEST_F(StartupTest, InstallationPathMustNameAFileInsideTheInstallationsFolder) {
     for (const QString& argument : arguments) {
         ScriptedMessageBox boxes;
         boxes.AllowOkBoxes();
-        EXPECT_FALSE(theApp.InitInstance({argument})) << argument.toStdString();
+        EXPECT_FALSE(CAppStartup::InitInstance({argument})) << argument.toStdString();
         EXPECT_TRUE(g_bAutoUpdate) << argument.toStdString();
         EXPECT_EQ(boxes.Texts(), QStringList(QStringLiteral("The installation file does not exist at:\n\n") +
                                              installations + argument))
@@ -68,7 +70,7 @@ TEST_F(StartupTest, SecondInteractiveStartLeavesTheFirstRunning) {
     ASSERT_TRUE(first.Listening());
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
-    EXPECT_FALSE(theApp.InitInstance({}));
+    EXPECT_FALSE(CAppStartup::InitInstance({}));
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Corvane is already running."));
     EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Corvane Error"));
@@ -98,7 +100,7 @@ TEST_F(StartupTest, LaterStartBringsTheOpenDialogForward) {
         dialog->hide();
         return int(QDialog::Accepted);
     });
-    ASSERT_TRUE(theApp.InitInstance({}));
+    ASSERT_TRUE(CAppStartup::InitInstance({}));
     EXPECT_TRUE(reminderActive);
 }
 
@@ -107,7 +109,7 @@ TEST_F(StartupTest, DesktopOpenRequestGoesToTheRunningProgram) {
     ASSERT_TRUE(first.Listening());
     ScriptedMessageBox boxes;
     EXPECT_FALSE(
-        theApp.InitInstance({QStringLiteral("--open"), QStringLiteral("/srv/sites/North Gate.cvi")}));
+        CAppStartup::InitInstance({QStringLiteral("--open"), QStringLiteral("/srv/sites/North Gate.cvi")}));
     EXPECT_EQ(first.Opened(), QStringLiteral("/srv/sites/North Gate.cvi"));
     EXPECT_EQ(first.Activated(), 0);
     EXPECT_EQ(boxes.Count(), 0);
@@ -122,7 +124,7 @@ TEST_F(StartupTest, ScheduledStartClosesTheRunningProgramAndTakesItsPlace) {
         boxes.AllowOkBoxes();
         // No installation can be opened here; what matters is that the first program was closed and this
         // one went on.
-        theApp.InitInstance({task});
+        CAppStartup::InitInstance({task});
         EXPECT_EQ(first.CloseRequests(), 1) << task.toStdString();
         EXPECT_EQ(first.Activated(), 0) << task.toStdString();
         EXPECT_FALSE(boxes.Texts().contains(QStringLiteral("Corvane is already running.")));
@@ -175,7 +177,7 @@ TEST_F(StartupTest, ReminderOnFirstLaunchOnlyForInteractiveRuns) {
         ScriptedDialogs dialogs;
         if (c.shown)
             dialogs.Answer(QDialog::Accepted);
-        theApp.InitInstance(c.args);
+        CAppStartup::InitInstance(c.args);
         EXPECT_EQ(dialogs.Names().contains(QStringLiteral("dlgStartup")), c.shown);
         EndRun();
     }
@@ -186,7 +188,7 @@ TEST_F(StartupTest, InstallationFilesOpenThroughTheDesktopEntry) {
     boxes.AllowOkBoxes();
     ScriptedDialogs dialogs;
     dialogs.Answer(QDialog::Accepted);
-    theApp.InitInstance({});
+    CAppStartup::InitInstance({});
     QFile entry(DesktopEntryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
@@ -210,7 +212,7 @@ TEST_F(StartupTest, FirstStartOpensTheDemonstrationInstallation) {
     ScriptedMessageBox boxes;
     ScriptedDialogs dialogs;
     dialogs.Answer(QDialog::Accepted);
-    ASSERT_TRUE(theApp.InitInstance({}));
+    ASSERT_TRUE(CAppStartup::InitInstance({}));
     EXPECT_EQ(dialogs.Names(), QStringList(QStringLiteral("dlgStartup")));
     ASSERT_NE(theApp.m_pDocument, nullptr);
     EXPECT_TRUE(theApp.m_pDocument->m_bInstallationOpen);
@@ -247,7 +249,7 @@ TEST_F(StartupTest, InstallationPathAndSwitchesOpenTheirInstallation) {
     };
     for (const auto& c : cases) {
         ScriptedMessageBox boxes;
-        ASSERT_TRUE(theApp.InitInstance({c.argument})) << c.argument.toStdString();
+        ASSERT_TRUE(CAppStartup::InitInstance({c.argument})) << c.argument.toStdString();
         EXPECT_TRUE(g_bAutoUpdate);
         EXPECT_TRUE(theApp.m_pDocument->m_bInstallationOpen) << c.argument.toStdString();
         EXPECT_EQ(theApp.m_strLogInstallationName, kDemo);
@@ -270,7 +272,7 @@ TEST_F(StartupTest, MissingLastInstallationIsReported) {
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
     // Nothing to choose instead: the program ends.
-    EXPECT_FALSE(theApp.InitInstance({QStringLiteral("\\T")}));
+    EXPECT_FALSE(CAppStartup::InitInstance({QStringLiteral("\\T")}));
     EXPECT_EQ(
         boxes.Texts(),
         QStringList(QStringLiteral("Corvane can not locate ") + missing +
@@ -283,7 +285,7 @@ TEST_F(StartupTest, RecentAndOpenedInstallationsTakeTheProgramOffLineFirst) {
     ScriptedMessageBox boxes;
     ScriptedDialogs dialogs;
     dialogs.Answer(QDialog::Accepted);
-    ASSERT_TRUE(theApp.InitInstance({}));
+    ASSERT_TRUE(CAppStartup::InitInstance({}));
     const QString north = m_home + QStringLiteral("/Installations/North Gate/North Gate.cvi");
     ASSERT_TRUE(WriteEmptyInstallation(QFileInfo(north).path(), QStringLiteral("North Gate.cvi"),
                                        QStringLiteral("North Gate"), QStringLiteral("908070")));
@@ -296,14 +298,14 @@ TEST_F(StartupTest, RecentAndOpenedInstallationsTakeTheProgramOffLineFirst) {
     // Declined: still on line, the open installation stays.
     form->m_bConnected = 1;
     boxes.Answer(IDNO);
-    EXPECT_FALSE(theApp.OnOpenRecentFile(0));
+    EXPECT_FALSE(CAppStartup::OnOpenRecentFile(0));
     EXPECT_EQ(form->m_bConnected, 1);
     EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
 
     // Accepted: off line, the node tables start afresh and the chosen installation opens.
     g_ucNodeState[0][0] = NODE_STATE_NOT_RESPONDING;
     boxes.Answer(IDYES);
-    EXPECT_TRUE(theApp.OnOpenRecentFile(0));
+    EXPECT_TRUE(CAppStartup::OnOpenRecentFile(0));
     EXPECT_EQ(form->m_bConnected, 0);
     EXPECT_EQ(g_ucNodeState[0][0], NODE_STATE_ALIVE);
     EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, QStringLiteral("North Gate"));
@@ -312,12 +314,18 @@ TEST_F(StartupTest, RecentAndOpenedInstallationsTakeTheProgramOffLineFirst) {
 
     // File > Open asks the installations dialog; while off line nothing is asked first.
     const QString demo = theApp.GetRecentFileList().value(1);
-    g_fnDlgInstallationsOpen = [demo](QString& path) {
-        path = demo;
-        return int(IDOK);
-    };
-    theApp.OnFileOpen();
-    g_fnDlgInstallationsOpen = nullptr;
+    struct ChoosingFrameHost : IFrameHost {
+        QString choice;
+        int DlgInstallationsOpen(QString& path) override {
+            path = choice;
+            return IDOK;
+        }
+    } host;
+    host.choice = demo;
+    {
+        CScopedHost<IFrameHost> scope(&host);
+        CAppStartup::OnFileOpen();
+    }
     EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
     EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), kDemo + QStringLiteral(" - Navigation Help"));
     EXPECT_EQ(boxes.Count(), 2);

@@ -1,4 +1,5 @@
 #include "support/ScriptedMessageBox.h"
+#include "corvane/Wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ int UnexpectedMessageBox::Show(const QString& text, const QString&, unsigned int
 }
 
 void InstallTestServices() {
+    // The tests run what the program runs: the same hosts and view classes.
+    WireCorvane();
     static UnexpectedMessageBox unexpected;
     SetMessageBoxService(&unexpected);
 }

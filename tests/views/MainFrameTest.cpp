@@ -2,13 +2,14 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
-#include "application/FrameHelpers.h"
-#include "communication/CommControlForm.h"
 #include "memory_image/TKMemory.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "views/CommControlForm.h"
 #include "views/DlgStartup.h"
 #include "views/FrameCommands.h"
+#include "views/FrameHelpers.h"
+#include "views/FrameHost.h"
 #include "views/RPNavigationHelp.h"
 #include "views/ViewClasses.h"
 
@@ -270,8 +271,12 @@ TEST_F(MainFrameTest, SetInstallationTimeQueuesEvenWhileOffLine) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->statusTip(), QStringLiteral("Set the time for the whole installation"));
     EXPECT_EQ(action->toolTip(), QStringLiteral("Set installation time"));
-    int queued = 0;
-    g_fnQueueSetTimeAllNets = [&queued] { ++queued; };
+    struct RecordingFrameHost : IFrameHost {
+        int queued = 0;
+        void QueueSetTimeAllNets() override { ++queued; }
+    } host;
+    CScopedHost<IFrameHost> scope(&host);
+    int& queued = host.queued;
     const struct {
         int connected;
         QStringList texts;
@@ -290,7 +295,6 @@ TEST_F(MainFrameTest, SetInstallationTimeQueuesEvenWhileOffLine) {
             EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONINFORMATION);
         EXPECT_EQ(queued, 1) << c.connected;
     }
-    g_fnQueueSetTimeAllNets = nullptr;
     GetCommForm()->m_bConnected = 0;
 }
 

@@ -1,7 +1,7 @@
-#include "application/FrameHelpers.h"
+#include "views/FrameHelpers.h"
 
-#include "communication/CommControlForm.h"
 #include "platform/MessageBox.h"
+#include "views/CommControlForm.h"
 #include "views/MainFrame.h"
 
 QWidget* GetPaneWnd(int row, int column) {

@@ -1,6 +1,8 @@
-#include "application/NetCommandQueue.h"
+#include "communication/NetCommandQueue.h"
 
 #include "communication/CommCommand.h"
+#include "communication/Frame.h"
+#include "communication/WireHost.h"
 #include "database/DatabaseFile.h"
 #include "database/SetNetCommands.h"
 #include "platform/MessageBox.h"
@@ -13,9 +15,6 @@
 #include <filesystem>
 #include <set>
 #include <unistd.h>
-
-std::function<void(const QString&)> g_fnSetCommErrorText;
-std::function<void(uint8_t)> g_fnBeforeStoreCommand;
 
 namespace {
 
@@ -100,8 +99,7 @@ bool CNetCommandQueue::IsNetCommandQueueEmpty() {
 }
 
 void CNetCommandQueue::BlankErrorLine() {
-    if (g_fnSetCommErrorText)
-        g_fnSetCommErrorText(QString(25, QLatin1Char(' ')));
+    WireHost().SetCommErrorText(QString(25, QLatin1Char(' ')));
 }
 
 bool CNetCommandQueue::AddNetCommand(const CCommCommand& command) {
@@ -332,12 +330,16 @@ CNetCommandQueue::CBatch::~CBatch() {
     delete m_pImpl;
 }
 
+bool CNetCommandQueue::CBatch::StoreRun(uint8_t nodeAddress, std::vector<uint8_t> payload) {
+    CCommCommand command(WRITE_MEMORY_COMMAND, nodeAddress, std::move(payload));
+    return StoreCommand(command);
+}
+
 bool CNetCommandQueue::CBatch::StoreCommand(CCommCommand& command) {
     if (m_bFailed || m_bDone)
         return false;
     try {
-        if (g_fnBeforeStoreCommand)
-            g_fnBeforeStoreCommand(command.ucDestAddress);
+        WireHost().BeforeStoreCommand(command.ucDestAddress);
         m_pImpl->insert.bindValue(0, int(command.ucDestAddress >> 4 & 0x0F));
         m_pImpl->insert.bindValue(1, int(command.ucDestAddress & 0x0F));
         CDatabaseFile::Run(m_pImpl->insert);

@@ -1,4 +1,4 @@
-#include "communication/CommControlForm.h"
+#include "views/CommControlForm.h"
 
 int g_nNakCount = 0;
 

@@ -11,12 +11,6 @@
 class CCommCommand;
 class CSetNetCommands;
 
-// The communication form's error line; the queue blanks it after deleting a node's or all commands.
-extern std::function<void(const QString& text)> g_fnSetCommErrorText;
-// Called for every command before it is stored in the queue, with its destination address: the send
-// model marks a node that missed programming while it did not respond.
-extern std::function<void(uint8_t nodeAddress)> g_fnBeforeStoreCommand;
-
 // "NetCommands<key>.dat": the one name a queue row's file may have.
 QString NetCommandFileName(long netCommandId);
 
@@ -63,7 +57,8 @@ public:
         CBatch(const CBatch&) = delete;
         CBatch& operator=(const CBatch&) = delete;
 
-        bool StoreCommand(CCommCommand& command) override;
+        bool StoreRun(uint8_t nodeAddress, std::vector<uint8_t> payload) override;
+        bool StoreCommand(CCommCommand& command);
         bool Commit();
         bool Failed() const { return m_bFailed; }
         int Stored() const { return int(m_files.size()); }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Host.h"
+
+#include <QString>
+#include <cstdint>
+
+// What the document asks of the windows and the engine around it. The defaults answer as a run
+// without a main window does: nothing is asked, shown or sent.
+class IDocumentHost {
+public:
+    virtual ~IDocumentHost() = default;
+    // Takes the program off line (asking, resetting the view); false when the operator declines.
+    virtual bool GoOfflinePrompt(bool /*ask*/, bool /*resetView*/) { return true; }
+    // The installation file joins the most-recently-used list.
+    virtual void AddToRecentFiles(const QString& /*path*/) {}
+    // Shows the new-installation dialog; false unless it ended with OK. Fills the name.
+    virtual bool AskNewInstallationName(QString& /*name*/) { return false; }
+    // The blank form in the left pane and the network status form in the right pane.
+    virtual void ShowNetworkStatus() {}
+    // Every pane view that has an update runs it.
+    virtual void UpdateAllViews() {}
+    // Whether the communication form is on line; shows its message when asked.
+    virtual bool RequireOnline(bool /*showMessage*/) { return false; }
+    // Queues a priority-access command for every active network and sends the queue.
+    virtual void CommandPriorityAccess() {}
+    // Whether a network is active: the send model's answer; by default the networks table's.
+    virtual bool IsNetActive(uint8_t net);
+};
+
+inline IDocumentHost& DocumentHost() {
+    return CHostSlot<IDocumentHost>::Get();
+}

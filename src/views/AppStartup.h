@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct CCommandLine;
+
+// The application object's start-up and the document template's work that show windows: the main
+// window, the start-up dialogs and the File commands. The application object (theApp) keeps the
+// state; this is what of it needs the views.
+class CAppStartup {
+public:
+    // Start-up from the program's arguments (without the program name); false ends the program.
+    static bool InitInstance(const QStringList& arguments);
+    // Ends what start-up built: the main window, the document and the single-instance socket.
+    static void DestroyMainWindow();
+    static bool OpenLastInstallation(CCommandLine& cmd);
+    static void OnAppAbout();
+    // File > New, File > Open and the recent-file entries (n from 0).
+    static void OnFileNew();
+    static void OnFileOpen();
+    static bool OnOpenRecentFile(int n);
+    // The document and its (hidden) main window, then the file.
+    static bool OpenDocumentFile(const QString& path);
+    static bool NewDocument();
+};

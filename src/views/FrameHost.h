@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Host.h"
+#include "platform/MessageBox.h"
+
+#include <QString>
+
+struct CCommandLine;
+
+// What the main frame and start-up ask of parts that are registered at the wiring point: the
+// engine's time setting, the tray and the installation dialogs. The defaults do nothing and offer
+// nothing to choose.
+class IFrameHost {
+public:
+    virtual ~IFrameHost() = default;
+    // Queues a set-time command for every active network.
+    virtual void QueueSetTimeAllNets() {}
+    // Removes the notification-area icon.
+    virtual void RemoveTrayIcon() {}
+    // The "Open an Installation" dialog: fills the command line (FileOpen with the chosen file, or
+    // FileNew) and answers IDOK or IDCANCEL.
+    virtual int DlgOpenInstallation(CCommandLine& /*cmd*/) { return IDCANCEL; }
+    // The installations dialog in its open mode: fills the chosen installation file and answers IDOK
+    // or IDCANCEL.
+    virtual int DlgInstallationsOpen(QString& /*path*/) { return IDCANCEL; }
+};
+
+inline IFrameHost& FrameHost() {
+    return CHostSlot<IFrameHost>::Get();
+}

@@ -120,8 +120,11 @@ void CDlgNewMediaBlock::OnOK() {
         m_pProgress->setRange(m_nStart, m_nEnd);
         m_pProgress->setValue(m_nStart);
         m_pProgress->show();
-        m_nPagesUsed = blocks.CreateBlock(m_nStart, m_nEnd, m_strName, quint8(m_nGroup),
-                                          [this](int n) { m_pProgress->setValue(n); });
+        m_nPagesUsed = blocks.CreateBlock(m_nStart, m_nEnd, m_strName, quint8(m_nGroup), [this](int n) {
+            m_pProgress->setValue(n);
+            // Painted at once: events wait until the block is written.
+            m_pProgress->repaint();
+        });
     } catch (const CDatabaseException& e) {
         // The block was written in one transaction: nothing of it stays, and no page is used.
         e.ReportError();

@@ -51,9 +51,7 @@ struct Installation {
         }
         host.m_paths = images;
     }
-    ~Installation() {
-        CloseGlobalRecordsets(false);
-    }
+    ~Installation() { CloseGlobalRecordsets(false); }
 
     void CreateAll() {
         CMediaBlocks(EMediaKind::Cards).CreateBlock(0, MEDIA_NUMBER_MAX, QStringLiteral("All"), 0);

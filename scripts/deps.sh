@@ -2,8 +2,8 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev libqt6sql6-sqlite libcrypt-dev googletest libgtest-dev
-          libbenchmark-dev poppler-utils ccache)
+packages=(cmake g++ make git qt6-base-dev libqt6sql6-sqlite libcrypt-dev googletest libgtest-dev
+          libbenchmark-dev poppler-utils ccache clang-format)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
+"$root/scripts/check-format.sh"
 
 dir="$root/build-test"
 BUILD_TYPE=Debug "$root/scripts/build.sh" "$dir" -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=ON

@@ -3,6 +3,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "memory_image/TKMemory.h"
+#include "platform/PercentProgress.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "views/CommControlForm.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -434,4 +436,41 @@ TEST_F(MainFrameTest, GoingOffLineAsksOnlyWhileConnected) {
     GetCommForm()->m_bConnected = 1;
     EXPECT_TRUE(RequireOnline(true));
     GetCommForm()->m_bConnected = 0;
+}
+
+namespace {
+
+// A pane view that counts the document's updates.
+class UpdatingView : public QWidget, public CUpdatableView {
+public:
+    void OnUpdate() override { ++updates; }
+    int updates = 0;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, DocumentUpdatesReachThePaneViewsThatHaveAnUpdate) {
+    CViewClasses::Register(QStringLiteral("TestView"), [] { return new UpdatingView; });
+    m_frame->SetRightPane(1, QStringLiteral("TestView"));
+    auto* view = dynamic_cast<UpdatingView*>(GetPaneWnd(0, 1));
+    ASSERT_NE(view, nullptr);
+    // The report type is one of the changes every view rebuilds for; the blank pane has no update.
+    m_doc.SetReportType(3);
+    m_doc.SetReportType(4);
+    EXPECT_EQ(view->updates, 2);
+}
+
+TEST_F(MainFrameTest, ProgressOfLongWorkShowsOverTheMainWindow) {
+    auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
+    progress->SetRange(0, 128);
+    progress->SetMessage(QStringLiteral("Generating network data for TK/II A1..."));
+    progress->SetPos(64);
+    auto* window = m_frame->findChild<QProgressDialog*>(QStringLiteral("percentProgress"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Initializing TK/II"));
+    EXPECT_EQ(window->labelText(), QStringLiteral("Generating network data for TK/II A1..."));
+    EXPECT_EQ(window->value(), 64);
+    progress.reset();
+    EXPECT_EQ(m_frame->findChild<QProgressDialog*>(QStringLiteral("percentProgress")), nullptr);
 }

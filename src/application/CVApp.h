@@ -37,6 +37,9 @@ public:
     qint64 m_timeInstallationFile = QDateTime::currentSecsSinceEpoch();
     QString m_strLogInstallationName;
     unsigned char m_bStartupFinished = 0;
+    // Daylight saving time in force at each network's local time (networks 1 to 8), filled at the end
+    // of start-up; the clock's watch compares against it.
+    unsigned char m_abDaylightSaving[8] = {};
     CMainFrame* m_pMainWnd = nullptr;
     CCVDoc* m_pDocument = nullptr;
     CSingleInstance* m_pInstance = nullptr;

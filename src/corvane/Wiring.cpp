@@ -8,7 +8,7 @@
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
 #include "views/MainFrame.h"
-#include "views/PercentProgressWnd.h"
+#include "views/ProgressDlg.h"
 #include "views/ViewClasses.h"
 
 namespace {
@@ -78,6 +78,6 @@ void WireCorvane() {
     CHostSlot<IWireHost>::Install(&g_wireHost);
     CHostSlot<IDocumentHost>::Install(&g_documentHost);
     CHostSlot<IFrameHost>::Install(&g_frameHost);
-    SetPercentProgressFactory(&CPercentProgressWnd::Open);
+    SetPercentProgressFactory(&OpenPercentProgressDlg);
     RegisterViewClasses();
 }

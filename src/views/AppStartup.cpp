@@ -4,6 +4,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
+#include "application/DaylightSaving.h"
 #include "application/ProgramFiles.h"
 #include "application/ProgramHelpers.h"
 #include "application/ShellRegistration.h"
@@ -11,6 +12,8 @@
 #include "application/ViewerSetup.h"
 #include "communication/CommCommand.h"
 #include "communication/NetStates.h"
+#include "database/GlobalRecordsets.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/SettingsStore.h"
@@ -281,7 +284,8 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     if (cmd.m_nShellCommand == ShellCommand::FileShell && OpenDocumentFile(cmd.m_strFileName))
         theApp.m_pMainWnd->OnCommand(ID_VIEW_MENU);
 
-    // 21.
+    // 21. The daylight-saving watch starts from the states of now.
+    UpdateDaylightSavingStates(g_setTKNetworks, theApp.m_abDaylightSaving, CClock::Now().toSecsSinceEpoch());
     theApp.m_bStartupFinished = 1;
     return true;
 }

@@ -15,8 +15,9 @@ public:
     virtual ~IFrameHost() = default;
     // Queues a set-time command for every active network.
     virtual void QueueSetTimeAllNets() {}
-    // Removes the notification-area icon.
-    virtual void RemoveTrayIcon() {}
+    // Tells the operator that daylight saving time changed in the installation (timeAlreadySent: the
+    // time has been sent to the networks already).
+    virtual void NotifyDstChange(bool /*timeAlreadySent*/, bool /*connected*/) {}
     // The "Open an Installation" dialog: fills the command line (FileOpen with the chosen file, or
     // FileNew) and answers IDOK or IDCANCEL.
     virtual int DlgOpenInstallation(CCommandLine& /*cmd*/) { return IDCANCEL; }

@@ -56,9 +56,18 @@ CMainFrame::CMainFrame(CCVDoc* document, QWidget* parent) : QMainWindow(parent),
     setWindowTitle(QStringLiteral("Corvane"));
     RegisterActiveDocument();
     CreateCommands();
+    CreateBars();
     OnCreateClient();
     UpdateViewButtons(ID_VIEW_MENU);
     UpdateCommandUI();
+    if (m_pDocument) {
+        connect(m_pDocument, &CCVDoc::DataToProgramChanged, this, [this](bool flag) {
+            if (flag)
+                AddTrayIcon();
+            else
+                RemoveTrayIcon();
+        });
+    }
 }
 
 CMainFrame::~CMainFrame() {
@@ -148,6 +157,8 @@ void CMainFrame::CreateCommands() {
             action->setShortcut(QKeySequence(v.key));
         viewMenu->addAction(action);
     }
+    m_pSetupMenu = CreateSetupMenu();
+    menuBar()->addMenu(m_pSetupMenu);
     QMenu* reportsMenu = menuBar()->addMenu(QStringLiteral("Reports"));
     reportsMenu->setObjectName(QStringLiteral("menuReports"));
     reportsMenu->addAction(
@@ -166,6 +177,7 @@ void CMainFrame::CreateCommands() {
                                   &CMainFrame::OnSetInstallationTime);
     setTime->setStatusTip(QStringLiteral("Set the time for the whole installation"));
     setTime->setToolTip(QStringLiteral("Set installation time"));
+    AddCommand(ID_PRIORITY_ACCESS, QStringLiteral("Priority Access"), &CMainFrame::OnPriorityAccess);
 
     connect(viewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     connect(reportsMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
@@ -204,11 +216,6 @@ void CMainFrame::UpdateCommandUI() {
 
 bool CMainFrame::OnCommand(int command) {
     UpdateCommandUI();
-    // The document's own commands.
-    if (command == ID_PRIORITY_ACCESS && m_pDocument) {
-        m_pDocument->OnPriorityAccess();
-        return true;
-    }
     QAction* action = m_actions.value(command);
     if (!action) {
         // Commands the frame does not know go to the active view, the communication form.
@@ -363,6 +370,12 @@ void CMainFrame::OnViewReports() {
     ShowViews(ID_VIEW_REPORTS, RUNTIME_CLASS(CMenuReports), RUNTIME_CLASS(CRPBlankPane), 11, 14);
 }
 
+void CMainFrame::OnPriorityAccess() {
+    // The document's own command.
+    if (m_pDocument)
+        m_pDocument->OnPriorityAccess();
+}
+
 void CMainFrame::OnAppAbout() {
     CAppStartup::OnAppAbout();
 }
@@ -410,7 +423,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     CWaitCursor wait;
     if (m_pCommForm->m_bConnected)
         m_pCommForm->DisconnectFromNet();
-    FrameHost().RemoveTrayIcon();
+    RemoveTrayIcon();
     for (QWidget* pane : {m_pRightView, m_pLeftView, static_cast<QWidget*>(m_pCommForm)}) {
         if (pane)
             pane->close();

@@ -10,8 +10,13 @@
 class CCVDoc;
 class CCommControlForm;
 class QAction;
+class QLabel;
 class QMenu;
 class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
 
 // The main window: a left column with the menu form above the communication control form, and the
 // right pane beside it. Every change of view goes through SetLeftPane and SetRightPane.
@@ -55,6 +60,23 @@ public:
 
     static QString ViewTitle(int title);
 
+    // The clock pane's text for a time: " 9:05  PM ", "12:30  AM ".
+    static QString ClockText(const QTime& time);
+    // Updates the clock pane and runs the daylight-saving watch (the status bar's timer and idle time).
+    void OnUpdateClock();
+    // Puts the clock pane after the key-state panes and starts the status bar's 10-second timer.
+    void AddClockIndicator();
+    // The notification-area icon while the installation has data to program.
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    bool IsTrayIconShown() const { return m_bTrayIcon; }
+    QSystemTrayIcon* TrayIcon() const { return m_pTrayIcon; }
+    // Shows the drop-down menu of toolbar button 106, 108 or 110 below the button.
+    void ShowDropDownMenu(int command);
+    QMenu* DropDownMenu(int command) const;
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    QToolButton* ToolButton(int command) const;
+
     void OnViewMenu();
     void OnViewNetwork();
     void OnViewMonitor();
@@ -69,6 +91,7 @@ public:
     void OnAppAbout();
     void OnFileNew();
     void OnFileOpen();
+    void OnPriorityAccess();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +106,13 @@ private:
     void ShowViews(int command, const QString& left, const QString& right, int firstTitle, int title);
     void CloseView(QWidget* view);
     void FillRecentFiles(QMenu* fileMenu);
+    void CreateBars();
+    QMenu* CreateSetupMenu();
+    QMenu* CreatePopup(const QString& name, const QList<QPair<int, QString>>& items);
+    void UpdatePopup(QMenu* menu);
+    // Compares each active network's daylight-saving state with the stored one and sets the time of
+    // the installation again when one changed.
+    void WatchDaylightSaving();
 
     CCVDoc* m_pDocument;
     QSplitter* m_wndSplitter = nullptr;
@@ -94,6 +124,13 @@ private:
     QHash<int, QAction*> m_actions;
     QAction* m_pRecentSeparator = nullptr;
     QList<QAction*> m_recentActions;
+    QToolBar* m_wndToolBar = nullptr;
+    QLabel* m_wndClock = nullptr;
+    QTimer* m_pClockTimer = nullptr;
+    QSystemTrayIcon* m_pTrayIcon = nullptr;
+    bool m_bTrayIcon = false;
+    QMenu* m_pSetupMenu = nullptr;
+    QHash<int, QMenu*> m_dropDownMenus;
 };
 
 // The main window while one exists.

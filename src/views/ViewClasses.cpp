@@ -2,6 +2,7 @@
 
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
+#include "views/MenuMedias.h"
 #include "views/RPBlankPane.h"
 #include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
@@ -23,6 +24,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMainMenu>(RUNTIME_CLASS(CMainMenu));
     CViewClasses::Register<CRPNavigationHelp>(RUNTIME_CLASS(CRPNavigationHelp));
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
+    CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
     CViewClasses::Register<CRPCards>(RUNTIME_CLASS(CRPCards));
     CViewClasses::Register<CRPTransmitters>(RUNTIME_CLASS(CRPTransmitters));
 }

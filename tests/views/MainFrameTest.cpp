@@ -15,10 +15,12 @@
 #include "views/ViewClasses.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -462,15 +464,26 @@ TEST_F(MainFrameTest, DocumentUpdatesReachThePaneViewsThatHaveAnUpdate) {
 
 TEST_F(MainFrameTest, ProgressOfLongWorkShowsOverTheMainWindow) {
     auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
+    ASSERT_NE(progress, nullptr);
     progress->SetRange(0, 128);
     progress->SetMessage(QStringLiteral("Generating network data for TK/II A1..."));
     progress->SetPos(64);
-    auto* window = m_frame->findChild<QProgressDialog*>(QStringLiteral("percentProgress"));
+    // The percent window is a window of its own over the frame, not a child of it.
+    auto find = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("CPercentProgressDlg"))
+                return top;
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    QWidget* window = find();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Initializing TK/II"));
-    EXPECT_EQ(window->labelText(), QStringLiteral("Generating network data for TK/II A1..."));
-    EXPECT_EQ(window->value(), 64);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("id1005"))->text(),
+              QStringLiteral("Generating network data for TK/II A1..."));
+    EXPECT_EQ(window->findChild<QProgressBar*>(QStringLiteral("id1003"))->value(), 64);
     progress.reset();
-    EXPECT_EQ(m_frame->findChild<QProgressDialog*>(QStringLiteral("percentProgress")), nullptr);
+    QWidget* after = find();
+    EXPECT_TRUE(after == nullptr || !after->isVisible());
 }

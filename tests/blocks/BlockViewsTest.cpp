@@ -8,11 +8,14 @@
 #include "views/RPMediaBlocks.h"
 #include "views/ViewClasses.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <memory>
 
 namespace {
@@ -244,9 +247,20 @@ TEST_F(BlockViewsTest, ClearingAssignedOnTheOnlyCardOfCardholder17) {
     EXPECT_EQ(list->GetItemText(4, 2), QStringLiteral("Enabled"));
     list->SetItemSelected(4, true);
 
-    // OK without a change writes nothing.
+    // A double click opens the status dialog; OK without a change writes nothing.
+    form->resize(900, 700);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     dialogs.Answer(QDialog::Accepted);
-    form->OnMediaDblClk();
+    // What the window system sends for a double click: press, release, double click, release.
+    const QPoint at = list->visualItemRect(list->topLevelItem(4)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &doubleClick);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(dialogs.Names(), QStringList({"CDlgChangeMediaStatus"}));
+    EXPECT_EQ(list->GetNextSelectedItem(), 4);
     EXPECT_FALSE(m_doc.GetDataToProgram());
     EXPECT_EQ(Count(g_setCards, "SELECT COUNT(*) FROM Cards WHERE Dirty = 1"), 0);
 

@@ -78,6 +78,14 @@ void CListCtrlExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     int flags = Qt::TextSingleLine | Qt::AlignVCenter | Qt::TextDontClip;
     QString shown;
     if (index.column() == 0) {
+        const int state = first.data(StateRole).toInt();
+        if (!m_stateImageList.isEmpty()) {
+            const QRect stateRect(cell.left(), cell.top() + (cell.height() - kIconSize) / 2, kIconSize,
+                                  kIconSize);
+            if (state > 0 && state <= m_stateImageList.size())
+                m_stateImageList[state - 1].paint(painter, stateRect);
+            cell.setLeft(cell.left() + kIconSize);
+        }
         if (!m_imageList.isEmpty()) {
             const QRect iconRect(cell.left(), cell.top() + (cell.height() - kIconSize) / 2, kIconSize,
                                  kIconSize);
@@ -86,6 +94,7 @@ void CListCtrlExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                          highlighted ? QIcon::Selected : QIcon::Normal);
             cell.setLeft(cell.left() + kIconSize + kFirstColumnMargin);
         }
+        cell.setRight(cell.right() - m_nStateOffset);
         shown = ShortenText(metrics, full, cell.width(), kFirstColumnOffset);
         cell.adjust(kFirstColumnMargin, 0, -kFirstColumnMargin, 0);
         flags |= Qt::AlignLeft;
@@ -113,7 +122,8 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent), m_pDelegate(new
     setItemsExpandable(false);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // As a list control without the single-selection style; a form sets SingleSelection when it has it.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setTextElideMode(Qt::ElideNone);
     setItemDelegate(m_pDelegate);
     setColumnCount(0);
@@ -156,6 +166,25 @@ void CListCtrlEx::SetImageList(const QList<QIcon>& images) {
 void CListCtrlEx::SetShowSelectionAlways(bool on) {
     m_pDelegate->m_bShowSelectionAlways = on;
     viewport()->update();
+}
+
+void CListCtrlEx::SetStateImageList(const QList<QIcon>& images) {
+    m_pDelegate->m_stateImageList = images;
+    m_pDelegate->m_nStateOffset = images.isEmpty() ? 0 : kIconSize;
+    viewport()->update();
+}
+
+bool CListCtrlEx::SetItemState(int row, int state) {
+    QTreeWidgetItem* item = Row(row);
+    if (!item)
+        return false;
+    item->setData(0, CListCtrlExDelegate::StateRole, state);
+    return true;
+}
+
+int CListCtrlEx::GetItemState(int row) const {
+    const QTreeWidgetItem* item = Row(row);
+    return item ? item->data(0, CListCtrlExDelegate::StateRole).toInt() : 0;
 }
 
 QTreeWidgetItem* CListCtrlEx::Row(int row) const {

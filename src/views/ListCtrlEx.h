@@ -21,6 +21,8 @@ class CListCtrlExDelegate : public QStyledItemDelegate {
 public:
     // The image index of a row is kept in this role of its first column (an int).
     static constexpr int ImageRole = Qt::UserRole + 100;
+    // The state image of a row (1-based index into the state images; 0: none), first column.
+    static constexpr int StateRole = Qt::UserRole + 101;
 
     explicit CListCtrlExDelegate(QObject* parent = nullptr);
 
@@ -42,6 +44,10 @@ public:
     bool m_bShowSelectionAlways = false;
     // Small images by image index; empty: no images are drawn.
     QList<QIcon> m_imageList;
+    // State images (a row's state n shows image n - 1); empty: none.
+    QList<QIcon> m_stateImageList;
+    // Width of one state image, kept off the right of the first column's label.
+    int m_nStateOffset = 0;
 };
 
 class CListCtrlEx : public QTreeWidget {
@@ -59,6 +65,10 @@ public:
     QColor GetTextColor() const;
     // The small images, by image index.
     void SetImageList(const QList<QIcon>& images);
+    // The state images (16 by 16) and each row's state (0: none, n: image n - 1).
+    void SetStateImageList(const QList<QIcon>& images);
+    bool SetItemState(int row, int state);
+    int GetItemState(int row) const;
     // Keep the selection highlighted while the list lacks the focus.
     void SetShowSelectionAlways(bool on);
 

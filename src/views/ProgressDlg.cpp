@@ -36,6 +36,8 @@ bool CProgressDlgBase::CreateOver(QWidget* owner) {
         m_bOwnerDisabled = true;
     }
     setWindowTitle(m_strCaption);
+    // Wide enough for its caption in the title bar.
+    setMinimumWidth(qMax(minimumWidth(), fontMetrics().horizontalAdvance(m_strCaption) + 100));
     // Kept above the owner without being its child.
     winId();
     if (m_pOwner && windowHandle() && m_pOwner->windowHandle())

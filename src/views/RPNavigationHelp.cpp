@@ -4,12 +4,13 @@
 #include "views/FrameCommands.h"
 #include "views/MainFrame.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -67,10 +68,11 @@ QGroupBox* MakeArea(QWidget* parent, const QString& name, QStyle::StandardPixmap
     auto* layout = new QHBoxLayout(box);
     auto* picture = new QLabel(box);
     picture->setPixmap(parent->style()->standardIcon(icon).pixmap(32, 32));
-    picture->setAlignment(Qt::AlignTop);
+    picture->setFixedSize(32, 32);
+    picture->setAlignment(Qt::AlignCenter);
     auto* label = new QLabel(text, box);
     label->setWordWrap(true);
-    layout->addWidget(picture);
+    layout->addWidget(picture, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     return box;
 }
@@ -78,21 +80,48 @@ QGroupBox* MakeArea(QWidget* parent, const QString& name, QStyle::StandardPixmap
 } // namespace
 
 CRPNavigationHelp::CRPNavigationHelp(QWidget* parent) : QWidget(parent) {
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(MakeArea(this, QStringLiteral("areaTopLeft"), QStyle::SP_MessageBoxInformation,
-                             QStringLiteral("Displays this toolbar information screen.")),
-                    0, 0);
+    // The two columns take their heights independently, each box as tall as its text needs at the
+    // pane's width; a pane too short for them scrolls instead of cutting the texts.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("areasScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    m_pContent = content;
+    content->setObjectName(QStringLiteral("areas"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    auto* columns = new QHBoxLayout(content);
+    auto* leftColumn = new QVBoxLayout;
+    auto* rightColumn = new QVBoxLayout;
+    columns->addLayout(leftColumn, 1);
+    columns->addLayout(rightColumn, 1);
+    leftColumn->addWidget(MakeArea(content, QStringLiteral("areaTopLeft"), QStyle::SP_MessageBoxInformation,
+                                   QStringLiteral("Displays this toolbar information screen.")));
     for (int i = 0; i < AREA_COUNT; ++i)
-        m_areas[i] = MakeArea(this, QStringLiteral("area%1").arg(kAreas[i].id), kAreas[i].icon,
+        m_areas[i] = MakeArea(content, QStringLiteral("area%1").arg(kAreas[i].id), kAreas[i].icon,
                               QString::fromLatin1(kAreas[i].text));
     // Left column: the top-left area, cardholders, monitor, reports, connect; right column: setup,
     // backup, time, priority access, event logs, program.
-    const int left[] = {0, 5, 3, 7};
-    const int right[] = {2, 6, 1, 4, 9, 8};
-    for (int row = 0; row < 4; ++row)
-        grid->addWidget(m_areas[left[row]], row + 1, 0);
-    for (int row = 0; row < 6; ++row)
-        grid->addWidget(m_areas[right[row]], row, 1);
+    for (int order : {0, 5, 3, 7})
+        leftColumn->addWidget(m_areas[order]);
+    for (int order : {2, 6, 1, 4, 9, 8})
+        rightColumn->addWidget(m_areas[order]);
+    leftColumn->addStretch(1);
+    rightColumn->addStretch(1);
+    scroll->setWidget(content);
+}
+
+QSize CRPNavigationHelp::sizeHint() const {
+    return m_pContent->sizeHint() + QSize(style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
+}
+
+QRect CRPNavigationHelp::AreaRect(int order) const {
+    const QGroupBox* area = m_areas[order];
+    return QRect(area->mapTo(this, QPoint(0, 0)), area->size());
 }
 
 void CRPNavigationHelp::mousePressEvent(QMouseEvent* event) {
@@ -111,7 +140,7 @@ void CRPNavigationHelp::mouseReleaseEvent(QMouseEvent* event) {
     for (int i = 0; i < AREA_COUNT; ++i) {
         if (i == kConnectArea && commForm && commForm->m_bConnected)
             continue;
-        if (!m_areas[i]->geometry().contains(point))
+        if (!AreaRect(i).contains(point))
             continue;
         QObject* receiver = kAreas[i].toCommForm ? static_cast<QObject*>(commForm) : frame;
         SendMessage(receiver, WM_COMMAND, static_cast<WPARAM>(kAreas[i].command), 0);

@@ -14,6 +14,10 @@ public:
     static constexpr int AREA_COUNT = 10;
     // The frame of an area in hit-test order (0-9).
     QGroupBox* Area(int order) const { return m_areas[order]; }
+    // The rectangle of an area in the form.
+    QRect AreaRect(int order) const;
+    // As large as the areas want, so a new main window opens wide enough for them.
+    QSize sizeHint() const override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -21,5 +25,6 @@ protected:
 
 private:
     QGroupBox* m_areas[AREA_COUNT] = {};
+    QWidget* m_pContent = nullptr;
     int m_bMouseDown = 0;
 };

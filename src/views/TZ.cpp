@@ -85,8 +85,9 @@ void CTZ::paintEvent(QPaintEvent*) {
         if (m_bTopBar && h % 3 == 0) {
             const QString label = QString::number(h);
             const int w = fontMetrics().horizontalAdvance(label);
-            painter.drawText(QRect(x - w / 2 - 1, kMargin, w + 2, kScaleHeight),
-                             Qt::AlignCenter | Qt::TextDontClip, label);
+            // The labels at either end stay inside the bar's width.
+            const int left = qBound(0, x - w / 2 - 1, width() - w - 2);
+            painter.drawText(QRect(left, kMargin, w + 2, kScaleHeight), Qt::AlignCenter, label);
         }
     }
     if (m_bEditable && hasFocus()) {

@@ -211,25 +211,6 @@ TEST_F(FrameBarsTest, ViewMenuShowsAndHidesTheBars) {
     EXPECT_TRUE(m_frame->statusBar()->isVisible());
 }
 
-TEST_F(FrameBarsTest, PercentProgressDisablesTheMainWindowWhileItIsOpen) {
-    SetPercentProgressFactory(OpenPercentProgressDlg);
-    {
-        auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
-        EXPECT_FALSE(m_frame->isEnabled());
-        CPercentProgressDlg* shown = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<CPercentProgressDlg*>(w); d && d->isVisible())
-                shown = d;
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->windowTitle(), QStringLiteral("Initializing TK/II"));
-        progress->SetRange(0, 4);
-        progress->SetPos(1);
-        EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("id1004"))->text(), QStringLiteral("25%"));
-    }
-    EXPECT_TRUE(m_frame->isEnabled());
-    SetPercentProgressFactory(nullptr);
-}
-
 // The daylight-saving watch over the networks of an installation, in New York's time zone.
 class DaylightSavingWatchTest : public FrameBarsTest {
 protected:

@@ -11,6 +11,7 @@
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
+#include "views/ProgressDlg.h"
 #include "views/RPNavigationHelp.h"
 #include "views/ViewClasses.h"
 
@@ -21,7 +22,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -355,7 +355,8 @@ TEST_F(MainFrameTest, NavigationAreasShowTheirTexts) {
         ASSERT_NE(area, nullptr) << c.area;
         auto* label = area->findChildren<QLabel*>().last();
         EXPECT_TRUE(label->text().startsWith(QString::fromLatin1(c.start))) << c.area;
-        EXPECT_TRUE(help->rect().contains(area->geometry())) << c.area;
+        // Inside the scrolled page of areas.
+        EXPECT_TRUE(area->parentWidget()->rect().contains(area->geometry())) << c.area;
     }
 }
 
@@ -463,27 +464,28 @@ TEST_F(MainFrameTest, DocumentUpdatesReachThePaneViewsThatHaveAnUpdate) {
 }
 
 TEST_F(MainFrameTest, ProgressOfLongWorkShowsOverTheMainWindow) {
+    const auto shownWindow = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<CPercentProgressDlg*>(widget); window && window->isVisible())
+                return window;
+        return static_cast<CPercentProgressDlg*>(nullptr);
+    };
     auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
-    ASSERT_NE(progress, nullptr);
     progress->SetRange(0, 128);
     progress->SetMessage(QStringLiteral("Generating network data for TK/II A1..."));
     progress->SetPos(64);
-    // The percent window is a window of its own over the frame, not a child of it.
-    auto find = [] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == QStringLiteral("CPercentProgressDlg"))
-                return top;
-        }
-        return static_cast<QWidget*>(nullptr);
-    };
-    QWidget* window = find();
+    CPercentProgressDlg* window = shownWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Initializing TK/II"));
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("id1005"))->text(),
               QStringLiteral("Generating network data for TK/II A1..."));
-    EXPECT_EQ(window->findChild<QProgressBar*>(QStringLiteral("id1003"))->value(), 64);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("id1004"))->text(), QStringLiteral("50%"));
+    EXPECT_EQ(window->m_wndProgress->value(), 64);
+    // The main window takes no input meanwhile; the progress window is not its child, so it is not
+    // disabled with it.
+    EXPECT_FALSE(m_frame->isEnabled());
+    EXPECT_TRUE(window->isEnabled());
     progress.reset();
-    QWidget* after = find();
-    EXPECT_TRUE(after == nullptr || !after->isVisible());
+    EXPECT_EQ(shownWindow(), nullptr);
+    EXPECT_TRUE(m_frame->isEnabled());
 }

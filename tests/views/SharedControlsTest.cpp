@@ -162,6 +162,20 @@ TEST_F(ListPaintTest, RightAlignedColumnShowsACutTextFromTheLeft) {
     EXPECT_LT(cut, left + 12);            // cut text starts at the left margin
 }
 
+TEST_F(ListPaintTest, StateImageAtTheLeftOfTheRow) {
+    QPixmap red(16, 16);
+    red.fill(QColor(255, 0, 0));
+    m_list->SetStateImageList({QIcon(red)});
+    m_list->InsertItem(0, QStringLiteral("checked"));
+    m_list->InsertItem(1, QStringLiteral("plain"));
+    EXPECT_TRUE(m_list->SetItemState(0, 1));
+    EXPECT_EQ(m_list->GetItemState(0), 1);
+    const QImage image = Grab();
+    const QRect first = RowRect(0);
+    EXPECT_GT(CountRed(image, QRect(0, first.top(), 16, first.height())), 100);
+    EXPECT_EQ(CountRed(image, RowRect(1)), 0);
+}
+
 TEST(ListCtrlExTest, ListOperations) {
     CListCtrlEx list;
     list.InsertColumn(0, QStringLiteral("Block"), CListCtrlEx::LVCFMT_LEFT, 80);

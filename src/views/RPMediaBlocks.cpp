@@ -135,6 +135,7 @@ CRPMediaBlocks::CRPMediaBlocks(EMediaKind kind, QWidget* parent)
     auto* blocksRow = new QHBoxLayout(blocksGroup);
     m_pBlockList = new CListCtrlEx(blocksGroup);
     m_pBlockList->setObjectName(Id(t.blockListId));
+    m_pBlockList->setSelectionMode(QAbstractItemView::SingleSelection);
     blocksRow->addWidget(m_pBlockList, 1);
     auto* blockButtons = new QVBoxLayout;
     m_pAdd = Button(t.add, t.addId, blocksGroup);
@@ -150,6 +151,7 @@ CRPMediaBlocks::CRPMediaBlocks(EMediaKind kind, QWidget* parent)
     auto* mediaRow = new QHBoxLayout(mediaGroup);
     m_pMediaList = new CListCtrlEx(mediaGroup);
     m_pMediaList->setObjectName(Id(t.mediaListId));
+    m_pMediaList->setSelectionMode(QAbstractItemView::SingleSelection);
     mediaRow->addWidget(m_pMediaList, 1);
     auto* mediaControls = new QVBoxLayout;
     m_pShow = Button(t.show, t.showId, mediaGroup);

@@ -80,6 +80,8 @@ protected:
 TEST_F(BlockViewsTest, CardBlockLobbyThroughTheForm) {
     auto form = Open<CRPCards>();
     EXPECT_EQ(form->objectName(), QStringLiteral("CRPCards"));
+    EXPECT_EQ(form->BlockList()->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(form->MediaList()->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(form->BlockList()->GetItemCount(), 0);
     EXPECT_EQ(form->MediaList()->GetItemCount(), 0);
     FillNewBlock(QStringLiteral("Lobby"), QStringLiteral("1000"), QStringLiteral("1999"));
@@ -215,6 +217,7 @@ TEST_F(BlockViewsTest, DeletingABlockAfterProgram) {
                      "cardholders for this block."}));
 
     boxes.Clear();
+    form->BlockList()->SetItemSelected(1, false);
     form->BlockList()->SetItemSelected(0, true);
     boxes.Answer(IDNO);
     ButtonOf(form.get(), 1518)->click();

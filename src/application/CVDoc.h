@@ -12,6 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+class CSetTKNetworks;
+class CSetTarviks2;
 
 // Path kinds of CCVDoc::BuildPath.
 enum : int {
@@ -35,6 +39,19 @@ extern bool g_bFatalOpenError;
 extern long g_nAccessEntryControllerID;
 // A directory subset of that controller changed through the document.
 extern bool g_bSubsetsChanged;
+
+// The control that shows the system report, as far as underlining needs it: the view implements it
+// on its own text control, so this folder needs no widget.
+class CReportTextControl {
+public:
+    virtual ~CReportTextControl() = default;
+    // Reads the format of the control's selection before the first range is underlined.
+    virtual void BeginUnderlining() = 0;
+    // Underlines the characters [start, end) of the shown text.
+    virtual void UnderlineRange(int start, int end) = 0;
+    // Puts the insertion point at the start with the format read at the beginning.
+    virtual void EndUnderlining() = 0;
+};
 
 // The open installation: its folder and installation file, the installation-wide and current
 // controller images, the queue table and the values the setup forms and reports read through it.
@@ -202,6 +219,18 @@ public:
     bool IsNetActive(const uint8_t* net);
     void OnPriorityAccess();
 
+    // --- Installation settings report ---
+
+    // Builds the report text, its underlined ranges and its page starts, then updates the views.
+    void BuildSystemReport();
+    // The page table of the report: 0 clear, 5 mark pages up to the end of the text, 6 whether the
+    // offset pos of page `page` (from 1) is a page start, 7 whether pos is at or past the end, 9 the
+    // text offset of pos on page `page`, 10 the number of pages. Other operations answer 1.
+    int ReportPageBreaks(char op, int pos, int page);
+    // The underlined ranges: 0 forget them, 1 begin one at the end of the text, 2 end it there, 3
+    // underline them in control, 4 whether the offset pos of page `page` begins a range. Others answer 1.
+    int ReportUnderline(char op, CReportTextControl* control, int pos, int page);
+
     // --- Node states of the send model (kept here until the send model exists) ---
 
     static constexpr int MODEL_NO_NODE = 0;
@@ -210,7 +239,9 @@ public:
 
     // --- State ---
 
-    std::array<int, 73> m_anPageStart{};
+    // Report page starts; entry k - 1 is the start of page k and the last entry the end of the text.
+    // They grow with the installation (a large one needs more than a fixed table holds).
+    std::vector<int> m_anPageStart;
     CTKNodeSettingsMemory m_nodeSettings;
     CTKGlobalSettingsMemory m_globalSettings;
     int m_nUsedPages = 0;
@@ -225,8 +256,9 @@ public:
     bool m_bInstallationOpen = false;
     QString m_strEventLogName;
     QString m_strEventLogFilter;
-    std::array<int, 100> m_anUnderlineStart{};
-    std::array<int, 100> m_anUnderlineEnd{};
+    // Underlined ranges of the report, [start, end) in characters of m_strReport.
+    std::vector<int> m_anUnderlineStart;
+    std::vector<int> m_anUnderlineEnd;
     QString m_strReport;
     CSetUsers m_setUsers;
     int m_nNetCommandCount = 0;
@@ -262,6 +294,11 @@ private:
     bool ReadControllerSubsets(std::array<bool, 4>& subsets);
     uint8_t* GroupRow(int group);
     uint8_t* ZoneRow(int zone);
+    // Parts of the installation settings report.
+    void AppendReportInstallation();
+    void AppendReportNetwork(const CSetTKNetworks& network);
+    void AppendReportController(const CSetTarviks2& controller, CTKNodeSettingsMemory& image);
+    void AppendUnderlined(const QString& text);
 
     QString m_strPathName;
     QString m_strTitle;

@@ -6,6 +6,7 @@
 #include "views/RPBlankPane.h"
 #include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
+#include "views/RPReportEditView.h"
 
 #include <QHash>
 #include <QWidget>
@@ -27,6 +28,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
     CViewClasses::Register<CRPCards>(RUNTIME_CLASS(CRPCards));
     CViewClasses::Register<CRPTransmitters>(RUNTIME_CLASS(CRPTransmitters));
+    CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

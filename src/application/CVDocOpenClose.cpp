@@ -1,5 +1,6 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/DaylightSaving.h"
 #include "application/InstallationEntry.h"
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"
@@ -8,6 +9,7 @@
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
 #include "memory_image/PhoneDirectory.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 
@@ -221,7 +223,12 @@ bool CCVDoc::OpenNetCommands() {
 
 bool CCVDoc::OpenInstallationRecordsets() {
     OpenGlobalRecordsets(BuildPath(PATH_INSTALLATION, QStringLiteral("Database")));
-    return GlobalRecordsetsOpen();
+    if (!GlobalRecordsetsOpen())
+        return false;
+    // The clock's daylight-saving watch starts from this installation's networks as they are now,
+    // so opening another installation is not taken for a change of daylight saving time.
+    UpdateDaylightSavingStates(g_setTKNetworks, theApp.m_abDaylightSaving, CClock::Now().toSecsSinceEpoch());
+    return true;
 }
 
 void CCVDoc::CloseAfterFailedOpen() {

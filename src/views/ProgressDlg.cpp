@@ -16,6 +16,10 @@ QString CProgressDlgBase::CaptionText(int captionId) {
     switch (captionId == 0 ? 107 : captionId) {
     case 107:
         return QStringLiteral("Generating Event log report...");
+    case 61447:
+        return QStringLiteral("Updating Network - may take several minutes...");
+    case 61448:
+        return QStringLiteral("Initializing TK/II");
     default:
         return QString();
     }
@@ -155,7 +159,7 @@ CCancelProgressDlg::CCancelProgressDlg(int captionId) : CProgressDlgBase(Caption
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     m_wndMessage = MakeMessage(this);
-    m_wndProgress = MakeBar(this, m_nLower, m_nUpper);
+    m_wndProgress = MakeBar(this, 0, 100);
     m_wndCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_wndCancel->setObjectName(QStringLiteral("id2"));
     connect(m_wndCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
@@ -174,23 +178,11 @@ CCancelProgressDlg::~CCancelProgressDlg() {
 }
 
 bool CCancelProgressDlg::Create(QWidget* owner) {
-    SetBarRange(m_wndProgress, m_nLower, m_nUpper);
-    m_wndProgress->setValue(m_nLower);
     return CreateOver(owner);
 }
 
 void CCancelProgressDlg::SetMessage(const QString& text) {
     m_wndMessage->setText(text);
-}
-
-void CCancelProgressDlg::SetRange(int lower, int upper) {
-    m_nLower = lower;
-    m_nUpper = upper;
-    SetBarRange(m_wndProgress, lower, upper);
-}
-
-void CCancelProgressDlg::SetPos(int position) {
-    m_wndProgress->setValue(qBound(m_wndProgress->minimum(), position, m_wndProgress->maximum()));
 }
 
 bool CCancelProgressDlg::CheckCancelButton() {

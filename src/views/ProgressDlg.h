@@ -19,7 +19,7 @@ class QPushButton;
 class CProgressDlgBase : public QDialog {
     Q_OBJECT
 public:
-    // Caption by string number; 0 means 107.
+    // Caption by string number (107, 61447, 61448); 0 means 107.
     static QString CaptionText(int captionId);
 
     // The owner window: the window of the one given, or the main window.
@@ -65,7 +65,6 @@ private:
     QLabel* m_wndMessage;
     int m_nLower = 0;
     int m_nUpper = 100;
-    int m_nStep = 1;
 };
 
 class CCancelProgressDlg : public CProgressDlgBase {
@@ -76,8 +75,6 @@ public:
 
     bool Create(QWidget* owner);
     void SetMessage(const QString& text);
-    void SetRange(int lower, int upper);
-    void SetPos(int position);
     // Lets pending events through, then returns whether Cancel was pressed since the last call.
     bool CheckCancelButton();
     // Re-enables the owner and closes the window.
@@ -95,9 +92,6 @@ private:
     void OnCancel() { m_bCancel = true; }
 
     QLabel* m_wndMessage;
-    int m_nLower = 0;
-    int m_nUpper = 100;
-    int m_nStep = 10;
     bool m_bCancel = false;
 };
 

@@ -1,6 +1,7 @@
 #include "application/CVApp.h"
 
 #include "application/CommandLine.h"
+#include "communication/DialingSettings.h"
 #include "communication/NetStates.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -115,6 +116,7 @@ void CCVApp::LoadProgramSettings(CSettingsStore& store) {
 
     s.m_strDefaultControllerPassword =
         store.GetString(kOptions, kDefaultControllerPassword, defaults.m_strDefaultControllerPassword);
+    LoadDialingSettings(store, s.m_dialing);
 }
 
 bool CCVApp::SaveProgramSettings() {
@@ -154,6 +156,7 @@ bool CCVApp::SaveProgramSettings(CSettingsStore& store) {
         }
         store.WriteString(kNodeStates, NetworkValue(net), states);
     }
+    SaveDialingSettings(store, s.m_dialing);
     return store.Sync();
 }
 

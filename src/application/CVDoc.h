@@ -281,6 +281,7 @@ private:
     void ReadInstallationKeys();
     void WriteInstallationKeys();
     void FillSendModel();
+    void FillModelNodeStates(std::array<std::array<bool, 8>, 8>& accessEntry);
     bool PrepareCurrentFile(const QString& fileName, bool testExists);
     // Compacts a file of the database folder that is larger than limit bytes. Its size; -1 when it
     // cannot be opened.

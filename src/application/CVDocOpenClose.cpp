@@ -218,6 +218,7 @@ bool CCVDoc::OpenNetCommands() {
         e.ReportError();
         return false;
     }
+    DocumentQueue(*this).EnsureNodeIndex();
     return true;
 }
 
@@ -246,6 +247,7 @@ void CCVDoc::CloseAfterFailedOpen() {
 
 void CCVDoc::CloseInstallation() {
     ResetProgramTarget();
+    DocumentHost().ClearSendModel();
     LoadSaveGlobalSettings(false, false);
     try {
         if (m_setNetCommands.IsOpen())
@@ -301,6 +303,18 @@ void CCVDoc::WriteInstallationKeys() {
 }
 
 void CCVDoc::FillSendModel() {
+    std::array<std::array<bool, 8>, 8> accessEntry{};
+    FillModelNodeStates(accessEntry);
+    // The send model takes the same nodes in the same states.
+    DocumentHost().ClearSendModel();
+    for (int net = 0; net < MAX_NETWORKS; ++net)
+        for (int node = 0; node < MAX_NODES; ++node)
+            if (const int state = m_anModelNodeState[size_t(net)][size_t(node)]; state != MODEL_NO_NODE)
+                DocumentHost().AddSendModelNode(uint8_t(net + 1), uint8_t(node + 1),
+                                                accessEntry[size_t(net)][size_t(node)], state);
+}
+
+void CCVDoc::FillModelNodeStates(std::array<std::array<bool, 8>, 8>& accessEntry) {
     for (auto& net : m_anModelNodeState)
         net.fill(MODEL_NO_NODE);
     CSetTarviks2& set = g_setTarviks2;
@@ -312,6 +326,7 @@ void CCVDoc::FillSendModel() {
         if (net < 1 || net > MAX_NETWORKS || node < 1 || node > MAX_NODES)
             continue;
         m_anModelNodeState[size_t(net - 1)][size_t(node - 1)] = NODE_STATE_ALIVE;
+        accessEntry[size_t(net - 1)][size_t(node - 1)] = set.m_AccessEntry;
         const bool givenUp = g_ucNetState[net - 1] == 2;
         for (int n = 0; n < MAX_NODES; ++n) {
             int& model = m_anModelNodeState[size_t(net - 1)][size_t(n)];

@@ -26,6 +26,11 @@ public:
     virtual void CommandPriorityAccess() {}
     // Whether a network is active: the send model's answer; by default the networks table's.
     virtual bool IsNetActive(uint8_t net);
+    // The send model forgets every node (another installation, or none).
+    virtual void ClearSendModel() {}
+    // The send model takes a controller of the opened installation with its state (1 alive, 3 not
+    // responding).
+    virtual void AddSendModelNode(uint8_t /*net*/, uint8_t /*node*/, bool /*accessEntry*/, int /*state*/) {}
 };
 
 inline IDocumentHost& DocumentHost() {

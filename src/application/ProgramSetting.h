@@ -1,5 +1,7 @@
 #pragma once
 
+#include "communication/DialingSettings.h"
+
 #include <QString>
 
 // The program's own settings, loaded once at start and saved once at the exit
@@ -35,4 +37,6 @@ public:
     int m_bBackupWarning = 1;
     // Given to new controller images and used to log in when a network's row cannot be read.
     QString m_strDefaultControllerPassword = QStringLiteral("908070");
+    // The modems' devices and the dialling rules (section "Dialing").
+    CDialingSettings m_dialing;
 };

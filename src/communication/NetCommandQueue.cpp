@@ -237,6 +237,43 @@ bool CNetCommandQueue::HasNodeCommand(uint8_t net, uint8_t node) {
     }
 }
 
+bool CNetCommandQueue::NextNodeCommand(uint8_t net, uint8_t node, long& netCommandId) {
+    if (!m_set.IsOpen())
+        return false;
+    try {
+        QSqlQuery query(m_set.File()->Database());
+        m_set.File()->Prepare(
+            query, QLatin1String("SELECT ") + Column("NetCommandID") + QLatin1String(" FROM ") +
+                       QuoteName(kTable) + QLatin1String(" WHERE ") + Column("Net") +
+                       QLatin1String(" = ? AND ") + Column("Node") + QLatin1String(" = ? ORDER BY ") +
+                       Column("NetCommandID") + QLatin1String(" LIMIT 1"));
+        query.addBindValue(int(net));
+        query.addBindValue(int(node));
+        CDatabaseFile::Run(query);
+        if (!query.next())
+            return false;
+        netCommandId = long(query.value(0).toLongLong());
+        return true;
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+}
+
+void CNetCommandQueue::EnsureNodeIndex() {
+    if (!m_set.IsOpen())
+        return;
+    try {
+        m_set.File()->Exec(QLatin1String("CREATE INDEX IF NOT EXISTS ") +
+                           QuoteName(QStringLiteral("NetCommandsByNode")) + QLatin1String(" ON ") +
+                           QuoteName(kTable) + QLatin1String(" (") + Column("Net") + QLatin1String(", ") +
+                           Column("Node") + QLatin1String(", ") + Column("NetCommandID") +
+                           QLatin1String(")"));
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+}
+
 std::vector<uint8_t>
 CNetCommandQueue::Recover(const std::function<bool(const std::vector<uint8_t>& lost)>& beforeDelete) {
     std::set<uint8_t> lost;

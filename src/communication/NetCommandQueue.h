@@ -33,6 +33,14 @@ public:
     bool ClearNetCommands();
     int CountNetCommands(uint8_t net);
     bool HasNodeCommand(uint8_t net, uint8_t node);
+    // The key of the oldest queued command of the node, through the index on (Net, Node,
+    // NetCommandID): each acknowledgement draws the next one, and a first Program of a large
+    // installation queues tens of thousands of rows. False when the node has none.
+    bool NextNodeCommand(uint8_t net, uint8_t node, long& netCommandId);
+    // Where the command file of a key lies (the one name a row's file may have).
+    QString CommandPath(long netCommandId) const { return FilePath(NetCommandFileName(netCommandId)); }
+    // Creates the index that NextNodeCommand draws through, when the table does not have it yet.
+    void EnsureNodeIndex();
     int GetNetCommandCount() const { return m_count; }
 
     // Brings the recordset to every row in key order; false when the table has no rows.

@@ -8,6 +8,8 @@ unsigned char g_ucNodeState[MAX_NETWORKS][MAX_NODES] = {ALIVE_ROW, ALIVE_ROW, AL
                                                         ALIVE_ROW, ALIVE_ROW, ALIVE_ROW, ALIVE_ROW};
 int g_bGlobalDataChanged[MAX_NETWORKS][MAX_NODES] = {};
 int g_bReprogramForced[MAX_NETWORKS][MAX_NODES] = {};
+int g_bLockBeforeProgramming[MAX_NETWORKS][MAX_NODES] = {};
+int g_bNetConnectable[MAX_NETWORKS] = {1, 1, 1, 1, 1, 1, 1, 1};
 
 void ResetNetworkStates() {
     for (int net = 0; net < MAX_NETWORKS; ++net) {

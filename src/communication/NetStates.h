@@ -17,5 +17,10 @@ extern int g_bGlobalDataChanged[MAX_NETWORKS][MAX_NODES];
 // A forced reprogramming was requested after the node reported local programming.
 extern int g_bReprogramForced[MAX_NETWORKS][MAX_NODES];
 
+// Send NODE_LOCK_OUT before this node's programming data (its event-log size changed).
+extern int g_bLockBeforeProgramming[MAX_NETWORKS][MAX_NODES];
+// Per network: 1 may be tried, 0 the last connect failed.
+extern int g_bNetConnectable[MAX_NETWORKS];
+
 // Another installation starts with every network and node in its normal state.
 void ResetNetworkStates();

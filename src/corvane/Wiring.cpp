@@ -1,8 +1,13 @@
 #include "corvane/Wiring.h"
 
+#include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/ProgrammingData.h"
+#include "communication/Communication.h"
+#include "communication/Modem.h"
 #include "communication/WireHost.h"
+#include "engine/Net.h"
 #include "memory_image/ImageHost.h"
 #include "platform/PercentProgress.h"
 #include "views/FrameHelpers.h"
@@ -29,17 +34,20 @@ public:
     }
 };
 
-// Until the send model exists, the document keeps the node states it would hold.
+// The send model of the program and its serial link; the send model draws from the open
+// installation's queue.
+CNet g_sendModel;
+CSerialComm g_serialComm;
+
+// The wire asks the send model about nodes and the document about its queue.
 class CProgramWireHost : public IWireHost {
 public:
-    bool NodeExists(uint8_t net, uint8_t node) override {
-        CCVDoc* doc = GetOpenDoc();
-        return doc && doc->GetModelNodeState(net, node) != CCVDoc::MODEL_NO_NODE;
-    }
+    bool NodeExists(uint8_t net, uint8_t node) override { return g_sendModel.NodeExists(net, node); }
     bool HasNodeCommand(uint8_t net, uint8_t node) override {
         CCVDoc* doc = GetOpenDoc();
         return doc && doc->HasNodeCommand(net, node);
     }
+    void BeforeStoreCommand(uint8_t nodeAddress) override { g_sendModel.BeforeStoreCommand(nodeAddress); }
 };
 
 // The document asks the main window while there is one; without it nothing is asked or shown.
@@ -64,12 +72,33 @@ public:
             frame->UpdateAllViews();
     }
     bool RequireOnline(bool showMessage) override { return GetMainFrame() && ::RequireOnline(showMessage); }
+    void CommandPriorityAccess() override { g_sendModel.CommandPriorityAccess(0); }
+    bool IsNetActive(uint8_t net) override { return g_sendModel.IsNetActive(net); }
+    void ClearSendModel() override { g_sendModel.DeleteAllNodes(); }
+    void AddSendModelNode(uint8_t net, uint8_t node, bool accessEntry, int state) override {
+        if (g_sendModel.AddNode(net, node, accessEntry))
+            g_sendModel.GetNode(net, node)->SetState(uint8_t(state));
+    }
+};
+
+class CProgramFrameHost : public IFrameHost {
+public:
+    void QueueSetTimeAllNets() override { g_sendModel.QueueSetTimeAllNets(); }
+};
+
+// The modem link dials with the program settings' modems and dialling rules.
+class CProgramModemHost : public IModemHost {
+public:
+    const CDialingSettings& DialingSettings() override { return theApp.m_acbProgramSetting.m_dialing; }
+    bool IsUnattendedRun() override { return g_bAutoUpdate || g_bAutoTimeSet; }
+    // The communication form marks the connection failed once it follows the calls.
 };
 
 CProgramImageHost g_imageHost;
 CProgramWireHost g_wireHost;
 CProgramDocumentHost g_documentHost;
-IFrameHost g_frameHost;
+CProgramFrameHost g_frameHost;
+CProgramModemHost g_modemHost;
 
 } // namespace
 
@@ -78,6 +107,19 @@ void WireCorvane() {
     CHostSlot<IWireHost>::Install(&g_wireHost);
     CHostSlot<IDocumentHost>::Install(&g_documentHost);
     CHostSlot<IFrameHost>::Install(&g_frameHost);
+    CHostSlot<IModemHost>::Install(&g_modemHost);
     SetPercentProgressFactory(&OpenPercentProgressDlg);
     RegisterViewClasses();
+    g_pNet = &g_sendModel;
+    g_pSerialComm = &g_serialComm;
+    // Made once the application exists: the modem link runs timers and a notifier on its thread.
+    static CModem modem;
+    g_pModem = &modem;
+    g_sendModel.m_fnQueue = []() -> std::optional<CNetCommandQueue> {
+        CCVDoc* doc = GetOpenDoc();
+        if (!doc)
+            return std::nullopt;
+        return DocumentQueue(*doc);
+    };
+    g_sendModel.m_fnShowNetworkStatus = [] { DocumentHost().ShowNetworkStatus(); };
 }

@@ -1,5 +1,6 @@
 #include "platform/WindowMessage.h"
 
+#include <QByteArray>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -20,6 +21,18 @@ bool PostMessage(QObject* target, unsigned int message, WPARAM wParam, LPARAM lP
     // The target is the call's context: Qt drops the call when the target dies first.
     return QMetaObject::invokeMethod(
         target, [target, message, wParam, lParam] { Deliver(target, message, wParam, lParam); },
+        Qt::QueuedConnection);
+}
+
+bool PostMessageBlock(QObject* target, unsigned int message, WPARAM wParam, const QByteArray& block,
+                      int offset) {
+    if (!target || offset < 0 || offset > block.size())
+        return false;
+    return QMetaObject::invokeMethod(
+        target,
+        [target, message, wParam, block, offset] {
+            Deliver(target, message, wParam, reinterpret_cast<LPARAM>(block.constData() + offset));
+        },
         Qt::QueuedConnection);
 }
 

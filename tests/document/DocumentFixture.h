@@ -18,6 +18,8 @@ struct TestDocumentHost : IDocumentHost {
     std::function<bool(bool, bool)> goOffline;
     std::function<bool(QString&)> askName;
     std::function<void()> showNetworkStatus;
+    std::function<void()> clearSendModel;
+    std::function<void(uint8_t, uint8_t, bool, int)> addSendModelNode;
     bool GoOfflinePrompt(bool ask, bool resetView) override {
         return !goOffline || goOffline(ask, resetView);
     }
@@ -25,6 +27,14 @@ struct TestDocumentHost : IDocumentHost {
     void ShowNetworkStatus() override {
         if (showNetworkStatus)
             showNetworkStatus();
+    }
+    void ClearSendModel() override {
+        if (clearSendModel)
+            clearSendModel();
+    }
+    void AddSendModelNode(uint8_t net, uint8_t node, bool accessEntry, int state) override {
+        if (addSendModelNode)
+            addSendModelNode(net, node, accessEntry, state);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 namespace {
 const QString kSection = QStringLiteral("Installation Settings");
@@ -199,7 +200,15 @@ TEST_F(DocumentTest, GivenUpNetworkMarksItsNodesNotResponding) {
     g_ucNodeState[2][3] = NODE_STATE_NOT_RESPONDING; // C4 was not answering
     int shown = 0;
     m_host.showNetworkStatus = [&] { ++shown; };
+    // The send model is handed the same nodes in the same states, after forgetting the old ones.
+    // The list outlives the test body: closing at the fixture's end clears the model once more.
+    auto sendModel = std::make_shared<QStringList>();
+    m_host.clearSendModel = [sendModel] { *sendModel << QStringLiteral("clear"); };
+    m_host.addSendModelNode = [sendModel](uint8_t net, uint8_t node, bool, int state) {
+        *sendModel << QString::asprintf("%d%d:%d", net, node, state);
+    };
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    EXPECT_EQ(*sendModel, (QStringList{"clear", "11:3", "12:3", "21:1", "34:3"}));
 
     EXPECT_EQ(m_doc.GetModelNodeState(1, 1), NODE_STATE_NOT_RESPONDING);
     EXPECT_EQ(m_doc.GetModelNodeState(1, 2), NODE_STATE_NOT_RESPONDING);

@@ -11,7 +11,8 @@ const char* const kHelp =
     "event N denied|unknown transmitter|card BYTE3 ID | event N denied|unknown code DIGITS | "
     "event priority FLAG | fault drop|corrupt [COUNT] | fault late MS [COUNT] | "
     "fault split|silent on|off | fault clear | baud RATE|off | dump N FILE | "
-    "transcript on|off | quit";
+    "transcript on|off | modem show | modem dial connect|busy|no-carrier|no-answer|no-dialtone|"
+    "error|silent | modem guard MS | modem drop | quit";
 
 bool Number(const QString& text, int low, int high, int& value) {
     bool ok = false;
@@ -105,6 +106,8 @@ QString CSimControl::Execute(const QString& line) {
     }
     if (command == "dump")
         return Dump(args);
+    if (command == "modem")
+        return Modem(args);
     if (command == "transcript" && args.size() == 2) {
         bool on = false;
         if (!OnOff(args[1], on))
@@ -325,4 +328,31 @@ QString CSimControl::Dump(const QStringList& args) {
         file.write(node->Memory()) != node->Memory().size())
         return Error("cannot write " + args[2]);
     return Ok(QString("%1 bytes").arg(node->Memory().size()));
+}
+
+QString CSimControl::Modem(const QStringList& args) {
+    CSimModem* modem = m_link ? m_link->Modem() : nullptr;
+    if (!modem)
+        return Error("no modem (start with --modem)");
+    if (args.size() == 2 && args[1] == "show")
+        return modem->Describe();
+    if (args.size() == 3 && args[1] == "dial") {
+        CSimModem::Outcome outcome;
+        if (!CSimModem::ParseOutcome(args[2], outcome))
+            return Error("modem dial connect|busy|no-carrier|no-answer|no-dialtone|error|silent");
+        modem->SetOutcome(outcome);
+        return Ok();
+    }
+    int ms = 0;
+    if (args.size() == 3 && args[1] == "guard") {
+        if (!Number(args[2], 1, 10000, ms))
+            return Error("modem guard 1-10000");
+        modem->SetGuardMs(ms);
+        return Ok();
+    }
+    if (args.size() == 2 && args[1] == "drop") {
+        m_link->DropLine(m_transcriptSink);
+        return Ok();
+    }
+    return Error("modem show|dial OUTCOME|guard MS|drop");
 }

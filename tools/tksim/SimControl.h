@@ -27,6 +27,7 @@ private:
     QString Fault(const QStringList& args);
     QString Show(uint8_t node);
     QString Dump(const QStringList& args);
+    QString Modem(const QStringList& args);
     CSimNode* NodeArg(const QString& text, QString& error);
 
     CSimNetwork& m_network;

@@ -98,7 +98,56 @@ bool CSimLink::OpenPty() {
         m_error = QString("cannot open %1: %2").arg(m_slavePath, strerror(errno));
         return false;
     }
+    m_ownPty = true;
     return true;
+}
+
+void CSimLink::EnableModem() {
+    m_modem = std::make_unique<CSimModem>();
+}
+
+void CSimLink::DropLine(std::function<void(const QString&)> announce) {
+    std::lock_guard<std::mutex> guard(m_dropLock);
+    m_dropRequested = true;
+    m_announce = std::move(announce);
+}
+
+void CSimLink::WriteRaw(const QByteArray& bytes) {
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    WriteAll(bytes, WithFaults([](SimFaults& f) { return f.baud; }));
+}
+
+void CSimLink::DoDrop() {
+    std::function<void(const QString&)> announce;
+    {
+        std::lock_guard<std::mutex> guard(m_dropLock);
+        if (!m_dropRequested)
+            return;
+        m_dropRequested = false;
+        announce = std::move(m_announce);
+    }
+    QByteArray noCarrier;
+    if (!m_modem || !m_modem->Drop(&noCarrier)) {
+        if (announce)
+            announce("tksim: no call to drop");
+        return;
+    }
+    if (!m_ownPty) {
+        // A device of its own: the result is all the line can carry.
+        if (!noCarrier.isEmpty())
+            WriteRaw(noCarrier);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_writeLock);
+        ::close(m_fd);
+        ::close(m_slaveFd);
+        m_fd = m_slaveFd = -1;
+        if (!OpenPty())
+            m_stop = true;
+    }
+    if (announce)
+        announce(m_stop ? "tksim: " + m_error : "tksim: listening on " + m_slavePath);
 }
 
 bool CSimLink::OpenDevice(const QString& path) {
@@ -148,6 +197,13 @@ void CSimLink::WriteAll(const QByteArray& bytes, int baud) {
 }
 
 void CSimLink::Send(const QByteArray& frame) {
+    if (m_modem && !m_modem->Online()) {
+        // No call: nothing reaches the line.
+        std::lock_guard<std::mutex> guard(m_transcriptLock);
+        if (m_transcript)
+            m_transcript("-> " + Hex(frame) + "  (no call)");
+        return;
+    }
     QString note;
     std::vector<SimWrite> writes;
     int baud = 0;
@@ -171,8 +227,16 @@ void CSimLink::Send(const QByteArray& frame) {
 void CSimLink::Run() {
     char buffer[4096];
     while (!m_stop) {
+        DoDrop();
+        if (m_stop)
+            break;
+        if (m_modem) {
+            const QByteArray ok = m_modem->Tick(CSimModem::Clock::now());
+            if (!ok.isEmpty())
+                WriteRaw(ok);
+        }
         pollfd pfd{m_fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, 50);
+        const int ready = ::poll(&pfd, 1, m_modem ? 10 : 50);
         if (ready <= 0)
             continue;
         if (!(pfd.revents & POLLIN)) {
@@ -185,9 +249,17 @@ void CSimLink::Run() {
             SleepUs(50000);
             continue;
         }
-        const QByteArray bytes(buffer, int(n));
+        QByteArray bytes(buffer, int(n));
         // Paced, the bytes took their time to arrive before the node can answer.
         SleepUs(WireTimeUs(WithFaults([](SimFaults& f) { return f.baud; }), bytes.size()));
+        if (m_modem) {
+            const CSimModem::Output out = m_modem->Receive(bytes, CSimModem::Clock::now());
+            if (!out.reply.isEmpty())
+                WriteRaw(out.reply);
+            bytes = out.data;
+            if (bytes.isEmpty())
+                continue;
+        }
         const QList<SimExchange> exchanges = m_network.Receive(bytes);
         for (const SimExchange& exchange : exchanges) {
             {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "SimModem.h"
 #include "SimNetwork.h"
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,9 +64,19 @@ public:
     // Every frame in and out, in hex, while a transcript is wanted.
     void SetTranscript(std::function<void(const QString&)> transcript);
 
+    // Puts an AT modem in front of the network (before Start); nullptr without one.
+    void EnableModem();
+    CSimModem* Modem() { return m_modem.get(); }
+    // The far end drops the call: NO CARRIER, and on the simulator's own pseudo-terminal the
+    // terminal is closed, as a carrier lost is seen on one (the program's reads end), and a new one
+    // is made; announce gets the new path. Runs on the line's thread within a poll interval.
+    void DropLine(std::function<void(const QString&)> announce);
+
 private:
     void Run();
     void WriteAll(const QByteArray& bytes, int baud);
+    void WriteRaw(const QByteArray& bytes);
+    void DoDrop();
 
     CSimNetwork& m_network;
     int m_fd = -1;
@@ -78,4 +90,9 @@ private:
     SimFaults m_faults;
     std::mutex m_transcriptLock;
     std::function<void(const QString&)> m_transcript;
+    std::unique_ptr<CSimModem> m_modem;
+    bool m_ownPty = false;
+    std::mutex m_dropLock;
+    bool m_dropRequested = false;
+    std::function<void(const QString&)> m_announce;
 };

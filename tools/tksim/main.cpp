@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
         {"log-per-reply", "Event-log records per reply at most (default 20).", "n", "20"},
         {"baud", "Pace the line at this baud rate, 8N1.", "rate", "0"},
         {"transcript", "Print every frame in hex."},
+        {"modem", "Answer as an AT modem: frames pass only while a call is up."},
     });
     parser.process(app);
 
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
         Say("tksim: " + link.ErrorText());
         return 1;
     }
+    if (parser.isSet("modem"))
+        link.EnableModem();
     CSimControl control(network, &link);
     control.SetTranscriptSink(Say);
     const int baud = parser.value("baud").toInt();

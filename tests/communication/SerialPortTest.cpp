@@ -1,0 +1,156 @@
+// The serial port layer on a pseudo-terminal: line settings, exclusive open, reads that a stop or a
+// quiet line ends, and a device that goes away.
+#include "communication/SerialPort.h"
+#include "support/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_pty.IsOpen()); }
+    PtyPair m_pty;
+};
+} // namespace
+
+TEST_F(SerialPortTest, OpensAs9600EightNoneOneRaw) {
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(m_pty.SlavePath())) << port.Error();
+    ASSERT_TRUE(port.Configure()) << port.Error();
+    termios tio{};
+    ASSERT_EQ(tcgetattr(port.Fd(), &tio), 0);
+    EXPECT_EQ(cfgetispeed(&tio), speed_t(B9600));
+    EXPECT_EQ(cfgetospeed(&tio), speed_t(B9600));
+    EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(tio.c_iflag & (IXON | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+
+    // Bytes that a cooked line would change pass unchanged both ways.
+    const QByteArray bytes("\xA5\x5A\x00\x04\x11\x0D\x0A\x03\x11\x13", 10);
+    ASSERT_EQ(port.Write(bytes.constData(), int(bytes.size()), -1), CSerialPort::Result::Ok);
+    EXPECT_EQ(ReadAvailable(m_pty.MasterFd(), 2000), bytes);
+    ASSERT_TRUE(WriteAll(m_pty.MasterFd(), bytes));
+    char buffer[CSerialPort::RECEIVE_BUFFER_SIZE];
+    int got = 0;
+    ASSERT_EQ(port.Read(buffer, sizeof buffer, got, -1, 2000), CSerialPort::Result::Ok);
+    EXPECT_EQ(QByteArray(buffer, got), bytes);
+}
+
+TEST_F(SerialPortTest, OpenErrorsGiveTheOperatorsTexts) {
+    CSerialPort holder;
+    ASSERT_TRUE(holder.Open(m_pty.SlavePath()));
+    CSerialPort second;
+    EXPECT_FALSE(second.Open(m_pty.SlavePath()));
+    EXPECT_EQ(PortErrorText(second.Error()), QStringLiteral("Access is denied."));
+    EXPECT_FALSE(second.IsOpen());
+
+    CSerialPort missing;
+    EXPECT_FALSE(missing.Open(QStringLiteral("/dev/corvane-no-such-port")));
+    EXPECT_EQ(PortErrorText(missing.Error()), QStringLiteral("The system cannot find the file specified."));
+
+    // Closing gives the line back: the next connection opens it again.
+    holder.Close();
+    EXPECT_TRUE(second.Open(m_pty.SlavePath())) << second.Error();
+}
+
+TEST_F(SerialPortTest, PortHeldByAnotherProcessIsAccessDenied) {
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const QByteArray path = m_pty.SlavePath().toLocal8Bit();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another program that holds the port the usual way: exclusive and locked.
+        const int fd = open(path.constData(), O_RDWR | O_NOCTTY);
+        const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0 ? 1 : 0;
+        [[maybe_unused]] ssize_t n = write(ready[1], &ok, 1);
+        char c;
+        n = read(release[0], &c, 1);
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 1);
+
+    CSerialPort port;
+    EXPECT_FALSE(port.Open(m_pty.SlavePath()));
+    EXPECT_EQ(PortErrorText(port.Error()), QStringLiteral("Access is denied."));
+
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
+}
+
+TEST_F(SerialPortTest, ReadEndsOnQuietLineAndOnStop) {
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(m_pty.SlavePath()));
+    ASSERT_TRUE(port.Configure());
+    char buffer[64];
+    int got = -1;
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, got, -1, 50), CSerialPort::Result::Timeout);
+    EXPECT_EQ(got, 0);
+
+    CStopEvent stop;
+    ASSERT_TRUE(stop.IsValid());
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.Set();
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, got, stop.Fd(), -1), CSerialPort::Result::Stopped);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    setter.join();
+    EXPECT_TRUE(stop.IsSet());
+    stop.Reset();
+    EXPECT_FALSE(stop.IsSet());
+}
+
+TEST(SerialPortGone, DeviceThatGoesAwayFailsTheRead) {
+    auto pty = std::make_unique<PtyPair>();
+    ASSERT_TRUE(pty->IsOpen());
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(pty->SlavePath()));
+    ASSERT_TRUE(port.Configure());
+    pty.reset(); // the other end closes, as a pulled adapter does
+    char buffer[64];
+    int got = 0;
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, got, -1, 2000), CSerialPort::Result::Failed);
+    EXPECT_EQ(PortErrorText(port.Error()),
+              QStringLiteral(" A device attached to the system is not functioning."));
+    EXPECT_EQ(port.Write("x", 1, -1), CSerialPort::Result::Failed);
+}
+
+TEST(SerialPortErrors, ErrnoMapsOntoTheFourTexts) {
+    const struct {
+        int error;
+        const char* text;
+    } cases[] = {
+        {0, "The operation completed successfully."},
+        {ENOENT, "The system cannot find the file specified."},
+        {ENODEV, "The system cannot find the file specified."},
+        {EACCES, "Access is denied."},
+        {EBUSY, "Access is denied."},
+        {EIO, " A device attached to the system is not functioning."},
+        {EINVAL, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortErrorText(c.error), QString::fromLatin1(c.text)) << c.error;
+}

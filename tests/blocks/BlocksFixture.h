@@ -8,6 +8,7 @@
 #include "memory_image/TKPageFile.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -41,6 +42,10 @@ protected:
         DocumentTest::TearDown();
     }
 
+    static QByteArray ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     static QString ImageName(int node) { return QString::asprintf("Tarvik1%d.dat", node); }
     QString ImagePath(int node) const { return m_doc.BuildPath(PATH_TARVIKS, ImageName(node)); }
 

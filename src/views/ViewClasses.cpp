@@ -3,7 +3,9 @@
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
 #include "views/MenuMedias.h"
+#include "views/MenuReports.h"
 #include "views/RPBlankPane.h"
+#include "views/RPListView.h"
 #include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
 #include "views/RPReportEditView.h"
@@ -29,6 +31,8 @@ void RegisterViewClasses() {
     CViewClasses::Register<CRPCards>(RUNTIME_CLASS(CRPCards));
     CViewClasses::Register<CRPTransmitters>(RUNTIME_CLASS(CRPTransmitters));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
+    CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
+    CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

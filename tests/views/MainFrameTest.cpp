@@ -186,7 +186,7 @@ TEST_F(MainFrameTest, ViewCommandWithAViewNotYetAvailableChangesNothing) {
     QWidget* right = GetPaneWnd(0, 1);
     m_frame->SetPaneTitle(15);
     for (int id : {ID_VIEW_NETWORK, ID_VIEW_MONITOR, ID_VIEW_CARDHOLDER_SETS, ID_VIEW_EVENT_LOG,
-                   ID_VIEW_GLOBAL_SETTINGS, ID_VIEW_REPORTS})
+                   ID_VIEW_GLOBAL_SETTINGS})
         m_frame->OnCommand(id);
     EXPECT_EQ(GetPaneWnd(0, 0), left);
     EXPECT_EQ(GetPaneWnd(0, 1), right);
@@ -488,4 +488,15 @@ TEST_F(MainFrameTest, ProgressOfLongWorkShowsOverTheMainWindow) {
     progress.reset();
     EXPECT_EQ(shownWindow(), nullptr);
     EXPECT_TRUE(m_frame->isEnabled());
+}
+
+TEST_F(MainFrameTest, ANewRightPaneTakesTheGrowthOfTheWindow) {
+    AddStandIns({QStringLiteral("TestView")});
+    m_frame->resize(900, 600);
+    m_frame->SetRightPane(1, QStringLiteral("TestView"));
+    QApplication::processEvents();
+    const int leftBefore = GetPaneWnd(0, 0)->width();
+    m_frame->resize(1400, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(GetPaneWnd(0, 0)->width(), leftBefore);
 }

@@ -6,6 +6,7 @@
 #include "views/MenuReports.h"
 #include "views/RPBlankPane.h"
 #include "views/RPListView.h"
+#include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
 #include "views/RPReportEditView.h"
 
@@ -27,6 +28,8 @@ void RegisterViewClasses() {
     CViewClasses::Register<CRPNavigationHelp>(RUNTIME_CLASS(CRPNavigationHelp));
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
+    CViewClasses::Register<CRPCards>(RUNTIME_CLASS(CRPCards));
+    CViewClasses::Register<CRPTransmitters>(RUNTIME_CLASS(CRPTransmitters));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
     CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
     CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));

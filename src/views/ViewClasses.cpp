@@ -3,9 +3,12 @@
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
 #include "views/MenuMedias.h"
+#include "views/MenuUsers.h"
 #include "views/RPBlankPane.h"
 #include "views/RPNavigationHelp.h"
 #include "views/RPReportEditView.h"
+#include "views/RPUser.h"
+#include "views/RPUserGroups.h"
 
 #include <QHash>
 #include <QWidget>
@@ -26,6 +29,9 @@ void RegisterViewClasses() {
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
+    CViewClasses::Register<CMenuUsers>(RUNTIME_CLASS(CMenuUsers));
+    CViewClasses::Register<CRPUser>(RUNTIME_CLASS(CRPUser));
+    CViewClasses::Register<CRPUserGroups>(RUNTIME_CLASS(CRPUserGroups));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

@@ -70,6 +70,7 @@ protected:
         delete m_frame;
         for (const QString& name : kStandIns)
             CViewClasses::Unregister(name);
+        RegisterViewClasses(); // the program's own views again
         theApp.m_operator = COperator();
         g_bBuildingImages = 0;
         g_bReportMemoryErrors = false;

@@ -320,10 +320,17 @@ void CMenuUsers::FillTree() {
         std::vector<SetRow> rows;
         for (; !sets.IsEOF(); sets.MoveNext())
             rows.push_back({sets.m_UserGroupeID, sets.m_UserGroupeName});
-        for (const SetRow& row : rows) {
-            QTreeWidgetItem* item = InsertSetItem(row.id, row.name);
-            FillSetCardholders(row.id, item);
+        CSetUsers2& users = g_setUsers2;
+        try {
+            for (const SetRow& row : rows)
+                ReadSetCardholders(row.id, InsertSetItem(row.id, row.name));
+        } catch (...) {
+            users.m_strFilter.Clear();
+            users.Requery();
+            throw;
         }
+        users.m_strFilter.Clear();
+        users.Requery();
     });
 }
 
@@ -334,8 +341,21 @@ QTreeWidgetItem* CMenuUsers::InsertSetItem(int userGroupeID, const QString& name
 }
 
 void CMenuUsers::FillSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) {
+    CSetUsers2& users = g_setUsers2;
+    try {
+        ReadSetCardholders(userGroupeID, setItem);
+    } catch (...) {
+        users.m_strFilter.Clear();
+        users.Requery();
+        throw;
+    }
+    users.m_strFilter.Clear();
+    users.Requery();
+}
+
+void CMenuUsers::ReadSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) {
     // One ordered query per set instead of a search of the whole table per set. The sort stays on
-    // the recordset, the filter does not.
+    // the recordset; the caller clears the filter.
     CSetUsers2& users = g_setUsers2;
     users.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
     users.m_strFilter = Crit("UserGroupeID") == userGroupeID;
@@ -346,12 +366,8 @@ void CMenuUsers::FillSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) 
             items.append(MakeItem(users.GetFullName(), CardholderImage(users), users.m_UserID));
     } catch (...) {
         qDeleteAll(items);
-        users.m_strFilter.Clear();
-        users.Requery();
         throw;
     }
-    users.m_strFilter.Clear();
-    users.Requery();
     std::stable_sort(items.begin(), items.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
         return TextLess(a->text(0), b->text(0));
     });

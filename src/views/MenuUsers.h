@@ -59,6 +59,8 @@ public:
     bool m_bSecoundPaneIsUser = false;
 
 private:
+    // Adds the set's cardholders, read with the recordset filtered on the set.
+    void ReadSetCardholders(int userGroupeID, QTreeWidgetItem* setItem);
     // Inserts a cardholder item for the current row of the cardholder table under the set item.
     QTreeWidgetItem* InsertCardholderItem(QTreeWidgetItem* setItem);
     QTreeWidgetItem* InsertSetItem(int userGroupeID, const QString& name);

@@ -21,6 +21,15 @@ public:
     COperator m_operator;
 
     COperator& GetOperator() { return m_operator; }
+    // The log-in's choice: the account of the slot, or none (-1). False when the slot cannot be read;
+    // the operator then stays as it was.
+    bool SelectOperator(int slot) {
+        COperator chosen = m_operator;
+        if (!chosen.Select(slot))
+            return false;
+        m_operator = chosen;
+        return true;
+    }
     int GetBackupWarning() const { return m_acbProgramSetting.m_bBackupWarning; }
     void SetBackupWarning(int value) { m_acbProgramSetting.m_bBackupWarning = value; }
 
@@ -40,6 +49,8 @@ public:
     // Daylight saving time in force at each network's local time (networks 1 to 8), filled at the end
     // of start-up; the clock's watch compares against it.
     unsigned char m_abDaylightSaving[8] = {};
+    // A scheduled start asked this one to close while its start-up was still running.
+    bool m_bCloseRequested = false;
     CMainFrame* m_pMainWnd = nullptr;
     CCVDoc* m_pDocument = nullptr;
     CSingleInstance* m_pInstance = nullptr;

@@ -134,6 +134,9 @@ public:
     // Compacts in place the database file that name, relative to the installation folder, names.
     // Throws CDatabaseException.
     void CompactDatabase(const QString& name);
+    // Compacts a file of the database folder that is larger than limit bytes. Its size; -1 when it
+    // cannot be opened. Throws CDatabaseException.
+    qint64 CompactIfAbove(const QString& fileName, qint64 limit);
     bool PrepareCardholderDatabase();
     bool PrepareControllerDatabase();
     bool PrepareDirectoryDatabase();
@@ -265,7 +268,7 @@ public:
     bool m_bReportOpenErrors = false;
     bool m_bDataToProgram = false;
     uint8_t m_ucReportType = 0;
-    std::array<QString, 16> m_astrValidationGroupName;
+    std::array<QString, TK_VALIDATION_GROUP_COUNT> m_astrValidationGroupName;
     bool m_bOpenFailed = false;
     CSetTarviks m_setTarviks;
 
@@ -282,15 +285,12 @@ private:
     void WriteInstallationKeys();
     void FillSendModel();
     void FillModelNodeStates(std::array<std::array<bool, 8>, 8>& accessEntry);
-    bool PrepareCurrentFile(const QString& fileName, bool testExists);
-    // Compacts a file of the database folder that is larger than limit bytes. Its size; -1 when it
-    // cannot be opened.
-    qint64 CompactIfAbove(const QString& fileName, qint64 limit);
+    struct SWorkingDatabase;
+    bool PrepareWorkingDatabase(const SWorkingDatabase& database);
+    bool PrepareCurrentFile(const QString& fileName);
     bool FinishUpgrade(const QString& fileName, const QString& work);
     bool CopyTemplateFile(const QString& relative, const QString& target, bool cardholders);
     void ReportDatabaseOpenError(const char* text, const class CDatabaseException& e);
-    // Opens set on folder; a database error is reported with text.
-    void OpenReportingError(CRecordset& set, const QString& folder, const char* text);
     bool FindCurrentController();
     bool ReadControllerSubsets(std::array<bool, 4>& subsets);
     uint8_t* GroupRow(int group);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <vector>
 
 namespace {
 constexpr qint64 kCompactAbove = 1024000;
@@ -87,15 +88,6 @@ void CCVDoc::ReportDatabaseOpenError(const char* text, const CDatabaseException&
     e.ReportError();
 }
 
-void CCVDoc::OpenReportingError(CRecordset& set, const QString& folder, const char* text) {
-    set.m_strFolder = folder;
-    try {
-        set.Open();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError(text, e);
-    }
-}
-
 qint64 CCVDoc::CompactIfAbove(const QString& fileName, qint64 limit) {
     const qint64 size = ReadableSize(CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, fileName)));
     if (size > limit)
@@ -103,13 +95,14 @@ qint64 CCVDoc::CompactIfAbove(const QString& fileName, qint64 limit) {
     return size;
 }
 
-// Steps 1-3 shared by the three current files: true when the file is ready. Otherwise the file is
-// made from the template, unless it exists and cannot be opened (then g_bFatalOpenError is set).
-bool CCVDoc::PrepareCurrentFile(const QString& fileName, bool testExists) {
+// Steps 1-3 of preparing a current file: true when the file is ready. Otherwise the file is made
+// from the template, unless it exists and cannot be opened (then g_bFatalOpenError is set).
+bool CCVDoc::PrepareCurrentFile(const QString& fileName) {
     const QString path = CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, fileName));
     if (CompactIfAbove(fileName, kCompactAbove) >= 0)
         return true;
-    if (testExists && QFileInfo::exists(path)) {
+    // Another program holds it: making it afresh from the template would lose its rows.
+    if (QFileInfo::exists(path)) {
         MessageBoxCaption(QString::asprintf("Unable to open\n\n%s\n\nIs Corvane already running?",
                                             qUtf8Printable(Path8(path))),
                           QStringLiteral("Corvane Error"), MB_ICONEXCLAMATION);
@@ -134,6 +127,34 @@ bool CCVDoc::FinishUpgrade(const QString& fileName, const QString& work) {
     return true;
 }
 
+// What sets one working database apart from the others: its current file, and the tables an
+// upgrade from the older file opens and copies, in order.
+struct CCVDoc::SWorkingDatabase {
+    // A table the upgrade opens, from the database folder or from the work folder the current
+    // file is built in. An error opening it shows error and, when stops, ends the upgrade.
+    struct STable {
+        CRecordset* set;
+        bool inWork;
+        const char* error;
+        bool stops;
+        // Tested for reading before the table is opened: "Unable to open %s" ends the upgrade.
+        const char* mustRead = nullptr;
+    };
+    // Tables opened, then their rows copied; a database error thrown out of the copy shows thrown.
+    struct SCopy {
+        std::vector<STable> tables;
+        bool (CCVDoc::*copy)();
+        const char* thrown;
+    };
+
+    QString fileName;
+    CRecordset* currentSet;
+    bool (CCVDoc::*copyTemplate)();
+    // A table of the older file that a ready current file leaves closed and without a folder.
+    CRecordset* releaseWhenReady;
+    std::vector<SCopy> copies;
+};
+
 namespace {
 // The folder a current file is built in during an upgrade. It lies inside the database folder, so
 // the finished file is renamed into place; an interrupted upgrade leaves no current file behind
@@ -154,110 +175,112 @@ private:
 };
 } // namespace
 
-bool CCVDoc::PrepareCardholderDatabase() {
+// True when the current file is ready, either as it was or made from the template and filled from
+// the older file. False when the installation cannot be opened.
+bool CCVDoc::PrepareWorkingDatabase(const SWorkingDatabase& database) {
     const QString folder = DatabaseFolder(*this);
     // Work folders of upgrades that a crash interrupted: their files were never put in place.
     const QStringList stale = QDir(folder).entryList({QStringLiteral(".upgrade-*")},
                                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : stale)
         QDir(QDir(folder).filePath(name)).removeRecursively();
-    g_setUsers2.m_strFolder = folder;
-    if (PrepareCurrentFile(QStringLiteral("Users2.mdb"), true)) {
-        if (m_setUsers.IsOpen())
-            m_setUsers.Close();
-        m_setUsers.m_strFolder.clear();
+    database.currentSet->m_strFolder = folder;
+    if (PrepareCurrentFile(database.fileName)) {
+        if (CRecordset* older = database.releaseWhenReady) {
+            if (older->IsOpen())
+                older->Close();
+            older->m_strFolder.clear();
+        }
         return true;
     }
     if (g_bFatalOpenError)
         return false;
 
     CUpgradeFolder work(m_strUpgradeFolder, folder);
-    if (!work.IsValid() || !CopyCardholderTemplate())
+    if (!work.IsValid() || !(this->*database.copyTemplate)())
         return false;
-    OpenReportingError(g_setUsers2, work.Path(), "DATABASE ERROR: Unable to open the Users2.mdb file.");
-    const QString older = CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QStringLiteral("Users.mdb")));
-    if (ReadableSize(older) < 0) {
-        if (g_setUsers2.IsOpen())
-            g_setUsers2.Close();
-        g_setUsers2.m_strFolder = folder;
-        AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(Path8(older))),
-                      MB_ICONEXCLAMATION);
-        return false;
-    }
-    bool done = false;
-    try {
-        m_setUsers.m_strFolder = folder;
-        m_setUsers.Open();
-        if (UpgradeCardholders()) {
-            g_setUserGroups.m_strFolder = folder;
-            g_setUserGroups.Open();
-            g_setUserGroups2.m_strFolder = work.Path();
-            g_setUserGroups2.Open();
-            done = UpgradeCardholderSets();
+    // Every table is closed and goes back to the database folder, whichever way the upgrade ends.
+    const auto finish = [&](bool done) {
+        for (const SWorkingDatabase::SCopy& copy : database.copies)
+            for (const SWorkingDatabase::STable& table : copy.tables) {
+                if (table.set->IsOpen())
+                    table.set->Close();
+                table.set->m_strFolder = folder;
+            }
+        return done && FinishUpgrade(database.fileName, work.Path());
+    };
+    for (const SWorkingDatabase::SCopy& copy : database.copies) {
+        for (const SWorkingDatabase::STable& table : copy.tables) {
+            if (table.mustRead) {
+                const QString path =
+                    CDatabaseFile::ResolveCase(BuildPath(PATH_DATABASE, QString::fromLatin1(table.mustRead)));
+                if (ReadableSize(path) < 0) {
+                    finish(false);
+                    AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(Path8(path))),
+                                  MB_ICONEXCLAMATION);
+                    return false;
+                }
+            }
+            table.set->m_strFolder = table.inWork ? work.Path() : folder;
+            try {
+                table.set->Open();
+            } catch (const CDatabaseException& e) {
+                ReportDatabaseOpenError(table.error, e);
+                if (table.stops)
+                    return finish(false);
+            }
         }
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the Users.mdb file.", e);
+        bool done = false;
+        try {
+            done = (this->*copy.copy)();
+        } catch (const CDatabaseException& e) {
+            ReportDatabaseOpenError(copy.thrown, e);
+        }
+        if (!done)
+            return finish(false);
     }
-    CloseIfOpen({&m_setUsers, &g_setUsers2, &g_setUserGroups, &g_setUserGroups2});
-    g_setUsers2.m_strFolder = folder;
-    g_setUserGroups2.m_strFolder = folder;
-    return done && FinishUpgrade(QStringLiteral("Users2.mdb"), work.Path());
+    return finish(true);
+}
+
+bool CCVDoc::PrepareCardholderDatabase() {
+    const char* olderError = "DATABASE ERROR: Unable to open the Users.mdb file.";
+    return PrepareWorkingDatabase(
+        {QStringLiteral("Users2.mdb"),
+         &g_setUsers2,
+         &CCVDoc::CopyCardholderTemplate,
+         &m_setUsers,
+         {{{{&g_setUsers2, true, "DATABASE ERROR: Unable to open the Users2.mdb file.", false},
+            {&m_setUsers, false, olderError, true, "Users.mdb"}},
+           &CCVDoc::UpgradeCardholders,
+           olderError},
+          {{{&g_setUserGroups, false, olderError, true}, {&g_setUserGroups2, true, olderError, true}},
+           &CCVDoc::UpgradeCardholderSets,
+           olderError}}});
 }
 
 bool CCVDoc::PrepareControllerDatabase() {
-    const QString folder = DatabaseFolder(*this);
-    g_setTarviks2.m_strFolder = folder;
-    if (PrepareCurrentFile(QStringLiteral("Tarviks2.mdb"), true))
-        return true;
-    if (g_bFatalOpenError)
-        return false;
-
-    CUpgradeFolder work(m_strUpgradeFolder, folder);
-    if (!work.IsValid() || !CopyControllerTemplate())
-        return false;
-    bool done = false;
-    const char* failure = "DATABASE ERROR: Unable to open the Tarviks.mdb file.";
-    try {
-        m_setTarviks.m_strFolder = folder;
-        m_setTarviks.Open();
-        failure = "DATABASE ERROR: Unable to open the Tarviks2.mdb file.";
-        g_setTarviks2.m_strFolder = work.Path();
-        g_setTarviks2.Open();
-        done = UpgradeControllers();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError(failure, e);
-    }
-    CloseIfOpen({&m_setTarviks, &g_setTarviks2});
-    g_setTarviks2.m_strFolder = folder;
-    return done && FinishUpgrade(QStringLiteral("Tarviks2.mdb"), work.Path());
+    return PrepareWorkingDatabase(
+        {QStringLiteral("Tarviks2.mdb"),
+         &g_setTarviks2,
+         &CCVDoc::CopyControllerTemplate,
+         nullptr,
+         {{{{&m_setTarviks, false, "DATABASE ERROR: Unable to open the Tarviks.mdb file.", true},
+            {&g_setTarviks2, true, "DATABASE ERROR: Unable to open the Tarviks2.mdb file.", true}},
+           &CCVDoc::UpgradeControllers,
+           "DATABASE ERROR: Unable to open the Tarviks2.mdb file."}}});
 }
 
 bool CCVDoc::PrepareDirectoryDatabase() {
-    const QString folder = DatabaseFolder(*this);
-    g_setPhoneEntries2.m_strFolder = folder;
-    // An existing directory that cannot be opened is reported like the other two files: copying the
-    // template over it would lose the telephone directory.
-    if (PrepareCurrentFile(QStringLiteral("EntryNumbers2.mdb"), true))
-        return true;
-    if (g_bFatalOpenError)
-        return false;
-
-    CUpgradeFolder work(m_strUpgradeFolder, folder);
-    if (!work.IsValid() || !CopyDirectoryTemplate())
-        return false;
-    OpenReportingError(g_setPhoneEntries, folder,
-                       "DATABASE ERROR: Unable to open the EntryNumbers.mdb file.");
-    OpenReportingError(g_setPhoneEntries2, work.Path(),
-                       "DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.");
-    bool done = false;
-    try {
-        done = UpgradeDirectory();
-    } catch (const CDatabaseException& e) {
-        ReportDatabaseOpenError("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.", e);
-    }
-    CloseIfOpen({&g_setPhoneEntries, &g_setPhoneEntries2});
-    g_setPhoneEntries2.m_strFolder = folder;
-    return done && FinishUpgrade(QStringLiteral("EntryNumbers2.mdb"), work.Path());
+    const char* currentError = "DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.";
+    return PrepareWorkingDatabase(
+        {QStringLiteral("EntryNumbers2.mdb"),
+         &g_setPhoneEntries2,
+         &CCVDoc::CopyDirectoryTemplate,
+         nullptr,
+         {{{{&g_setPhoneEntries, false, "DATABASE ERROR: Unable to open the EntryNumbers.mdb file.", false},
+            {&g_setPhoneEntries2, true, currentError, false}},
+           &CCVDoc::UpgradeDirectory,
+           currentError}}});
 }
 
 bool CCVDoc::CopyTemplateFile(const QString& relative, const QString& target, bool cardholders) {

@@ -2,6 +2,7 @@
 
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
+#include "memory_image/TKConstants.h"
 #include "platform/Codec1252.h"
 #include "platform/MessageBox.h"
 
@@ -11,11 +12,6 @@
 #include <new>
 
 namespace {
-constexpr int kGroups = 16;
-constexpr int kZones = 16;
-constexpr int kEntriesPerDirectoryPage = 21;
-constexpr int kBrightfobSlots = 8;
-constexpr int kHolidays = 24;
 
 // The communication form follows the flag through the document's signal.
 void DocMarkDataChanged(CCVDoc& doc) {
@@ -38,25 +34,25 @@ void ForEachGroupRow(CSetValidationGroup& set, Visit visit) {
     if (set.IsBOF() && set.IsEOF())
         return;
     int n = 0;
-    for (set.MoveFirst(); !set.IsEOF() && n < kGroups; set.MoveNext(), ++n)
+    for (set.MoveFirst(); !set.IsEOF() && n < TK_VALIDATION_GROUP_COUNT; set.MoveNext(), ++n)
         visit(n);
 }
 } // namespace
 
 uint8_t* CCVDoc::GroupRow(int group) {
-    if (group < 0 || group >= kGroups)
+    if (group < 0 || group >= TK_VALIDATION_GROUP_COUNT)
         return nullptr;
     return &m_globalSettings.m_header[size_t(TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * group)];
 }
 
 uint8_t* CCVDoc::ZoneRow(int zone) {
-    if (zone < 0 || zone >= kZones)
+    if (zone < 0 || zone >= TK_TIME_ZONE_COUNT)
         return nullptr;
     return &m_globalSettings.m_header[size_t(TK_OFS_TIME_ZONES + TK_TIME_ZONE_SIZE * zone)];
 }
 
 QString CCVDoc::GetSetValidationGroupName(int group, bool bGet, const QString& name) {
-    if (group < 0 || group >= kGroups)
+    if (group < 0 || group >= TK_VALIDATION_GROUP_COUNT)
         return QString();
     if (!bGet)
         m_astrValidationGroupName[size_t(group)] = name;
@@ -139,7 +135,7 @@ void CCVDoc::GetSetButtonSchedule(int channel, int* value, int group, bool bGet)
 }
 
 int CCVDoc::GetSetBrightfobTransmitter(int* id, int* facility, QString* name, int slot, bool bGet) {
-    if (slot < 0 || slot >= kBrightfobSlots)
+    if (slot < 0 || slot >= TK_BRIGHTFOB_COUNT)
         return 0;
     uint8_t record[TK_TRANSMITTER_SIZE] = {};
     if (!bGet) {
@@ -167,7 +163,7 @@ int CCVDoc::GetSetBrightfobTransmitter(int* id, int* facility, QString* name, in
 }
 
 int CCVDoc::GetSetHoliday(int* day, int* month, int entry, bool bGet) {
-    if (entry < 0 || entry >= kHolidays)
+    if (entry < 0 || entry >= TK_HOLIDAY_COUNT)
         return 0;
     uint8_t record[2] = {};
     if (bGet) {
@@ -183,7 +179,7 @@ int CCVDoc::GetSetHoliday(int* day, int* month, int entry, bool bGet) {
 }
 
 int CCVDoc::GetSetExpiringHoliday(int* day, int* month, int* year, int entry, bool bGet) {
-    if (entry < 0 || entry >= kHolidays)
+    if (entry < 0 || entry >= TK_HOLIDAY_COUNT)
         return 0;
     uint8_t record[3] = {};
     if (bGet) {
@@ -308,10 +304,10 @@ int CCVDoc::SetDirectorySize(int n) {
                 set.Delete();
                 set.Requery();
             }
-            AddUsedPages(-(excess / kEntriesPerDirectoryPage));
+            AddUsedPages(-(excess / TK_DIRECTORY_ENTRIES_PER_PAGE));
         } else if (rows < n) {
             const int missing = n - rows;
-            AddUsedPages(missing / kEntriesPerDirectoryPage);
+            AddUsedPages(missing / TK_DIRECTORY_ENTRIES_PER_PAGE);
             for (int i = 0; i < missing; ++i) {
                 set.AddNew();
                 set.m_DirectoryCode = rows + i;

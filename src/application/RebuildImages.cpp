@@ -193,19 +193,14 @@ void ReportMedia(const char* what, const Media& media) {
 }
 
 // Empties the scratch directory table, compacting its file first when it has grown.
-void PrepareScratchTable(const QString& databaseFolder) {
+void PrepareScratchTable(CCVDoc& doc, const QString& databaseFolder) {
     if (g_setTempPhoneEntries.IsOpen())
         g_setTempPhoneEntries.Close();
     g_setTempPhoneEntries.m_strFolder = databaseFolder;
-    const QString path = CDatabaseFile::ResolveCase(g_setTempPhoneEntries.GetDefaultDBName());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(path)),
+    if (doc.CompactIfAbove(QStringLiteral("EntryNumbersTemp.mdb"), 1024000) < 0)
+        AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(CDatabaseFile::ResolveCase(
+                                                                 g_setTempPhoneEntries.GetDefaultDBName()))),
                       MB_OK | MB_ICONEXCLAMATION);
-    else if (file.size() > 1024000) {
-        file.close();
-        CompactDatabaseFile(path);
-    }
     g_setTempPhoneEntries.Open();
     g_setTempPhoneEntries.File()->Exec(QLatin1String("DELETE FROM ") +
                                        QuoteName(g_setTempPhoneEntries.GetDefaultSQL().table));
@@ -242,7 +237,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
     const QString path = services.pDoc->BuildPath(PATH_TARVIKS, c.fileName);
     const QString databaseFolder = services.pDoc->BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
 
-    PrepareScratchTable(databaseFolder);
+    PrepareScratchTable(*services.pDoc, databaseFolder);
 
     {
         CTKPhoneDirectory directory;

@@ -12,7 +12,6 @@
 #include "database/SetTKNetworks.h"
 #include "database/SetTarviks2.h"
 #include "platform/Codec1252.h"
-#include "platform/IniFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -236,15 +235,14 @@ void CCVDoc::AppendReportInstallation() {
     // 3. Operators
     AppendUnderlined(QStringLiteral("System Operators\n"));
     r += QStringLiteral("Name                     Privileges\n");
-    const CIniFile operators(theApp.m_strProgramFolder + QStringLiteral("/Operators.ini"));
-    for (int slot = 0; slot < 20; ++slot) {
-        const QString section = F("Operator %d", slot);
-        const QString name = operators.GetString(section, QStringLiteral("Name")).left(259);
-        if (name.isEmpty())
+    for (int slot = 0; slot < OPERATOR_SLOT_COUNT; ++slot) {
+        COperator account;
+        if (!account.Load(slot))
             continue;
+        const QString name = account.GetName();
         bool first = true;
         for (int right = 0; right < OPERATOR_RIGHT_COUNT; ++right) {
-            if (operators.GetInt(section, strPrivileges[right], 0) == 0)
+            if (!account.GetRight(right))
                 continue;
             r += F("%-24s %s\n", first ? S(name) : "", S(strPrivileges[right]));
             first = false;

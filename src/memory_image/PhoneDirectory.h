@@ -9,7 +9,6 @@
 #include <vector>
 
 constexpr int TK_DIRECTORY_ENTRY_SIZE = 48;
-constexpr int TK_DIRECTORY_ENTRIES_PER_PAGE = 21;
 constexpr int TK_DIRECTORY_FIRST_ENTRY = 16; // page offset of entry 0 (and of the first message)
 constexpr int TK_DISPLAY_MESSAGES = 40;
 constexpr int TK_DISPLAY_MESSAGE_SIZE = 25; // 24 characters and a 0 byte

@@ -66,7 +66,8 @@ constexpr int TK_OFS_EVENT_LOG_SIZE = 0x018; // elog
 constexpr int TK_OFS_EVENT_SLOTS = 0x019;    // 16-bit, slots - 1
 constexpr int TK_OFS_RADIO_ANTI_PASSBACK = 0x01B;
 constexpr int TK_OFS_CARD_FACILITY_CODES = 0x01C; // 4 bytes
-constexpr int TK_OFS_PAT = 0x020;                 // 16 entries of 8 bytes
+constexpr int TK_CARD_FACILITY_CODE_COUNT = 4;
+constexpr int TK_OFS_PAT = 0x020; // 16 entries of 8 bytes
 constexpr int TK_PAT_ENTRY_SIZE = 8;
 constexpr int TK_PAT_BANK_ID = 0;         // 0x80 | bank for a bank that exists
 constexpr int TK_PAT_FPC = 1;             // free page count
@@ -97,9 +98,12 @@ constexpr int TK_RS232_SIZE = 8;
 constexpr uint8_t TK_RS232_MODEM = 2;
 constexpr int TK_OFS_RELAYS = 0x180; // 4 records of 8 bytes
 constexpr int TK_RELAY_SIZE = 8;
+constexpr int TK_RELAY_COUNT = 4;
 constexpr int TK_OFS_OBSTACLE_TRANSMITTERS = 0x1A0;  // 2 records of 32 bytes
 constexpr int TK_OFS_BRIGHTFOB_TRANSMITTERS = 0x1E0; // 8 records of 32 bytes
 constexpr int TK_TRANSMITTER_SIZE = 32;
+constexpr int TK_OBSTACLE_COUNT = 2;
+constexpr int TK_BRIGHTFOB_COUNT = 8;
 constexpr int TK_TRANSMITTER_NAME = 8;   // name bytes 8-31 of a transmitter record
 constexpr int TK_OFS_OWN_RECORD = 0x2E0; // 32 bytes
 constexpr int TK_OFS_NETWORK_ADDRESS_COPY = 0x2E1;
@@ -108,23 +112,38 @@ constexpr int TK_OWN_RECORD_NAME = 8;        // blanks in bytes 8-31
 constexpr int TK_OFS_REMOTE_DEVICES = 0x300; // 8 records of 30 bytes
 constexpr int TK_REMOTE_DEVICE_SIZE = 30;
 constexpr int TK_REMOTE_DEVICE_NAME = 6;
+constexpr int TK_REMOTE_DEVICE_COUNT = 8;
 constexpr int TK_OFS_VALIDATION_GROUPS = 0x3F0; // 16 records of 8 bytes
 constexpr int TK_VALIDATION_GROUP_SIZE = 8;
+constexpr int TK_VALIDATION_GROUP_COUNT = 16;
+constexpr int TK_GROUP_BUTTONS = 6;          // bytes 6-7 of a validation group: its button schedule
 constexpr int TK_OFS_DOOR_SCHEDULES = 0x470; // 16 bytes
-constexpr int TK_OFS_HOLIDAYS = 0x488;       // 24 x (month, day)
-constexpr int TK_OFS_TIME_ZONES = 0x4B8;     // 16 records of 20 bytes
+constexpr int TK_DOOR_SCHEDULE_COUNT = 16;
+constexpr int TK_OFS_HOLIDAYS = 0x488; // 24 x (month, day)
+constexpr int TK_HOLIDAY_COUNT = 24;   // of each kind
+constexpr int TK_HOLIDAY_SIZE = 2;
+constexpr int TK_OFS_TIME_ZONES = 0x4B8; // 16 records of 20 bytes
 constexpr int TK_TIME_ZONE_SIZE = 20;
+constexpr int TK_TIME_ZONE_COUNT = 16;
 constexpr int TK_OFS_NAMES = 0x678; // 8 text fields
+constexpr int TK_NAME_COUNT = 8;
 constexpr int TK_NAME_INSTALLATION = 0;
 constexpr int TK_NAME_CONTROLLER = 1;
 constexpr int TK_NAME_CHANNEL_A = 4;
-constexpr int TK_OFS_MODEM_STRINGS = 0x738;     // 3 text fields
+constexpr int TK_OFS_MODEM_STRINGS = 0x738; // 3 text fields
+constexpr int TK_MODEM_STRING_COUNT = 3;
 constexpr int TK_OFS_EXPIRING_HOLIDAYS = 0x780; // 24 x (month, day, year code)
+constexpr int TK_EXPIRING_HOLIDAY_SIZE = 3;
 constexpr int TK_OFS_PRIORITY_PASSWORD = 0x7C8; // 6 bytes, right-aligned
 constexpr int TK_PRIORITY_PASSWORD_SIZE = 6;
 constexpr int TK_OFS_PRIORITY_DOORS = 0x7CE;
 
 constexpr const char* TK_SHIPPED_CONTROLLER_PASSWORD = "908070";
+// The modem strings of a new image; controllers of older programs were set up with the obsolete
+// second string, which is replaced wherever it is found.
+constexpr const char* TK_MODEM_STRINGS[TK_MODEM_STRING_COUNT] = {"ATH0E0&D0S37=9F8&Q0L3", "ATS0=0Q0N0&W0Z",
+                                                                 "ATH0"};
+constexpr const char* TK_OBSOLETE_MODEM_STRING_2 = "ATS0=0Q0&W0Z";
 
 // Chain types in use; the other head entries stay empty.
 constexpr int TK_CHAIN_TRANSMITTERS = 2;
@@ -147,6 +166,9 @@ constexpr int TK_PAGE_FREE_SLOTS = 2; // 0x7F on a new page
 constexpr int TK_PAGE_PREVIOUS = 4;   // bank, page of the previous page
 constexpr int TK_PAGE_RECORDS = 8;
 constexpr uint8_t TK_NEW_PAGE_SLOTS = 0x7F;
+
+// Telephone directory pages
+constexpr int TK_DIRECTORY_ENTRIES_PER_PAGE = 21;
 
 // Event log
 constexpr int TK_EVENT_RECORD_SIZE = 12;

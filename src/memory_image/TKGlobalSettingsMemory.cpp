@@ -10,14 +10,6 @@
 #include <vector>
 
 namespace {
-constexpr int kCardFacilityCodes = 4;
-constexpr int kBrightfobCount = 8;
-constexpr int kValidationGroupCount = 16;
-constexpr int kDoorScheduleCount = 16;
-constexpr int kHolidayCount = 24;
-constexpr int kHolidaySize = 2;
-constexpr int kExpiringHolidaySize = 3;
-constexpr int kGroupButtons = 6; // bytes 6-7 of a validation group: the button schedule
 
 struct Span {
     int offset;
@@ -41,8 +33,8 @@ void CopyRecord(CTKMemory& image, int offset, int length, uint8_t* pRecord, bool
 // The button schedule lives in bytes 6-7 of each of the 16 validation groups.
 std::vector<Span> ButtonScheduleSpans() {
     std::vector<Span> spans;
-    for (int g = 0; g < kValidationGroupCount; ++g)
-        spans.push_back({TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + kGroupButtons, 2});
+    for (int g = 0; g < TK_VALIDATION_GROUP_COUNT; ++g)
+        spans.push_back({TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + TK_GROUP_BUTTONS, 2});
     return spans;
 }
 
@@ -76,7 +68,7 @@ void CTKGlobalSettingsMemory::GetSetDirectoryStartsMiddle(int* pValue, bool bGet
 }
 
 void CTKGlobalSettingsMemory::GetSetCardFacilityCode(int* pValue, int n, bool bGet) {
-    if (n < 1 || n > kCardFacilityCodes)
+    if (n < 1 || n > TK_CARD_FACILITY_CODE_COUNT)
         return;
     GetSetByte(*this, TK_OFS_CARD_FACILITY_CODES + n - 1, pValue, bGet);
 }
@@ -112,14 +104,14 @@ void CTKGlobalSettingsMemory::GetSetDownlightTime(uint16_t* pOn, uint16_t* pOff,
 }
 
 void CTKGlobalSettingsMemory::GetSetBrightfobTransmitter(uint8_t* pRecord, int i, bool bGet) {
-    if (i < 0 || i >= kBrightfobCount)
+    if (i < 0 || i >= TK_BRIGHTFOB_COUNT)
         return;
     CopyRecord(*this, TK_OFS_BRIGHTFOB_TRANSMITTERS + TK_TRANSMITTER_SIZE * i, TK_TRANSMITTER_SIZE, pRecord,
                bGet);
 }
 
 void CTKGlobalSettingsMemory::GetSetDoorSchedule(uint8_t* pValue, int i, bool bGet) {
-    if (i < 0 || i >= kDoorScheduleCount)
+    if (i < 0 || i >= TK_DOOR_SCHEDULE_COUNT)
         return;
     if (bGet)
         *pValue = m_header[TK_OFS_DOOR_SCHEDULES + i];
@@ -128,57 +120,37 @@ void CTKGlobalSettingsMemory::GetSetDoorSchedule(uint8_t* pValue, int i, bool bG
 }
 
 void CTKGlobalSettingsMemory::GetSetHoliday(uint8_t* pRecord, int i, bool bGet) {
-    if (i < 0 || i >= kHolidayCount)
+    if (i < 0 || i >= TK_HOLIDAY_COUNT)
         return;
-    CopyRecord(*this, TK_OFS_HOLIDAYS + kHolidaySize * i, kHolidaySize, pRecord, bGet);
+    CopyRecord(*this, TK_OFS_HOLIDAYS + TK_HOLIDAY_SIZE * i, TK_HOLIDAY_SIZE, pRecord, bGet);
 }
 
 void CTKGlobalSettingsMemory::GetSetExpiringHoliday(uint8_t* pRecord, int i, bool bGet) {
-    if (i < 0 || i >= kHolidayCount)
+    if (i < 0 || i >= TK_HOLIDAY_COUNT)
         return;
-    CopyRecord(*this, TK_OFS_EXPIRING_HOLIDAYS + kExpiringHolidaySize * i, kExpiringHolidaySize, pRecord,
-               bGet);
+    CopyRecord(*this, TK_OFS_EXPIRING_HOLIDAYS + TK_EXPIRING_HOLIDAY_SIZE * i, TK_EXPIRING_HOLIDAY_SIZE,
+               pRecord, bGet);
 }
 
 bool CTKGlobalSettingsMemory::GetSetPriorityAccessPassword(QString* pText, bool bGet) {
-    uint8_t* field = &m_header[TK_OFS_PRIORITY_PASSWORD];
-    if (bGet) {
-        // Right-aligned: leading zero bytes are padding.
-        int first = 0;
-        while (first < TK_PRIORITY_PASSWORD_SIZE && field[first] == 0)
-            ++first;
-        int end = first;
-        while (end < TK_PRIORITY_PASSWORD_SIZE && field[end] != 0)
-            ++end;
-        *pText = FromCp1252(reinterpret_cast<const char*>(field + first), end - first);
-        return true;
-    }
-    QByteArray bytes = ToCp1252(*pText);
-    if (bytes.size() > TK_PRIORITY_PASSWORD_SIZE) {
-        AfxMessageBox(QStringLiteral("Priority Access password can only be up to 6 characters long."),
-                      MB_OK | MB_ICONERROR);
-        return false;
-    }
-    int pad = TK_PRIORITY_PASSWORD_SIZE - int(bytes.size());
-    std::memset(field, 0, pad);
-    std::memcpy(field + pad, bytes.constData(), bytes.size());
-    return true;
+    return GetSetRightAligned(TK_OFS_PRIORITY_PASSWORD, TK_PRIORITY_PASSWORD_SIZE,
+                              "Priority Access password can only be up to 6 characters long.", pText, bGet);
 }
 
 QString CTKGlobalSettingsMemory::FormatHoliday(int i) const {
-    if (i < 0 || i >= kHolidayCount)
+    if (i < 0 || i >= TK_HOLIDAY_COUNT)
         return QString();
-    int month = m_header[TK_OFS_HOLIDAYS + kHolidaySize * i];
-    int day = m_header[TK_OFS_HOLIDAYS + kHolidaySize * i + 1];
+    int month = m_header[TK_OFS_HOLIDAYS + TK_HOLIDAY_SIZE * i];
+    int day = m_header[TK_OFS_HOLIDAYS + TK_HOLIDAY_SIZE * i + 1];
     if (month == 0 || day == 0)
         return QString();
     return QString::asprintf("%s, %d", qPrintable(strMonths.Text(month - 1)), day);
 }
 
 QString CTKGlobalSettingsMemory::FormatExpiringHoliday(int i) const {
-    if (i < 0 || i >= kHolidayCount)
+    if (i < 0 || i >= TK_HOLIDAY_COUNT)
         return QString();
-    const uint8_t* entry = &m_header[TK_OFS_EXPIRING_HOLIDAYS + kExpiringHolidaySize * i];
+    const uint8_t* entry = &m_header[TK_OFS_EXPIRING_HOLIDAYS + TK_EXPIRING_HOLIDAY_SIZE * i];
     int month = entry[0];
     int day = entry[1];
     int code = entry[2];
@@ -205,7 +177,7 @@ int CTKGlobalSettingsMemory::ConfirmChanges(bool bAsk) {
          {}},
         {{{TK_OFS_SITE_CODE, 2}}, "The system site code has changed.\nSave the changes?", {}},
         {{{TK_OFS_SYSTEM_SETUP, 1}}, "The system setup has changed.\nSave the changes?", {}},
-        {{{TK_OFS_CARD_FACILITY_CODES, kCardFacilityCodes}},
+        {{{TK_OFS_CARD_FACILITY_CODES, TK_CARD_FACILITY_CODE_COUNT}},
          "The card reader facility code settings has changed.\nSave the changes?",
          {}},
         {{{TK_OFS_DIRECTORY_CODE_LENGTH, 1}},
@@ -220,22 +192,22 @@ int CTKGlobalSettingsMemory::ConfirmChanges(bool bAsk) {
         {{{TK_OFS_DOWNLIGHT_TIMES, TK_DOWNLIGHT_SIZE}},
          "The Downlight On/Off time has changed.\nSave the changes?",
          {}},
-        {{{TK_OFS_BRIGHTFOB_TRANSMITTERS, TK_TRANSMITTER_SIZE * kBrightfobCount}},
+        {{{TK_OFS_BRIGHTFOB_TRANSMITTERS, TK_TRANSMITTER_SIZE * TK_BRIGHTFOB_COUNT}},
          "The Brightfob setting has changed.\nSave the changes?",
          {}},
-        {{{TK_OFS_VALIDATION_GROUPS, TK_VALIDATION_GROUP_SIZE * kValidationGroupCount}},
+        {{{TK_OFS_VALIDATION_GROUPS, TK_VALIDATION_GROUP_SIZE * TK_VALIDATION_GROUP_COUNT}},
          "The validation group settings have changed.\nSave the changes?",
          {}},
         {ButtonScheduleSpans(),
          "The global button schedule settings has changed.\nSave the changes?",
          {{TK_OFS_DEFAULT_BUTTONS, 4}}},
-        {{{TK_OFS_HOLIDAYS, kHolidaySize * kHolidayCount}},
+        {{{TK_OFS_HOLIDAYS, TK_HOLIDAY_SIZE * TK_HOLIDAY_COUNT}},
          "The holiday settings has changed.\nSave the changes?",
          {}},
-        {{{TK_OFS_TIME_ZONES, TK_TIME_ZONE_SIZE * 16}},
+        {{{TK_OFS_TIME_ZONES, TK_TIME_ZONE_SIZE * TK_TIME_ZONE_COUNT}},
          "The timer zone settings has changed.\nSave the changes?",
          {}},
-        {{{TK_OFS_EXPIRING_HOLIDAYS, kExpiringHolidaySize * kHolidayCount}},
+        {{{TK_OFS_EXPIRING_HOLIDAYS, TK_EXPIRING_HOLIDAY_SIZE * TK_HOLIDAY_COUNT}},
          "The Expiring Holiday settings have changed.\nSave the changes?",
          {}},
         {{{TK_OFS_PRIORITY_PASSWORD, TK_PRIORITY_PASSWORD_SIZE}},
@@ -278,25 +250,25 @@ bool CopyGlobalSettings(CTKMemory& image, const QString& globalSettingsPath,
         std::copy_n(from.begin() + offset, length, to.begin() + offset);
     };
     copy(TK_OFS_TRANSMITTER_FACILITY, 4); // transmitter facility, site code, system setup
-    copy(TK_OFS_CARD_FACILITY_CODES, kCardFacilityCodes);
+    copy(TK_OFS_CARD_FACILITY_CODES, TK_CARD_FACILITY_CODE_COUNT);
     copy(TK_OFS_TALK_TIME, 1);
     copy(TK_OFS_DIRECTORY_CODE_LENGTH, 3); // code length, PBX digit, postal key channel
     copy(TK_OFS_DISPLAY_BRIGHTNESS, 1);
     copy(TK_OFS_DOWNLIGHT_TIMES, TK_DOWNLIGHT_SIZE);
-    copy(TK_OFS_BRIGHTFOB_TRANSMITTERS, TK_TRANSMITTER_SIZE * kBrightfobCount);
-    copy(TK_OFS_HOLIDAYS, TK_OFS_TIME_ZONES + TK_TIME_ZONE_SIZE * 16 - TK_OFS_HOLIDAYS);
+    copy(TK_OFS_BRIGHTFOB_TRANSMITTERS, TK_TRANSMITTER_SIZE * TK_BRIGHTFOB_COUNT);
+    copy(TK_OFS_HOLIDAYS, TK_OFS_TIME_ZONES + TK_TIME_ZONE_SIZE * TK_TIME_ZONE_COUNT - TK_OFS_HOLIDAYS);
     copy(TK_OFS_EXPIRING_HOLIDAYS, TK_OFS_PRIORITY_DOORS - TK_OFS_EXPIRING_HOLIDAYS);
 
     // The default buttons follow the schedule of validation group 0.
-    const int group0Buttons = TK_OFS_VALIDATION_GROUPS + kGroupButtons;
+    const int group0Buttons = TK_OFS_VALIDATION_GROUPS + TK_GROUP_BUTTONS;
     to[TK_OFS_DEFAULT_BUTTONS + 0] = from[group0Buttons] >> 4;
     to[TK_OFS_DEFAULT_BUTTONS + 1] = from[group0Buttons] & 0x0F;
     to[TK_OFS_DEFAULT_BUTTONS + 2] = from[group0Buttons + 1] >> 4;
     to[TK_OFS_DEFAULT_BUTTONS + 3] = from[group0Buttons + 1] & 0x0F;
 
-    for (int g = 0; g < kValidationGroupCount; ++g) {
+    for (int g = 0; g < TK_VALIDATION_GROUP_COUNT; ++g) {
         const int group = TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g;
-        copy(group, bOverwriteGlobalButtonSchedule ? kGroupButtons : TK_VALIDATION_GROUP_SIZE);
+        copy(group, bOverwriteGlobalButtonSchedule ? TK_GROUP_BUTTONS : TK_VALIDATION_GROUP_SIZE);
     }
 
     QByteArray name = FixedCp1252(installationName, TK_TEXT_WIDTH);
@@ -306,7 +278,7 @@ bool CopyGlobalSettings(CTKMemory& image, const QString& globalSettingsPath,
 }
 
 uint8_t GetDefaultButton(const CTKMemory& image, int channel) {
-    const int buttons = TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * 1 + kGroupButtons;
+    const int buttons = TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * 1 + TK_GROUP_BUTTONS;
     switch (channel) {
     case 1:
         return image.m_header[buttons] >> 4;

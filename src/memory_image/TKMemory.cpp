@@ -11,20 +11,9 @@
 bool g_bReportMemoryErrors = false;
 
 namespace {
-// Controllers of older programs were set up with this second modem string.
-const char kObsoleteModemString2[] = "ATS0=0Q0&W0Z";
-const char kModemString2[] = "ATS0=0Q0N0&W0Z";
-const char* const kModemStrings[3] = {"ATH0E0&D0S37=9F8&Q0L3", kModemString2, "ATH0"};
 
 void ExchangeNetworkAddressBytes(uint8_t* header) {
     std::swap(header[TK_OFS_NETWORK_ADDRESS_COPY], header[TK_OFS_NETWORK_ADDRESS]);
-}
-
-// A password field: the characters right-aligned behind zero bytes.
-void PutRightAligned(uint8_t* field, int width, const QString& text) {
-    const QByteArray bytes = ToCp1252(text).left(width);
-    std::memset(field, 0, width);
-    std::memcpy(field + width - bytes.size(), bytes.constData(), bytes.size());
 }
 
 void PutBlanks(uint8_t* field, int width) {
@@ -116,46 +105,46 @@ void CTKMemory::InitHeader(uint8_t sizeCode, uint8_t nodeAddress, const char* ve
     h[TK_OFS_DIRECTORY_CODE_LENGTH] = 3;
 
     const QString password = ImageHost().DefaultControllerPassword();
-    PutRightAligned(h + TK_OFS_PROGRAMMING_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE, password);
-    PutRightAligned(h + TK_OFS_REMOTE_ACCESS_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE, password);
-    PutRightAligned(h + TK_OFS_PRIORITY_PASSWORD, TK_PRIORITY_PASSWORD_SIZE, password);
+    SetRightAligned(TK_OFS_PROGRAMMING_PASSWORD, password, TK_CONTROLLER_PASSWORD_SIZE);
+    SetRightAligned(TK_OFS_REMOTE_ACCESS_PASSWORD, password, TK_CONTROLLER_PASSWORD_SIZE);
+    SetRightAligned(TK_OFS_PRIORITY_PASSWORD, password, TK_PRIORITY_PASSWORD_SIZE);
 
     h[TK_OFS_RS232 + 1] = TK_RS232_MODEM;
 
     h[TK_OFS_RELAYS + 1] = 0x90;                 // A: digit 9, Control
     h[TK_OFS_RELAYS + TK_RELAY_SIZE + 1] = 0x50; // B: digit 5, Control
-    for (int r = 0; r < 4; ++r)
+    for (int r = 0; r < TK_RELAY_COUNT; ++r)
         h[TK_OFS_RELAYS + TK_RELAY_SIZE * r + 3] = 2; // activation time 2
 
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < TK_OBSTACLE_COUNT; ++i)
         PutBlanks(h + TK_OFS_OBSTACLE_TRANSMITTERS + TK_TRANSMITTER_SIZE * i + TK_TRANSMITTER_NAME,
                   TK_TEXT_WIDTH);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < TK_BRIGHTFOB_COUNT; ++i)
         PutBlanks(h + TK_OFS_BRIGHTFOB_TRANSMITTERS + TK_TRANSMITTER_SIZE * i + TK_TRANSMITTER_NAME,
                   TK_TEXT_WIDTH);
 
     h[TK_OFS_NETWORK_ADDRESS] = nodeAddress & 0x0F;
     PutBlanks(h + TK_OFS_OWN_RECORD + TK_OWN_RECORD_NAME, TK_TEXT_WIDTH);
 
-    for (int d = 0; d < 8; ++d)
+    for (int d = 0; d < TK_REMOTE_DEVICE_COUNT; ++d)
         PutBlanks(h + TK_OFS_REMOTE_DEVICES + TK_REMOTE_DEVICE_SIZE * d + TK_REMOTE_DEVICE_NAME,
                   TK_TEXT_WIDTH);
     h[TK_OFS_REMOTE_DEVICES + 2] = 4; // device 0 controls the buttons
     h[TK_OFS_REMOTE_DEVICES + TK_REMOTE_DEVICE_SIZE * 7] = 0x80;
     h[TK_OFS_REMOTE_DEVICES + TK_REMOTE_DEVICE_SIZE * 7 + 1] = 5; // Phone
 
-    for (int g = 0; g < 16; ++g) {
-        h[TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + 6] = 0x23;
-        h[TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + 7] = 0x78;
+    for (int g = 0; g < TK_VALIDATION_GROUP_COUNT; ++g) {
+        h[TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + TK_GROUP_BUTTONS] = 0x23;
+        h[TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + TK_GROUP_BUTTONS + 1] = 0x78;
     }
 
-    for (int n = 0; n < 8; ++n) {
+    for (int n = 0; n < TK_NAME_COUNT; ++n) {
         const QString name =
             n >= TK_NAME_CHANNEL_A ? QStringLiteral("Channel %1").arg(QChar('A' + n - 4)) : QString();
         SetText(TK_OFS_NAMES + TK_TEXT_WIDTH * n, name);
     }
-    for (int m = 0; m < 3; ++m)
-        SetText(TK_OFS_MODEM_STRINGS + TK_TEXT_WIDTH * m, QString::fromLatin1(kModemStrings[m]));
+    for (int m = 0; m < TK_MODEM_STRING_COUNT; ++m)
+        SetText(TK_OFS_MODEM_STRINGS + TK_TEXT_WIDTH * m, QString::fromLatin1(TK_MODEM_STRINGS[m]));
 }
 
 bool CTKMemory::Serialize(QIODevice& device, bool storing) {
@@ -181,10 +170,10 @@ bool CTKMemory::Serialize(QIODevice& device, bool storing) {
     if (!device.isSequential() && device.size() < qint64(memorySize))
         return false;
 
-    const QByteArray obsolete = FixedCp1252(QString::fromLatin1(kObsoleteModemString2), TK_TEXT_WIDTH);
+    const QByteArray obsolete = FixedCp1252(QString::fromLatin1(TK_OBSOLETE_MODEM_STRING_2), TK_TEXT_WIDTH);
     uint8_t* modem2 = header.data() + TK_OFS_MODEM_STRINGS + TK_TEXT_WIDTH;
     if (std::memcmp(modem2, obsolete.constData(), TK_TEXT_WIDTH) == 0) {
-        const QByteArray current = FixedCp1252(QString::fromLatin1(kModemString2), TK_TEXT_WIDTH);
+        const QByteArray current = FixedCp1252(QString::fromLatin1(TK_MODEM_STRINGS[1]), TK_TEXT_WIDTH);
         std::memcpy(modem2, current.constData(), TK_TEXT_WIDTH);
     }
 
@@ -237,6 +226,37 @@ QString CTKMemory::GetText(int offset, int width) const {
 void CTKMemory::SetText(int offset, const QString& text, int width) {
     const QByteArray bytes = FixedCp1252(text, width);
     std::memcpy(m_header.data() + offset, bytes.constData(), width);
+}
+
+QString CTKMemory::GetRightAligned(int offset, int width) const {
+    const uint8_t* field = m_header.data() + offset;
+    int first = 0;
+    while (first < width && field[first] == 0)
+        ++first;
+    int end = first;
+    while (end < width && field[end] != 0)
+        ++end;
+    return FromCp1252(reinterpret_cast<const char*>(field + first), end - first);
+}
+
+void CTKMemory::SetRightAligned(int offset, const QString& text, int width) {
+    const QByteArray bytes = ToCp1252(text).left(width);
+    uint8_t* field = m_header.data() + offset;
+    std::memset(field, 0, width);
+    std::memcpy(field + width - bytes.size(), bytes.constData(), bytes.size());
+}
+
+bool CTKMemory::GetSetRightAligned(int offset, int width, const char* refusal, QString* pText, bool bGet) {
+    if (bGet) {
+        *pText = GetRightAligned(offset, width);
+        return true;
+    }
+    if (ToCp1252(*pText).size() > width) {
+        AfxMessageBox(QString::fromLatin1(refusal), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    SetRightAligned(offset, *pText, width);
+    return true;
 }
 
 bool CTKMemory::HeaderChanged(int offset, int length) const {

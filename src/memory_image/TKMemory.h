@@ -57,6 +57,13 @@ public:
     void SetWord(int offset, uint16_t value);
     QString GetText(int offset, int width = TK_TEXT_WIDTH) const;
     void SetText(int offset, const QString& text, int width = TK_TEXT_WIDTH);
+    // Right-aligned fields (the passwords): the characters behind zero bytes of padding. The set
+    // keeps the first width bytes of the text.
+    QString GetRightAligned(int offset, int width) const;
+    void SetRightAligned(int offset, const QString& text, int width);
+    // The settings views' form: a set of a text longer than width shows refusal, changes nothing
+    // and returns false.
+    bool GetSetRightAligned(int offset, int width, const char* refusal, QString* pText, bool bGet);
     // Whether header and saved copy differ in [offset, offset + length).
     bool HeaderChanged(int offset, int length) const;
     // Puts the saved bytes of [offset, offset + length) back into the header.

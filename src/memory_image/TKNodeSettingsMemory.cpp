@@ -9,25 +9,16 @@
 #include <vector>
 
 namespace {
-constexpr int kRelayCount = 4;
-constexpr int kObstacleCount = 2;
-constexpr int kRemoteDeviceCount = 8;
-constexpr int kNameCount = 8;
-constexpr int kModemStringCount = 3;
-constexpr int kValidationGroupCount = 16;
-constexpr int kGroupButtons = 6; // bytes 6-7 of a validation group: the local button schedule
 constexpr int kMaxEventLogSetting = 5;
 constexpr int kEventLogPages[] = {0, 6, 12, 24, 60}; // settings 0-4; 5 takes what is free
 constexpr int kEventLogHead = TKChainHeadOffset(TK_CHAIN_EVENT_LOG);
-constexpr const char* kObsoleteModemString2 = "ATS0=0Q0&W0Z";
-constexpr const char* kModemString2 = "ATS0=0Q0N0&W0Z";
 
 int RelayOffset(int r) {
     return TK_OFS_RELAYS + TK_RELAY_SIZE * r;
 }
 
 bool ValidRelay(int r) {
-    return r >= 0 && r < kRelayCount;
+    return r >= 0 && r < TK_RELAY_COUNT;
 }
 
 void GetSetByte(uint8_t& field, int* pValue, bool bGet) {
@@ -154,38 +145,14 @@ void CTKNodeSettingsMemory::GetMemorySizeCode(int* pValue, bool bGet) const {
         *pValue = m_header[TK_OFS_SIZE_CODE];
 }
 
-bool CTKNodeSettingsMemory::GetSetPassword(int offset, const char* refusal, QString* pText, bool bGet) {
-    uint8_t* field = m_header.data() + offset;
-    if (bGet) {
-        // Right-aligned: leading zero bytes are padding.
-        int first = 0;
-        while (first < TK_CONTROLLER_PASSWORD_SIZE && field[first] == 0)
-            ++first;
-        int end = first;
-        while (end < TK_CONTROLLER_PASSWORD_SIZE && field[end] != 0)
-            ++end;
-        *pText = FromCp1252(reinterpret_cast<const char*>(field + first), end - first);
-        return true;
-    }
-    const QByteArray bytes = ToCp1252(*pText);
-    if (bytes.size() > TK_CONTROLLER_PASSWORD_SIZE) {
-        AfxMessageBox(QString::fromLatin1(refusal), MB_OK | MB_ICONERROR);
-        return false;
-    }
-    const int pad = TK_CONTROLLER_PASSWORD_SIZE - int(bytes.size());
-    std::memset(field, 0, pad);
-    std::memcpy(field + pad, bytes.constData(), bytes.size());
-    return true;
-}
-
 bool CTKNodeSettingsMemory::GetSetProgrammingPassword(QString* pText, bool bGet) {
-    return GetSetPassword(TK_OFS_PROGRAMMING_PASSWORD,
-                          "Programming Password can only be up to 8 characters long", pText, bGet);
+    return GetSetRightAligned(TK_OFS_PROGRAMMING_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE,
+                              "Programming Password can only be up to 8 characters long", pText, bGet);
 }
 
 bool CTKNodeSettingsMemory::GetSetRemoteAccessPassword(QString* pText, bool bGet) {
-    return GetSetPassword(TK_OFS_REMOTE_ACCESS_PASSWORD,
-                          "Remote Access Password can only be up to 8 characters long", pText, bGet);
+    return GetSetRightAligned(TK_OFS_REMOTE_ACCESS_PASSWORD, TK_CONTROLLER_PASSWORD_SIZE,
+                              "Remote Access Password can only be up to 8 characters long", pText, bGet);
 }
 
 void CTKNodeSettingsMemory::GetSetRS232Settings(uint8_t* pRecord, bool bGet) {
@@ -270,7 +237,7 @@ void CTKNodeSettingsMemory::GetSetRelayTimeZone(uint16_t* pValue, int r, int j, 
 }
 
 void CTKNodeSettingsMemory::GetSetObstacleTransmitter(uint8_t* pRecord, int i, bool bGet) {
-    if (i < 0 || i >= kObstacleCount)
+    if (i < 0 || i >= TK_OBSTACLE_COUNT)
         return;
     uint8_t* field = m_header.data() + TK_OFS_OBSTACLE_TRANSMITTERS + TK_TRANSMITTER_SIZE * i;
     if (bGet)
@@ -300,26 +267,26 @@ void CTKNodeSettingsMemory::GetSetTextField(int offset, QString* pText, bool bGe
 }
 
 void CTKNodeSettingsMemory::GetSetRemoteDeviceName(QString* pText, int d, bool bGet) {
-    if (d < 0 || d >= kRemoteDeviceCount)
+    if (d < 0 || d >= TK_REMOTE_DEVICE_COUNT)
         return;
     GetSetTextField(TK_OFS_REMOTE_DEVICES + TK_REMOTE_DEVICE_SIZE * d + TK_REMOTE_DEVICE_NAME, pText, bGet);
 }
 
 void CTKNodeSettingsMemory::GetSetName(QString* pText, int i, bool bGet) {
-    if (i < 0 || i >= kNameCount)
+    if (i < 0 || i >= TK_NAME_COUNT)
         return;
     GetSetTextField(TK_OFS_NAMES + TK_TEXT_WIDTH * i, pText, bGet);
 }
 
 void CTKNodeSettingsMemory::UpgradeModemString2() {
     const int offset = TK_OFS_MODEM_STRINGS + TK_TEXT_WIDTH;
-    const QByteArray obsolete = FixedCp1252(QString::fromLatin1(kObsoleteModemString2), TK_TEXT_WIDTH);
+    const QByteArray obsolete = FixedCp1252(QString::fromLatin1(TK_OBSOLETE_MODEM_STRING_2), TK_TEXT_WIDTH);
     if (std::memcmp(m_header.data() + offset, obsolete.constData(), TK_TEXT_WIDTH) == 0)
-        SetText(offset, QString::fromLatin1(kModemString2), TK_TEXT_WIDTH);
+        SetText(offset, QString::fromLatin1(TK_MODEM_STRINGS[1]), TK_TEXT_WIDTH);
 }
 
 void CTKNodeSettingsMemory::GetSetModemString(QString* pText, int i, bool bGet) {
-    if (i < 0 || i >= kModemStringCount)
+    if (i < 0 || i >= TK_MODEM_STRING_COUNT)
         return;
     if (i == 1)
         UpgradeModemString2();
@@ -488,16 +455,17 @@ int CTKNodeSettingsMemory::ConfirmChanges(bool bAsk) {
     group({{TK_OFS_KEYPAD_STRIKES, 1}}, "The Keypad Strikes and Out has changed.\nSave the changes?");
     {
         bool changed = false;
-        for (int g = 0; g < kValidationGroupCount; ++g)
+        for (int g = 0; g < TK_VALIDATION_GROUP_COUNT; ++g)
             changed =
                 changed ||
-                HeaderChanged(TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + kGroupButtons, 2);
+                HeaderChanged(TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + TK_GROUP_BUTTONS, 2);
         if (changed) {
             if (!bAsk || AskToSave("The local button schedule settings have changed.\nSave the changes?")) {
                 result = 1;
             } else {
-                for (int g = 0; g < kValidationGroupCount; ++g)
-                    RestoreSaved(TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + kGroupButtons, 2);
+                for (int g = 0; g < TK_VALIDATION_GROUP_COUNT; ++g)
+                    RestoreSaved(TK_OFS_VALIDATION_GROUPS + TK_VALIDATION_GROUP_SIZE * g + TK_GROUP_BUTTONS,
+                                 2);
             }
         }
     }
@@ -511,7 +479,7 @@ int CTKNodeSettingsMemory::ConfirmChanges(bool bAsk) {
     group({{TK_OFS_RS232 + 1, 1}},
           "The type of device assigned to the RS232 port has changed.\nSave the changes?");
     // Each changed relay is asked about until one is kept.
-    for (int r = 0; r < kRelayCount; ++r) {
+    for (int r = 0; r < TK_RELAY_COUNT; ++r) {
         if (!HeaderChanged(RelayOffset(r), TK_RELAY_SIZE))
             continue;
         if (!bAsk || AskToSave("The relay settings have changed.\nSave the changes?")) {
@@ -520,11 +488,12 @@ int CTKNodeSettingsMemory::ConfirmChanges(bool bAsk) {
         }
         RestoreSaved(RelayOffset(r), TK_RELAY_SIZE);
     }
-    group({{TK_OFS_OBSTACLE_TRANSMITTERS, TK_TRANSMITTER_SIZE * kObstacleCount}},
+    group({{TK_OFS_OBSTACLE_TRANSMITTERS, TK_TRANSMITTER_SIZE * TK_OBSTACLE_COUNT}},
           "The Obstacle transmitter setting has changed.\nSave the changes?");
-    group({{TK_OFS_REMOTE_DEVICES, TK_REMOTE_DEVICE_SIZE * kRemoteDeviceCount}},
+    group({{TK_OFS_REMOTE_DEVICES, TK_REMOTE_DEVICE_SIZE * TK_REMOTE_DEVICE_COUNT}},
           "The remote device settings have changed.\nSave changes?");
-    group({{TK_OFS_DOOR_SCHEDULES, 16}}, "The Door Schedules have changed\nSave changes?");
+    group({{TK_OFS_DOOR_SCHEDULES, TK_DOOR_SCHEDULE_COUNT}},
+          "The Door Schedules have changed\nSave changes?");
     const char* const nameQuestions[] = {
         "The name for the installation has changed.\nSave the changes?",
         "The name for this TK/II has changed.\nSave the changes?",
@@ -535,7 +504,7 @@ int CTKNodeSettingsMemory::ConfirmChanges(bool bAsk) {
         "The name for channel C has changed.\nSave the changes?",
         "The name for channel D has changed.\nSave the changes?",
     };
-    for (int n = 0; n < kNameCount; ++n) {
+    for (int n = 0; n < TK_NAME_COUNT; ++n) {
         if (nameQuestions[n])
             group({{TK_OFS_NAMES + TK_TEXT_WIDTH * n, TK_TEXT_WIDTH}}, nameQuestions[n]);
     }

@@ -59,7 +59,6 @@ public:
     int ConfirmChanges(bool bAsk);
 
 private:
-    bool GetSetPassword(int offset, const char* refusal, QString* pText, bool bGet);
     void GetSetTextField(int offset, QString* pText, bool bGet);
     void UpgradeModemString2();
     int EventLogPages(int setting) const;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <climits>
 
@@ -43,13 +44,18 @@ CIniFile::CIniFile(const QString& path) : m_path(path) {
 
 void CIniFile::Reload() {
     m_lines.clear();
+    m_b1252 = false;
     QFile file(m_path);
     m_exists = file.open(QIODevice::ReadOnly);
     m_unreadable = !m_exists && file.exists();
     if (!m_exists)
         return;
     // Files written by the Windows program are in its 8-bit code page; ours are UTF-8.
-    const QString text = DecodeUtf8Or1252(file.readAll());
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8(bytes);
+    m_b1252 = utf8.hasError();
+    const QString text = DecodeUtf8Or1252(bytes);
     m_lines = text.split(QLatin1Char('\n'));
     if (!m_lines.isEmpty() && m_lines.last().isEmpty())
         m_lines.removeLast();
@@ -137,14 +143,18 @@ bool CIniFile::WriteInt(const QString& section, const QString& key, int value) {
 
 bool CIniFile::Save() {
     QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-    if (QFile::exists(m_path))
+    if (QFile::exists(m_path) && !m_bOwnerOnly)
         permissions = QFile::permissions(m_path);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // A line the code page cannot hold turns the whole file into UTF-8, which reads back the same.
+    bool in1252 = m_b1252;
+    for (qsizetype i = 0; in1252 && i < m_lines.size(); ++i)
+        in1252 = FromCp1252(ToCp1252(m_lines[i])) == m_lines[i];
     QByteArray bytes;
     for (const QString& line : m_lines)
-        bytes += line.toUtf8() + "\r\n";
+        bytes += (in1252 ? ToCp1252(line) : line.toUtf8()) + "\r\n";
     file.write(bytes);
     // Installation and operator files hold passwords: a new one is for its owner only.
     file.setPermissions(permissions);

@@ -6,7 +6,8 @@
 // An INI profile file read and written as the Windows profile functions do: sections and keys match
 // without regard to case, values are trimmed and read as written (a pair of enclosing quotes is
 // dropped, nothing else is parsed), lines that are not keys are kept, lines end in CR LF, and every
-// write replaces the whole file atomically.
+// write replaces the whole file atomically. A file in the Windows code page stays in it, so a write
+// changes no byte of the lines it does not touch.
 class CIniFile {
 public:
     // Reads the file; a missing or unreadable file reads as empty.
@@ -14,7 +15,11 @@ public:
 
     const QString& Path() const { return m_path; }
     bool Exists() const { return m_exists; }
+    // The file is there but could not be read.
+    bool IsUnreadable() const { return m_unreadable; }
     void Reload();
+    // Every write leaves the file readable and writable by its owner only, also an existing one.
+    void SetOwnerOnly(bool ownerOnly) { m_bOwnerOnly = ownerOnly; }
 
     QString GetString(const QString& section, const QString& key,
                       const QString& defaultValue = QString()) const;
@@ -40,4 +45,7 @@ private:
     QStringList m_lines;
     bool m_exists = false;
     bool m_unreadable = false;
+    // Read as Windows-1252: written back the same way while every line fits that code page.
+    bool m_b1252 = false;
+    bool m_bOwnerOnly = false;
 };

@@ -18,6 +18,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/SettingsStore.h"
 #include "views/AboutDlg.h"
+#include "views/DlgLogin.h"
 #include "views/DlgStartup.h"
 #include "views/DoModal.h"
 #include "views/FrameCommands.h"
@@ -26,6 +27,7 @@
 #include "views/MainFrame.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <clocale>
@@ -142,6 +144,7 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     // 1. A clean start.
     theApp.m_nIdleCount = 0;
     theApp.m_bStartupFinished = 0;
+    theApp.m_bCloseRequested = false;
     // The settings take their default folders from the current folder until step 10 reads it.
     theApp.m_strProgramFolder.clear();
     g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = 0;
@@ -194,7 +197,16 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
             popup->activateWindow();
         }
     };
-    theApp.m_pInstance->m_onClose = [] { return !theApp.m_pMainWnd || theApp.m_pMainWnd->close(); };
+    theApp.m_pInstance->m_onClose = [] {
+        if (theApp.m_bStartupFinished)
+            return !theApp.m_pMainWnd || theApp.m_pMainWnd->close();
+        // Start-up is still running, perhaps inside one of its dialogs (the log-in waits for an
+        // operator who may never come): that dialog ends as cancelled and start-up fails.
+        theApp.m_bCloseRequested = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->done(QDialog::Rejected);
+        return true;
+    };
     theApp.m_pInstance->m_onOpen = [](const QString& file) {
         if (!GoOfflinePrompt(true, true))
             return;
@@ -220,6 +232,8 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
         CDlgStartup dialog;
         DoModal(dialog);
     }
+    if (theApp.m_bCloseRequested)
+        return false;
 
     // 10. The program folder is the current folder.
     theApp.m_strProgramFolder = QDir::currentPath();
@@ -230,6 +244,15 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     // The new-installation template, and on a first launch the demonstration installation.
     EnsureProgramFiles();
     InstallViewerFiles(theApp.m_strProgramFolder, ViewerProgramPath());
+
+    // 11. The operator logs in; a scheduled run does not.
+    if (!IsScheduledRun()) {
+        CDlgLogin login;
+        // Without a display nobody could log in.
+        if (!login.IsSkipped() &&
+            (!canShow || DoModal(login) != QDialog::Accepted || theApp.m_bCloseRequested))
+            return false;
+    }
 
     // 12.
     theApp.ReadLastInstallationTime();
@@ -254,7 +277,7 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     }
 
     // 14.
-    if (g_bFatalOpenError)
+    if (g_bFatalOpenError || theApp.m_bCloseRequested)
         return false;
 
     // 15. The main window.
@@ -285,6 +308,8 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
         theApp.m_pMainWnd->OnCommand(ID_VIEW_MENU);
 
     // 21. The daylight-saving watch starts from the states of now.
+    if (theApp.m_bCloseRequested)
+        return false;
     UpdateDaylightSavingStates(g_setTKNetworks, theApp.m_abDaylightSaving, CClock::Now().toSecsSinceEpoch());
     theApp.m_bStartupFinished = 1;
     return true;

@@ -1,5 +1,6 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -11,9 +12,7 @@ namespace {
 
 void Touch(const QString& path) {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
+    WriteWholeFile(path, "x");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "communication/CommandArchive.h"
 #include "communication/Frame.h"
 #include "communication/WireHost.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -31,17 +32,6 @@ protected:
 
     StubWireHost host;
     CScopedHost<IWireHost> scope{&host};
-
-    static QByteArray ReadFile(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static void WriteFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
 
     TempFolder m_folder;
 };
@@ -172,7 +162,7 @@ TEST_F(CommCommandTest, QueueFileRoundTripAndLayout) {
                                     "0192340003deadbf" // data
                                     "00000000"         // window
                                     "23");             // destination
-    EXPECT_EQ(ReadFile(path).toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(ReadWholeFile(path).toHex(' '), expected.toHex(' '));
 
     CCommCommand loaded = Kind(STATUS_COMMAND, 1, 1);
     ASSERT_TRUE(loaded.Load(path, 7));
@@ -244,7 +234,7 @@ TEST_F(CommCommandTest, LoadRefusesDamagedFiles) {
     };
     for (const Case& c : cases) {
         const QString path = m_folder.File("NetCommands1.dat");
-        WriteFile(path, c.bytes);
+        WriteWholeFile(path, c.bytes);
         CCommCommand target = Kind(POLL_COMMAND);
         const QByteArray before = target.ToArchive();
         EXPECT_EQ(target.Load(path, 1), c.loads) << c.what;

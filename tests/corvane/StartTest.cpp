@@ -16,6 +16,8 @@ TEST(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CORVANE_HOME"), folder.File(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
+    // Its own instance socket: a corvane started by another test run must not answer it.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.Path());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     const QString settings = folder.File(QStringLiteral("config/Veltor/Corvane.registry"));
 

@@ -4,6 +4,7 @@
 #include "application/CVDoc.h"
 #include "application/ProgramFiles.h"
 #include "communication/NetStates.h"
+#include "support/Files.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
 
@@ -73,11 +74,6 @@ protected:
 
     static QString Database(const QString& cvi, const QString& file) {
         return QFileInfo(cvi).absolutePath() + QStringLiteral("/Database/") + file;
-    }
-
-    static QByteArray ReadAll(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString Home() const { return m_settings.Home(); }

@@ -69,11 +69,7 @@ TEST_F(DocumentTest, NewInstallationStopsWhenTheOperatorDeclines) {
 
 TEST_F(DocumentTest, InstallationFileDefaultsAndWhatCloseWritesBack) {
     const QString cvi = MakeInstallation(QStringLiteral("Plain"));
-    {
-        QFile file(cvi);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Installation Settings]\r\n");
-    }
+    WriteWholeFile(cvi, "[Installation Settings]\r\n");
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
     for (const QString& label : m_doc.m_astrUserTypeLabel)
         EXPECT_TRUE(label.isEmpty());
@@ -144,7 +140,7 @@ TEST_F(DocumentTest, FailedOpenLeavesNothingOpenAndWritesNothing) {
     const QString cvi = MakeInstallation(QStringLiteral("Broken"));
     const QString settings = QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/GlobalSettings.dat");
     ASSERT_TRUE(QFile::remove(settings));
-    const QByteArray before = ReadAll(cvi);
+    const QByteArray before = ReadWholeFile(cvi);
 
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
@@ -159,7 +155,7 @@ TEST_F(DocumentTest, FailedOpenLeavesNothingOpenAndWritesNothing) {
 
     m_doc.OnSaveDocument(cvi);
     m_doc.OnCloseDocument();
-    EXPECT_EQ(ReadAll(cvi), before);
+    EXPECT_EQ(ReadWholeFile(cvi), before);
     EXPECT_FALSE(QFileInfo::exists(settings));
     EXPECT_EQ(boxes.Count(), 1);
 }

@@ -5,12 +5,6 @@
 #include <QFileInfo>
 
 namespace {
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QByteArray Pattern(int size) {
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
@@ -47,13 +41,13 @@ TEST(DocumentServicesTest, CompareDownloadedImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray bytes = Pattern(c.size);
-        Write(image, bytes);
+        WriteWholeFile(image, bytes);
         QFile::remove(download);
         if (c.downloadSize >= 0) {
             QByteArray copy = Pattern(std::max(c.size, c.downloadSize)).left(c.downloadSize);
             if (c.changeAt >= 0)
                 copy[c.changeAt] = char(copy[c.changeAt] ^ 0x5A);
-            Write(download, copy);
+            WriteWholeFile(download, copy);
         }
         CCVDoc doc;
         doc.m_nodeSettings.m_downloadPath = download;
@@ -141,7 +135,7 @@ TEST_F(DocumentTest, FirstStartWritesTheTemplateAndTheDemonstration) {
     m_doc.OnCloseDocument();
 
     // A later start leaves an existing template alone.
-    const QByteArray cvi = ReadAll(templateFolder + QStringLiteral("/New installation.cvi"));
+    const QByteArray cvi = ReadWholeFile(templateFolder + QStringLiteral("/New installation.cvi"));
     EXPECT_TRUE(EnsureNewInstallationTemplate(home, QStringLiteral("111111")));
-    EXPECT_EQ(ReadAll(templateFolder + QStringLiteral("/New installation.cvi")), cvi);
+    EXPECT_EQ(ReadWholeFile(templateFolder + QStringLiteral("/New installation.cvi")), cvi);
 }

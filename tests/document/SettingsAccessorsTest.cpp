@@ -186,7 +186,7 @@ TEST_F(DocumentTest, GlobalSettingsAndGroupNamesAreSavedWithTheInstallation) {
     m_doc.OnCloseDocument();
 
     const QByteArray file =
-        ReadAll(QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/GlobalSettings.dat"));
+        ReadWholeFile(QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/GlobalSettings.dat"));
     ASSERT_GT(file.size(), TK_OFS_TALK_TIME);
     EXPECT_EQ(uint8_t(file[TK_OFS_TALK_TIME]), 42);
     CCVDoc reopened;

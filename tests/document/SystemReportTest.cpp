@@ -4,11 +4,6 @@
 
 namespace {
 
-QString ReadText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // The offsets of the report's page starts through the document's own page operations.
 std::vector<int> PageStarts(CCVDoc& doc) {
     std::vector<int> starts;
@@ -19,7 +14,8 @@ std::vector<int> PageStarts(CCVDoc& doc) {
 
 TEST_F(ReportTest, ReportTextIsTheGoldenText) {
     m_doc.BuildSystemReport();
-    const QString golden = ReadText(QStringLiteral(TEST_DATA_DIR "/system_report.txt"));
+    const QString golden =
+        QString::fromUtf8(ReadWholeFile(QStringLiteral(TEST_DATA_DIR "/system_report.txt")));
     if (m_doc.m_strReport != golden) {
         QFile out(QStringLiteral(CORVANE_BINARY_DIR "/system_report.actual.txt"));
         if (out.open(QIODevice::WriteOnly))

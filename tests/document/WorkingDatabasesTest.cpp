@@ -80,7 +80,7 @@ TEST_F(DocumentTest, OlderLayoutIsUpgradedWithItsKeys) {
     const QString cvi = MakeInstallation(QStringLiteral("Old"));
     const QString db = QFileInfo(cvi).absolutePath() + QStringLiteral("/Database");
     MakeOlderLayout(db);
-    const QByteArray olderUsers = ReadAll(db + QStringLiteral("/Users.mdb"));
+    const QByteArray olderUsers = ReadWholeFile(db + QStringLiteral("/Users.mdb"));
     // What an upgrade interrupted by a crash leaves behind: never taken for a current file.
     ASSERT_TRUE(QDir(db).mkdir(QStringLiteral(".upgrade-crashed")));
     ASSERT_TRUE(QFile::copy(Home() + QStringLiteral("/New Installation/Database/Users2.mdb"),
@@ -90,7 +90,7 @@ TEST_F(DocumentTest, OlderLayoutIsUpgradedWithItsKeys) {
     for (const char* file : {"Users2.mdb", "Tarviks2.mdb", "EntryNumbers2.mdb", "EntryNumbersTemp.mdb"})
         EXPECT_TRUE(QFileInfo(db + u'/' + QString::fromLatin1(file)).isFile()) << file;
     EXPECT_FALSE(HasUpgradeFolder(db));
-    EXPECT_EQ(ReadAll(db + QStringLiteral("/Users.mdb")), olderUsers);
+    EXPECT_EQ(ReadWholeFile(db + QStringLiteral("/Users.mdb")), olderUsers);
 
     CSetUsers2& users = g_setUsers2;
     users.Requery();
@@ -245,5 +245,49 @@ TEST_F(DocumentTest, DatabaseFolderSpelledDataBaseIsTheDatabaseFolder) {
             EXPECT_TRUE(g_setTarviks2.FindTarvikID(4));
         }
         m_doc.OnCloseDocument();
+    }
+}
+
+TEST_F(DocumentTest, OlderFileThatCannotBeOpenedStopsItsUpgradeAsEachDatabaseSays) {
+    const QString path = QStringLiteral("\n\nThe path is ");
+    const struct {
+        const char* older;
+        // The texts before the database error's own report, in order.
+        QStringList texts;
+    } cases[] = {
+        {"Tarviks.mdb", {QStringLiteral("DATABASE ERROR: Unable to open the Tarviks.mdb file.")}},
+        // The directory goes on after the open error, and its copy fails on the same file.
+        {"EntryNumbers.mdb",
+         {QStringLiteral("DATABASE ERROR: Unable to open the EntryNumbers.mdb file."),
+          QStringLiteral("DATABASE ERROR: Unable to open the EntryNumbers2.mdb file.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.older);
+        const QString cvi =
+            MakeInstallation(QStringLiteral("Locked ") + QString::fromLatin1(c.older).left(5));
+        const QString db = QFileInfo(cvi).absolutePath() + QStringLiteral("/Database");
+        MakeOlderLayout(db);
+        const QString older = db + u'/' + QString::fromLatin1(c.older);
+        // There, but no database: a folder in its place.
+        ASSERT_TRUE(QFile::remove(older));
+        ASSERT_TRUE(QDir().mkdir(older));
+
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        EXPECT_FALSE(m_doc.OnOpenDocument(cvi));
+        QStringList shown;
+        for (const QString& text : boxes.Texts())
+            if (text.startsWith(QStringLiteral("DATABASE ERROR")))
+                shown << text;
+        QStringList expected;
+        for (const QString& text : c.texts)
+            expected << text + path + db;
+        EXPECT_EQ(shown, expected);
+        EXPECT_TRUE(QFileInfo(db + QStringLiteral("/Users2.mdb")).isFile());
+        const QString current =
+            QString::fromLatin1(c.older).replace(QStringLiteral(".mdb"), QStringLiteral("2.mdb"));
+        EXPECT_FALSE(QFileInfo::exists(db + u'/' + current));
+        EXPECT_FALSE(HasUpgradeFolder(db));
+        EXPECT_FALSE(g_setTarviks2.IsOpen() || g_setPhoneEntries.IsOpen() || g_setPhoneEntries2.IsOpen());
     }
 }

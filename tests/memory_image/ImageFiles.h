@@ -1,24 +1,12 @@
 #pragma once
 
 #include "memory_image/TKMemory.h"
+#include "support/Files.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
-
-inline QByteArray ReadWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-inline void WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 inline uint8_t At(const QByteArray& bytes, qint64 offset) {
     return uint8_t(bytes.at(offset));

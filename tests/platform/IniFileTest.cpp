@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -28,23 +29,12 @@ const QByteArray kWindowsFile = "; Operators of this site\r\n"
                                 "Blank=  \r\n"
                                 "Name=Caf\xe9\r\n";
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 TEST(IniFileTest, ReadsAFileWrittenTheWindowsWay) {
     TempFolder folder;
     const QString path = folder.File(QStringLiteral("Operators.ini"));
-    WriteAll(path, kWindowsFile);
+    WriteWholeFile(path, kWindowsFile);
     CIniFile ini(path);
 
     struct Case {
@@ -83,7 +73,7 @@ TEST(IniFileTest, ReadsAFileWrittenTheWindowsWay) {
 TEST(IniFileTest, RewriteKeepsEveryOtherLineAndEndsLinesWithCrLf) {
     TempFolder folder;
     const QString path = folder.File(QStringLiteral("Operators.ini"));
-    WriteAll(path, QByteArray("; kept\n[Operator 0]\nName=John\n\n[operator 1]\nNAME=Mary\njunk\n"));
+    WriteWholeFile(path, QByteArray("; kept\n[Operator 0]\nName=John\n\n[operator 1]\nNAME=Mary\njunk\n"));
 
     CIniFile ini(path);
     ASSERT_TRUE(
@@ -92,9 +82,9 @@ TEST(IniFileTest, RewriteKeepsEveryOtherLineAndEndsLinesWithCrLf) {
     ASSERT_TRUE(
         ini.WriteString(QStringLiteral("Operator 2"), QStringLiteral("Name"), QStringLiteral("Eve, Jr.")));
 
-    EXPECT_EQ(ReadAll(path), QByteArray("; kept\r\n[Operator 0]\r\nName=John\r\nAdministrator=1\r\n\r\n"
-                                        "[operator 1]\r\nNAME=Mary Ann\r\njunk\r\n"
-                                        "[Operator 2]\r\nName=Eve, Jr.\r\n"));
+    EXPECT_EQ(ReadWholeFile(path), QByteArray("; kept\r\n[Operator 0]\r\nName=John\r\nAdministrator=1\r\n\r\n"
+                                              "[operator 1]\r\nNAME=Mary Ann\r\njunk\r\n"
+                                              "[Operator 2]\r\nName=Eve, Jr.\r\n"));
     EXPECT_EQ(CIniFile(path).GetString(QStringLiteral("operator 2"), QStringLiteral("NAME")),
               QStringLiteral("Eve, Jr."));
     EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
@@ -110,7 +100,7 @@ TEST(IniFileTest, WritesSeeOtherWritersAndRefuseLineBreaks) {
                                   QStringLiteral("Site")));
     ASSERT_TRUE(
         second.WriteString(QStringLiteral("Options"), QStringLiteral("Network Count"), QStringLiteral("2")));
-    const QByteArray written = ReadAll(path);
+    const QByteArray written = ReadWholeFile(path);
     EXPECT_EQ(written, QByteArray("[Options]\r\nInstallation Name=Site\r\nNetwork Count=2\r\n"));
     // A new file may hold passwords: only its owner reads it.
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -118,7 +108,28 @@ TEST(IniFileTest, WritesSeeOtherWritersAndRefuseLineBreaks) {
     EXPECT_FALSE(first.WriteString(QStringLiteral("Options"), QStringLiteral("Installation Name"),
                                    QStringLiteral("x\r\n[Operator 0]\r\nAdministrator=1")));
     EXPECT_FALSE(first.WriteString(QStringLiteral("Options"), QStringLiteral("a=b"), QStringLiteral("1")));
-    EXPECT_EQ(ReadAll(path), written);
+    EXPECT_EQ(ReadWholeFile(path), written);
     EXPECT_FALSE(CIniFile(folder.File(QStringLiteral("missing/x.ini")))
                      .WriteString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")));
+}
+
+TEST(IniFileTest, FileInTheWindowsCodePageStaysInItWhileItsLinesFit) {
+    TempFolder folder;
+    const QString path = folder.File(QStringLiteral("Operators.ini"));
+    WriteWholeFile(path, QByteArray("[Operator 0]\r\nName=Jos\xe9\r\nPassword=x\r\n"));
+    CIniFile ini(path);
+    ASSERT_TRUE(
+        ini.WriteString(QStringLiteral("Operator 0"), QStringLiteral("Password"), QStringLiteral("y")));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Operator 1"), QStringLiteral("Name"),
+                                QString::fromUtf8("\xe2\x82\xac uro")));
+    EXPECT_EQ(ReadWholeFile(path),
+              QByteArray("[Operator 0]\r\nName=Jos\xe9\r\nPassword=y\r\n[Operator 1]\r\nName=\x80 uro\r\n"));
+    // A text the code page cannot hold turns the whole file into UTF-8, which reads back the same.
+    ASSERT_TRUE(
+        ini.WriteString(QStringLiteral("Operator 2"), QStringLiteral("Name"), QString::fromUtf8("\xce\xa9")));
+    EXPECT_EQ(ReadWholeFile(path),
+              QByteArray("[Operator 0]\r\nName=Jos\xc3\xa9\r\nPassword=y\r\n[Operator 1]\r\nName="
+                         "\xe2\x82\xac uro\r\n[Operator 2]\r\nName=\xce\xa9\r\n"));
+    EXPECT_EQ(CIniFile(path).GetString(QStringLiteral("Operator 0"), QStringLiteral("Name")),
+              QString::fromUtf8("Jos\xc3\xa9"));
 }

@@ -1,23 +1,9 @@
 #include "platform/SettingsStore.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 TEST(SettingsStoreTest, ValuesKeepTheirTypeThroughTheFile) {
     TempFolder folder;
@@ -34,7 +20,8 @@ TEST(SettingsStoreTest, ValuesKeepTheirTypeThroughTheFile) {
         ASSERT_TRUE(store.Sync());
     }
     // A copy under another name is read from disk, not from the first store's cache.
-    WriteAll(folder.File(QStringLiteral("b.registry")), ReadAll(folder.File(QStringLiteral("a.registry"))));
+    WriteWholeFile(folder.File(QStringLiteral("b.registry")),
+                   ReadWholeFile(folder.File(QStringLiteral("a.registry"))));
     CSettingsStore store(folder.File(QStringLiteral("b.registry")));
 
     EXPECT_EQ(store.GetString(QStringLiteral("Options"), QStringLiteral("Default Location of Backups")),
@@ -64,13 +51,13 @@ TEST(SettingsStoreTest, ExportsTheKeyAsRegedit4) {
     store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Monitored events"), -1);
     const QString reg = folder.File(QStringLiteral("RegistyBackup.reg"));
     ASSERT_TRUE(store.ExportRegFile(reg));
-    EXPECT_EQ(ReadAll(reg), QByteArray("REGEDIT4\r\n"
-                                       "[HKEY_CURRENT_USER\\Software\\Veltor\\Corvane\\Options]\r\n"
-                                       "\"Default Location of Backups\"=\"C:\\\\Data\"\r\n"
-                                       "\r\n"
-                                       "[HKEY_CURRENT_USER\\Software\\Veltor\\Corvane\\Setup]\r\n"
-                                       "\"Monitored events\"=dword:ffffffff\r\n"
-                                       "\"Selected events\"=dword:0000000a\r\n"));
+    EXPECT_EQ(ReadWholeFile(reg), QByteArray("REGEDIT4\r\n"
+                                             "[HKEY_CURRENT_USER\\Software\\Veltor\\Corvane\\Options]\r\n"
+                                             "\"Default Location of Backups\"=\"C:\\\\Data\"\r\n"
+                                             "\r\n"
+                                             "[HKEY_CURRENT_USER\\Software\\Veltor\\Corvane\\Setup]\r\n"
+                                             "\"Monitored events\"=dword:ffffffff\r\n"
+                                             "\"Selected events\"=dword:0000000a\r\n"));
 
     CSettingsStore restored(folder.File(QStringLiteral("r.registry")));
     int refused = -1;
@@ -85,23 +72,23 @@ TEST(SettingsStoreTest, ExportsTheKeyAsRegedit4) {
 TEST(SettingsStoreTest, ImportTakesOnlyValuesUnderTheProgramsKey) {
     TempFolder folder;
     const QString reg = folder.File(QStringLiteral("in.reg"));
-    WriteAll(reg, "REGEDIT4\r\n\r\n"
-                  "[hkey_current_user\\software\\veltor\\corvane\\setup]\r\n"
-                  "\"selected events\"=dword:00000003\r\n"
-                  "\"Event start search date\"=\"02/03/2004\"\r\n"
-                  "\"Blob\"=hex:01,02\r\n"
-                  "@=\"default\"\r\n"
-                  "\r\n"
-                  "[HKEY_CURRENT_USER\\Software\\Veltor\\CorvaneX]\r\n"
-                  "\"Evil\"=\"1\"\r\n"
-                  "[HKEY_LOCAL_MACHINE\\Software\\Veltor\\Corvane\\Setup]\r\n"
-                  "\"Evil\"=\"2\"\r\n"
-                  "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
-                  "\"Evil\"=dword:00000001\r\n"
-                  "[-HKEY_CURRENT_USER\\Software\\Veltor\\Corvane\\Options]\r\n"
-                  "\"Evil\"=\"3\"\r\n"
-                  "[HKEY_CURRENT_USER\\Software\\Veltor\\Corvane]\r\n"
-                  "\"Top\"=\"kept\"\r\n");
+    WriteWholeFile(reg, "REGEDIT4\r\n\r\n"
+                        "[hkey_current_user\\software\\veltor\\corvane\\setup]\r\n"
+                        "\"selected events\"=dword:00000003\r\n"
+                        "\"Event start search date\"=\"02/03/2004\"\r\n"
+                        "\"Blob\"=hex:01,02\r\n"
+                        "@=\"default\"\r\n"
+                        "\r\n"
+                        "[HKEY_CURRENT_USER\\Software\\Veltor\\CorvaneX]\r\n"
+                        "\"Evil\"=\"1\"\r\n"
+                        "[HKEY_LOCAL_MACHINE\\Software\\Veltor\\Corvane\\Setup]\r\n"
+                        "\"Evil\"=\"2\"\r\n"
+                        "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                        "\"Evil\"=dword:00000001\r\n"
+                        "[-HKEY_CURRENT_USER\\Software\\Veltor\\Corvane\\Options]\r\n"
+                        "\"Evil\"=\"3\"\r\n"
+                        "[HKEY_CURRENT_USER\\Software\\Veltor\\Corvane]\r\n"
+                        "\"Top\"=\"kept\"\r\n");
     CSettingsStore store(folder.File(QStringLiteral("s.registry")));
     store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Selected events"), 0);
 
@@ -113,12 +100,12 @@ TEST(SettingsStoreTest, ImportTakesOnlyValuesUnderTheProgramsKey) {
     EXPECT_EQ(store.GetString(QStringLiteral("Setup"), QStringLiteral("Event start search date")),
               QStringLiteral("02/03/2004"));
     EXPECT_EQ(store.GetString(QString(), QStringLiteral("Top")), QStringLiteral("kept"));
-    const QByteArray written = ReadAll(store.FileName());
+    const QByteArray written = ReadWholeFile(store.FileName());
     EXPECT_FALSE(written.contains("Evil")) << written.constData();
     EXPECT_FALSE(written.contains("Blob"));
     EXPECT_FALSE(written.contains("default"));
 
-    WriteAll(folder.File(QStringLiteral("bad.reg")), "Windows Registry Editor Version 5.00\r\n[x]\r\n");
+    WriteWholeFile(folder.File(QStringLiteral("bad.reg")), "Windows Registry Editor Version 5.00\r\n[x]\r\n");
     EXPECT_FALSE(store.ImportRegFile(folder.File(QStringLiteral("bad.reg"))));
     EXPECT_FALSE(store.ImportRegFile(folder.File(QStringLiteral("missing.reg"))));
 }

@@ -47,7 +47,7 @@ TEST_F(DocumentProgrammingTest, ProgramFillsTheDocumentsQueueAndOpeningRepairsIt
     EXPECT_LT(m_doc.m_nSmallestEE, 128);
     const QString image = m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat"));
     const QString copy = m_doc.BuildPath(PATH_LAST_PROGRAMMED, QStringLiteral("Tarvik23.dat"));
-    EXPECT_EQ(ReadAll(copy), ReadAll(image));
+    EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(image));
 
     // A command file lost in a crash: its row goes, and the controller is programmed whole again.
     ASSERT_TRUE(QFile::remove(m_doc.BuildPath(PATH_NET_COMMANDS, QStringLiteral("NetCommands100.dat"))));

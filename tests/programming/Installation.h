@@ -9,6 +9,8 @@
 #include "database/SetNetCommands.h"
 #include "database/SetTarviks2.h"
 #include "memory_image/TKPageFile.h"
+#include "support/Files.h"
+#include "support/Printers.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -21,21 +23,6 @@
 #include <set>
 
 // Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
-inline QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // What the queue tells the engine and the form above it: the error line, and each command about to
 // be stored.
 struct RecordingWireHost : IWireHost {

@@ -31,10 +31,10 @@ protected:
     }
 
     void ChangeImage(uint8_t net, uint8_t node, std::initializer_list<qint64> offsets) {
-        QByteArray bytes = ReadBytes(ImagePath(net, node));
+        QByteArray bytes = ReadWholeFile(ImagePath(net, node));
         for (qint64 offset : offsets)
             bytes[offset] = char(~uint8_t(bytes[offset]));
-        WriteBytes(ImagePath(net, node), bytes);
+        WriteWholeFile(ImagePath(net, node), bytes);
     }
 
     long b3 = 0;
@@ -48,7 +48,7 @@ TEST_F(ProgrammingTest, FirstProgramQueuesWholeImagesAndTheSecondNothing) {
     EXPECT_EQ(QueueFiles().size(), 528);
     const auto rows = RowsOf(0x23);
     ASSERT_EQ(rows.size(), 264u);
-    const QByteArray image = ReadBytes(ImagePath(2, 3));
+    const QByteArray image = ReadWholeFile(ImagePath(2, 3));
     // The installation-wide settings went into the image before it was cut.
     EXPECT_EQ(image.mid(0x678, 13), QByteArray("Harbour House"));
     const int heads[][6] = {
@@ -61,15 +61,15 @@ TEST_F(ProgrammingTest, FirstProgramQueuesWholeImagesAndTheSecondNothing) {
             EXPECT_EQ(command.Data()[i], head[i + 1]) << "command " << head[0] + 1 << " byte " << i;
     }
     EXPECT_EQ(Programmed(0x23, QByteArray(TK_MEMORY_128K, '\0')), image);
-    EXPECT_EQ(Programmed(0x24, QByteArray(TK_MEMORY_128K, '\0')), ReadBytes(ImagePath(2, 4)));
-    EXPECT_EQ(ReadBytes(CopyPath(2, 3)), image);
-    EXPECT_EQ(ReadBytes(CopyPath(2, 4)), ReadBytes(ImagePath(2, 4)));
+    EXPECT_EQ(Programmed(0x24, QByteArray(TK_MEMORY_128K, '\0')), ReadWholeFile(ImagePath(2, 4)));
+    EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), image);
+    EXPECT_EQ(ReadWholeFile(CopyPath(2, 4)), ReadWholeFile(ImagePath(2, 4)));
 
     dataToProgram = 1;
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
     EXPECT_EQ(queue->GetNetCommandCount(), 528);
     EXPECT_EQ(Rows().size(), 528u);
-    EXPECT_EQ(ReadBytes(CopyPath(2, 3)), image);
+    EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), image);
     EXPECT_EQ(dataToProgram, 0);
 }
 
@@ -78,14 +78,14 @@ TEST_F(ProgrammingTest, ChangedBytesGoAsRunsAndAMissingCopySendsTheWholeImage) {
     queue->ClearNetCommands();
     ChangeImage(2, 3, {0x12345});
     ChangeImage(2, 4, {0x3000, 0x303C, 0x5000, 0x503D});
-    const QByteArray old3 = ReadBytes(CopyPath(2, 3));
-    const QByteArray old4 = ReadBytes(CopyPath(2, 4));
+    const QByteArray old3 = ReadWholeFile(CopyPath(2, 3));
+    const QByteArray old4 = ReadWholeFile(CopyPath(2, 4));
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
     ASSERT_EQ(RowsOf(0x23).size(), 1u);
     EXPECT_EQ(RowsOf(0x24).size(), 3u); // 61 bytes at 0x3000, then 0x5000 and 0x503D alone
-    EXPECT_EQ(Programmed(0x23, old3), ReadBytes(ImagePath(2, 3)));
-    EXPECT_EQ(Programmed(0x24, old4), ReadBytes(ImagePath(2, 4)));
-    EXPECT_EQ(ReadBytes(CopyPath(2, 3)), ReadBytes(ImagePath(2, 3)));
+    EXPECT_EQ(Programmed(0x23, old3), ReadWholeFile(ImagePath(2, 3)));
+    EXPECT_EQ(Programmed(0x24, old4), ReadWholeFile(ImagePath(2, 4)));
+    EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), ReadWholeFile(ImagePath(2, 3)));
     EXPECT_EQ(processQueueCalls, 2);
 
     queue->ClearNetCommands();
@@ -109,7 +109,7 @@ TEST_F(ProgrammingTest, UnlistedNetworkAndSingleControllerLeaveOtherCopiesAlone)
     ASSERT_TRUE(GenerateNetworkData(Services(), c1));
     EXPECT_EQ(RowsOf(0x31).size(), 132u);
     EXPECT_TRUE(RowsOf(0x24).empty());
-    EXPECT_NE(ReadBytes(CopyPath(2, 4)), ReadBytes(ImagePath(2, 4)));
+    EXPECT_NE(ReadWholeFile(CopyPath(2, 4)), ReadWholeFile(ImagePath(2, 4)));
     EXPECT_EQ(dataToProgram, 0);
 
     EXPECT_FALSE(GenerateNetworkData(Services(), 999));
@@ -145,14 +145,14 @@ TEST_F(ProgrammingTest, FailedStoreQueuesNothingOfThatControllerAndKeepsItsCopy)
 
     ASSERT_TRUE(QDir(QueueFolder()).rmdir(QStringLiteral("NetCommands5.dat.tmp")));
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
-    EXPECT_EQ(Programmed(0x23, QByteArray(TK_MEMORY_128K, '\0')), ReadBytes(ImagePath(2, 3)));
+    EXPECT_EQ(Programmed(0x23, QByteArray(TK_MEMORY_128K, '\0')), ReadWholeFile(ImagePath(2, 3)));
 }
 
 TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
     ASSERT_TRUE(queue->DeleteAllNetCommands());
     ChangeImage(2, 3, {0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000});
-    const QByteArray old3 = ReadBytes(CopyPath(2, 3));
+    const QByteArray old3 = ReadWholeFile(CopyPath(2, 3));
     set.Close();
 
     const pid_t child = fork();
@@ -176,10 +176,10 @@ TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {
     EXPECT_TRUE(queue->Recover().empty());
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(QueueFiles().isEmpty());
-    EXPECT_EQ(ReadBytes(CopyPath(2, 3)), old3);
+    EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), old3);
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
     EXPECT_EQ(RowsOf(0x23).size(), 7u);
-    EXPECT_EQ(Programmed(0x23, old3), ReadBytes(ImagePath(2, 3)));
+    EXPECT_EQ(Programmed(0x23, old3), ReadWholeFile(ImagePath(2, 3)));
 }
 
 TEST_F(ProgrammingTest, RowsLostAtOpeningSendTheirControllerWhole) {
@@ -194,7 +194,7 @@ TEST_F(ProgrammingTest, RowsLostAtOpeningSendTheirControllerWhole) {
     queue->ClearNetCommands();
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
     EXPECT_TRUE(RowsOf(0x23).empty());
-    EXPECT_EQ(Programmed(0x24, QByteArray(TK_MEMORY_128K, '\0')), ReadBytes(ImagePath(2, 4)));
+    EXPECT_EQ(Programmed(0x24, QByteArray(TK_MEMORY_128K, '\0')), ReadWholeFile(ImagePath(2, 4)));
 }
 
 TEST_F(ProgrammingTest, RowsLostAtOpeningGoOnlyOnceTheirCopyIsGone) {
@@ -206,14 +206,14 @@ TEST_F(ProgrammingTest, RowsLostAtOpeningGoOnlyOnceTheirCopyIsGone) {
         return ForgetLastProgrammed(Services(), lost);
     };
     // A copy that cannot be removed: the row stays for the next opening.
-    const QByteArray copy4 = ReadBytes(CopyPath(2, 4));
+    const QByteArray copy4 = ReadWholeFile(CopyPath(2, 4));
     ASSERT_TRUE(QFile::remove(CopyPath(2, 4)));
     ASSERT_TRUE(QDir().mkpath(CopyPath(2, 4) + QStringLiteral("/in the way")));
     EXPECT_EQ(queue->Recover(forget), std::vector<uint8_t>{0x24});
     EXPECT_EQ(Rows().size(), 528u);
 
     ASSERT_TRUE(QDir(CopyPath(2, 4)).removeRecursively());
-    WriteBytes(CopyPath(2, 4), copy4);
+    WriteWholeFile(CopyPath(2, 4), copy4);
     EXPECT_EQ(queue->Recover(forget), std::vector<uint8_t>{0x24});
     EXPECT_EQ(rowsWhileForgetting, 528u);
     EXPECT_EQ(Rows().size(), 527u);

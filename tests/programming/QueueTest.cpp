@@ -28,7 +28,7 @@ TEST_F(QueueTest, AddWritesRowAndCommandFile) {
     EXPECT_EQ(rows[0].net, 2);
     EXPECT_EQ(rows[0].node, 3);
     EXPECT_EQ(queue->GetNetCommandCount(), 1);
-    const QByteArray file = ReadBytes(QueueFolder() + u'/' + rows[0].fileName);
+    const QByteArray file = ReadWholeFile(QueueFolder() + u'/' + rows[0].fileName);
     EXPECT_EQ(file, command.ToArchive());
     EXPECT_EQ(file.left(3), QByteArray("\xFF\x2C\x01", 3));
     EXPECT_EQ(QueueFiles(), QStringList{rows[0].fileName});
@@ -77,7 +77,7 @@ TEST_F(QueueTest, DeletingANodeOrAllBlanksTheErrorLineOnlyWhenSomethingWasThere)
 
 TEST_F(QueueTest, ClearEmptiesTableAndFolderWithStrayFiles) {
     Add({0x23, 0x24});
-    WriteBytes(QueueFolder() + QStringLiteral("/NetCommands77.dat"), "stray");
+    WriteWholeFile(QueueFolder() + QStringLiteral("/NetCommands77.dat"), "stray");
     EXPECT_TRUE(queue->ClearNetCommands());
     EXPECT_EQ(queue->GetNetCommandCount(), 0);
     EXPECT_TRUE(Rows().empty());
@@ -105,18 +105,18 @@ TEST_F(QueueTest, OpeningRemovesBrokenRowsAndLeftoverFiles) {
     Add({0x23, 0x23, 0x24, 0x31, 0x45});
     auto rows = Rows();
     const QString outside = folder.File(QStringLiteral("Keep.dat"));
-    WriteBytes(outside, "not ours");
+    WriteWholeFile(outside, "not ours");
     // Row 2 lost its file, row 3's file is cut short, row 4 names a file outside the folder.
     QFile::remove(QueueFolder() + u'/' + rows[1].fileName);
-    const QByteArray whole = ReadBytes(QueueFolder() + u'/' + rows[2].fileName);
-    WriteBytes(QueueFolder() + u'/' + rows[2].fileName, whole.left(whole.size() - 2));
+    const QByteArray whole = ReadWholeFile(QueueFolder() + u'/' + rows[2].fileName);
+    WriteWholeFile(QueueFolder() + u'/' + rows[2].fileName, whole.left(whole.size() - 2));
     set.FindFirst(Crit("NetCommandID") == qint64(rows[3].id));
     set.Edit();
     set.m_FileName = QStringLiteral("../Keep.dat");
     set.Update();
     // Leftovers of an interrupted store.
-    WriteBytes(QueueFolder() + QStringLiteral("/NetCommands900.dat"), Write(0x23).ToArchive());
-    WriteBytes(QueueFolder() + QStringLiteral("/NetCommands901.dat.tmp"), "part");
+    WriteWholeFile(QueueFolder() + QStringLiteral("/NetCommands900.dat"), Write(0x23).ToArchive());
+    WriteWholeFile(QueueFolder() + QStringLiteral("/NetCommands901.dat.tmp"), "part");
 
     EXPECT_EQ(queue->Recover(), (std::vector<uint8_t>{0x23, 0x24, 0x31}));
     const auto left = Rows();
@@ -124,7 +124,7 @@ TEST_F(QueueTest, OpeningRemovesBrokenRowsAndLeftoverFiles) {
     EXPECT_EQ(left[0].id, rows[0].id);
     EXPECT_EQ(left[1].id, rows[4].id);
     EXPECT_EQ(QueueFiles(), (QStringList{rows[0].fileName, rows[4].fileName}));
-    EXPECT_EQ(ReadBytes(outside), QByteArray("not ours"));
+    EXPECT_EQ(ReadWholeFile(outside), QByteArray("not ours"));
 }
 
 TEST_F(QueueTest, DatabaseErrorIsShownAndNothingIsKept) {

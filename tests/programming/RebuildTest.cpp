@@ -235,9 +235,9 @@ TEST_F(RebuildTest, SecondRebuildCarriesEveryChangeIntoTheImages) {
 }
 
 TEST_F(RebuildTest, OneControllerLeavesBookkeepingAndOtherImagesAlone) {
-    const QByteArray before4 = ReadBytes(ImagePath(2, 4));
+    const QByteArray before4 = ReadWholeFile(ImagePath(2, 4));
     ASSERT_TRUE(RebuildMemoryImages(Services(), b3));
-    EXPECT_EQ(ReadBytes(ImagePath(2, 4)), before4);
+    EXPECT_EQ(ReadWholeFile(ImagePath(2, 4)), before4);
     EXPECT_EQ((BlockEntry<CTKCardChain>(2, 3, 100, 200, 150)), std::make_pair(true, 7));
     EXPECT_EQ(DirtyRows(), 4);
     EXPECT_EQ(smallestEE, -1);
@@ -247,7 +247,7 @@ TEST_F(RebuildTest, OneControllerLeavesBookkeepingAndOtherImagesAlone) {
     // A programming target of one node: only that image, and the target stays for the queueing.
     g_programTarget = {1, 2, 4};
     ASSERT_TRUE(RebuildMemoryImages(Services(), 0));
-    EXPECT_NE(ReadBytes(ImagePath(2, 4)), before4);
+    EXPECT_NE(ReadWholeFile(ImagePath(2, 4)), before4);
     EXPECT_EQ(g_programTarget.m_nCount, 1);
 }
 
@@ -283,7 +283,7 @@ TEST_F(RebuildTest, ProgramAfterOneChangeSendsOnlyThatCardholder) {
     ASSERT_TRUE(ProgramControllers(Services(), 0));
     EXPECT_EQ(queue->GetNetCommandCount(), 264 + 132);
     queue->ClearNetCommands();
-    const QByteArray old3 = ReadBytes(CopyPath(2, 3));
+    const QByteArray old3 = ReadWholeFile(CopyPath(2, 3));
 
     g_setUsers2.FindFirst(Crit("UserID") == 8);
     g_setUsers2.Edit();
@@ -293,7 +293,7 @@ TEST_F(RebuildTest, ProgramAfterOneChangeSendsOnlyThatCardholder) {
     ASSERT_EQ(Rows().size(), 2u); // one run per controller
     QByteArray programmed = old3;
     ApplyQueued(0x23, programmed);
-    EXPECT_EQ(programmed, ReadBytes(ImagePath(2, 3)));
+    EXPECT_EQ(programmed, ReadWholeFile(ImagePath(2, 3)));
     EXPECT_EQ(UserRecord(2, 3, 8), (std::vector<uint8_t>{0x80, 9, 0, 0, 0, 0, 0, 0}));
 }
 

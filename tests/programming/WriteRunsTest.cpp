@@ -1,6 +1,7 @@
 #include "RunSink.h"
 #include "communication/Frame.h"
 #include "memory_image/TKPageFile.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -16,17 +17,6 @@ QByteArray RandomBytes(std::mt19937& rng, qint64 size) {
     return bytes;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A 128 KB image whose bytes after the header are random, open as a page file.
 class WriteRunsTest : public ::testing::Test {
 protected:
@@ -38,10 +28,10 @@ protected:
         const QByteArray body = RandomBytes(rng, TK_MEMORY_128K - TK_HEADER_SIZE);
         ASSERT_TRUE(image.Seek(TK_HEADER_SIZE));
         ASSERT_TRUE(image.WriteBytes(body.constData(), body.size()));
-        bytes = ReadFile(path);
+        bytes = ReadWholeFile(path);
         ASSERT_EQ(bytes.size(), qint64(TK_MEMORY_128K));
         copyPath = folder.File(QStringLiteral("Copy.dat"));
-        WriteFile(copyPath, bytes);
+        WriteWholeFile(copyPath, bytes);
     }
 
     // Changes the image's byte at each offset (the copy keeps the old ones).
@@ -168,7 +158,7 @@ TEST_F(WriteRunsTest, MissingCopyQueuesNothingAndStoreFailureStops) {
 }
 
 TEST_F(WriteRunsTest, ShorterCopyCountsTheBytesBeyondItsEndAsChanged) {
-    WriteFile(copyPath, bytes.left(TK_MEMORY_64K));
+    WriteWholeFile(copyPath, bytes.left(TK_MEMORY_64K));
     RecordingSink sink;
     ASSERT_TRUE(image.GenerateChangedNetworkData(copyPath, 0x23, sink));
     ASSERT_EQ(sink.commands.size(), 132u);
@@ -238,8 +228,8 @@ TEST(WriteRunsEquivalence, InMemoryRunsMatchTheByteAtATimeProcedure) {
                     if (rng() % 3 != 0)
                         image[at + k] = char(image[at + k] ^ char(1 + rng() % 255));
             }
-            WriteFile(imagePath, image);
-            WriteFile(copyPath, copy.left(c.copySize));
+            WriteWholeFile(imagePath, image);
+            WriteWholeFile(copyPath, copy.left(c.copySize));
             const auto expected = ByteAtATimeRuns(imagePath, copyPath, size);
             EXPECT_EQ(ChangedRuns(image, copy.left(c.copySize), size), expected)
                 << c.changes << " changes of " << c.cluster << ", round " << round;

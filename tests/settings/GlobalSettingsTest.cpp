@@ -1,6 +1,6 @@
-#include "Printers.h"
 #include "memory_image/TKGlobalSettingsMemory.h"
 #include "memory_image/TKPageFile.h"
+#include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 

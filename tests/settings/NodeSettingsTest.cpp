@@ -1,5 +1,5 @@
-#include "Printers.h"
 #include "memory_image/TKNodeSettingsMemory.h"
+#include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 

@@ -1,5 +1,5 @@
 #include "database/OptionLists.h"
-#include "Printers.h"
+#include "support/Printers.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,31 +1,12 @@
 #include "support/PtyPair.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-bool MakeRawTerminal(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return false;
-    cfmakeraw(&tio);
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    return tcsetattr(fd, TCSANOW, &tio) == 0;
-}
-
 PtyPair::PtyPair() {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
-    char name[256] = {};
-    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
-        ptsname_r(m_master, name, sizeof name) != 0)
-        return;
-    m_slavePath = QString::fromLocal8Bit(name);
-    m_slave = ::open(name, O_RDWR | O_NOCTTY);
-    if (m_slave >= 0 && !MakeRawTerminal(m_slave)) {
+    if (!OpenRawPty(m_master, m_slave, m_slavePath) && m_slave >= 0) {
         ::close(m_slave);
         m_slave = -1;
     }

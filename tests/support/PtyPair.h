@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RawTerminal.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -37,7 +39,6 @@ private:
     int m_fd = -1;
 };
 
-bool MakeRawTerminal(int fd);
 bool WriteAll(int fd, const QByteArray& bytes);
 // What arrives within the wait (the wait only bounds a hang; nothing is timed); empty when nothing.
 QByteArray ReadAvailable(int fd, int waitMs);

@@ -1,27 +1,18 @@
 #include "SimLink.h"
 
+#include "RawTerminal.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 QString Hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' '));
-}
-
-bool MakeRaw(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return false;
-    cfmakeraw(&tio);
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
 void SleepUs(long long us) {
@@ -82,22 +73,8 @@ CSimLink::~CSimLink() {
 }
 
 bool CSimLink::OpenPty() {
-    m_fd = posix_openpt(O_RDWR | O_NOCTTY);
-    if (m_fd < 0 || grantpt(m_fd) != 0 || unlockpt(m_fd) != 0) {
-        m_error = QString("cannot make a pseudo-terminal: %1").arg(strerror(errno));
+    if (!OpenRawPty(m_fd, m_slaveFd, m_slavePath, &m_error))
         return false;
-    }
-    char name[256] = {};
-    if (ptsname_r(m_fd, name, sizeof name) != 0) {
-        m_error = QString("cannot name the pseudo-terminal: %1").arg(strerror(errno));
-        return false;
-    }
-    m_slavePath = QString::fromLocal8Bit(name);
-    m_slaveFd = ::open(name, O_RDWR | O_NOCTTY);
-    if (m_slaveFd < 0 || !MakeRaw(m_slaveFd)) {
-        m_error = QString("cannot open %1: %2").arg(m_slavePath, strerror(errno));
-        return false;
-    }
     m_ownPty = true;
     return true;
 }
@@ -152,7 +129,7 @@ void CSimLink::DoDrop() {
 
 bool CSimLink::OpenDevice(const QString& path) {
     m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (m_fd < 0 || !MakeRaw(m_fd)) {
+    if (m_fd < 0 || !MakeRawTerminal(m_fd)) {
         m_error = QString("cannot open %1: %2").arg(path, strerror(errno));
         return false;
     }

@@ -1,0 +1,96 @@
+#include "views/DlgLogin.h"
+
+#include "application/CVApp.h"
+#include "application/Operator.h"
+#include "application/ProgramHelpers.h"
+#include "platform/MessageBox.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("CDlgLogin"));
+    setWindowTitle(QStringLiteral("Welcome to Corvane..."));
+    auto* layout = new QVBoxLayout(this);
+    m_listOperators = new QListWidget(this);
+    m_listOperators->setObjectName(QStringLiteral("id1521"));
+    m_listOperators->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(m_listOperators);
+    m_editPassword = new QLineEdit(this);
+    m_editPassword->setObjectName(QStringLiteral("id1113"));
+    m_editPassword->setEchoMode(QLineEdit::Password);
+    m_editPassword->setMaxLength(25);
+    layout->addWidget(m_editPassword);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("buttonOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("buttonCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgLogin::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgLogin::reject);
+    layout->addWidget(buttons);
+
+    // Accounts without any right cannot do anything, so they are not offered.
+    struct Entry {
+        QString name;
+        int slot;
+    };
+    QList<Entry> entries;
+    bool administrator = false;
+    for (int slot = 0; slot < OPERATOR_SLOT_COUNT; ++slot) {
+        COperator account;
+        if (!account.Load(slot) || !account.HasAnyRight())
+            continue;
+        entries.append({account.GetName(), slot});
+        administrator = administrator || account.IsAdministrator();
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    for (const Entry& entry : entries) {
+        auto* item = new QListWidgetItem(entry.name, m_listOperators);
+        item->setData(Qt::UserRole, entry.slot);
+    }
+
+    // An operators file that is there but cannot be read lets nobody in rather than everybody.
+    if (!administrator && !COperator::IsFileUnreadable()) {
+        theApp.SelectOperator(-1);
+        m_bSkipped = true;
+        setResult(QDialog::Accepted);
+        return;
+    }
+    if (m_listOperators->count() > 0)
+        m_listOperators->setCurrentRow(0);
+    m_editPassword->setFocus();
+}
+
+void CDlgLogin::accept() {
+    ResetProgramTarget();
+    const QString entry = m_editPassword->text();
+    QListWidgetItem* item = m_listOperators->currentItem();
+    if (!item || !item->isSelected()) {
+        AfxMessageBox(QStringLiteral("Please select an operator."));
+        return;
+    }
+    const int slot = item->data(Qt::UserRole).toInt();
+    COperator account;
+    account.Load(slot); // a failed load leaves an empty stored password
+    if (!account.CheckPassword(entry)) {
+        AfxMessageBox(QStringLiteral("Wrong password entered."));
+        m_editPassword->setFocus();
+        m_editPassword->selectAll();
+        return;
+    }
+    // A password an older version left in the clear is hashed now that it has been typed.
+    if (account.IsPasswordClearText())
+        account.UpgradePassword(entry);
+    if (!theApp.SelectOperator(slot)) {
+        AfxMessageBox(QStringLiteral(
+            "Error reading the selected operator from file!\nPlease select another operator."));
+        return;
+    }
+    m_editPassword->clear();
+    QDialog::accept();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "application/CVApp.h"
+#include "support/TempFolder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// A program folder of its own for tests of operators: theApp looks for Operators.ini there, and the
+// logged-in operator is put back to nobody afterwards.
+class OperatorsFolder {
+public:
+    OperatorsFolder() : m_oldFolder(theApp.m_strProgramFolder) {
+        theApp.m_strProgramFolder = m_folder.Path();
+        theApp.m_operator = COperator();
+    }
+    ~OperatorsFolder() {
+        theApp.m_strProgramFolder = m_oldFolder;
+        theApp.m_operator = COperator();
+    }
+    QString Path() const { return m_folder.File(QStringLiteral("Operators.ini")); }
+    void Write(const QByteArray& bytes) const {
+        QFile file(Path());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    QByteArray Read() const {
+        QFile file(Path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    TempFolder m_folder;
+    QString m_oldFolder;
+};

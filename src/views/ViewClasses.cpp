@@ -3,8 +3,10 @@
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
 #include "views/MenuMedias.h"
+#include "views/MenuReports.h"
 #include "views/MenuUsers.h"
 #include "views/RPBlankPane.h"
+#include "views/RPListView.h"
 #include "views/RPNavigationHelp.h"
 #include "views/RPReportEditView.h"
 #include "views/RPUser.h"
@@ -32,6 +34,8 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMenuUsers>(RUNTIME_CLASS(CMenuUsers));
     CViewClasses::Register<CRPUser>(RUNTIME_CLASS(CRPUser));
     CViewClasses::Register<CRPUserGroups>(RUNTIME_CLASS(CRPUserGroups));
+    CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
+    CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

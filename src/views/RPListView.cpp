@@ -1,0 +1,848 @@
+// The list report view: builds the list of the document's report type from the installation's
+// tables, keeps the widths the operator gives its columns, and prints what it shows page by page.
+
+#include "views/RPListView.h"
+
+#include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "database/BusyCursor.h"
+#include "database/GlobalRecordsets.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "views/DoModal.h"
+#include "views/ListCtrlEx.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHash>
+#include <QHeaderView>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace {
+
+struct ColumnRow {
+    int position;
+    int width;
+    const char* heading;
+    int columnSet;
+};
+
+const ColumnRow kColumns[CRPListView::COLUMN_TABLE_ROWS] = {
+    {0, 80, "Block", 3},
+    {1, 80, "Start", 3},
+    {2, 80, "End", 3},
+    {3, 200, "Name", 3},
+    {0, 100, "Card Address", 4},
+    {1, 150, "Cardholder", 4},
+    {2, 80, "Status", 4},
+    {0, 120, "Transmitter Address", 2},
+    {1, 150, "Cardholder", 2},
+    {2, 80, "Status", 2},
+    {0, 80, "Block", 1},
+    {1, 80, "Start", 1},
+    {2, 80, "End", 1},
+    {3, 200, "Name", 1},
+    {0, 90, "Entry Code", 8},
+    {1, 150, "Cardholder", 8},
+    {2, 80, "Status", 8},
+    {0, 80, "Number", 9},
+    {1, 150, "Cardholder", 9},
+    {2, 90, "Tenant Name", 9},
+    {3, 100, "Telephone #", 9},
+    {4, 120, "Extended Talk Time", 9},
+    {5, 120, "Directory Subsets", 9},
+    {0, 120, "Name", 5},
+    {1, 55, "Status", 5},
+    {2, 120, "Address", 5},
+    {3, 100, "Phone #", 5},
+    {4, 110, "Validation Group", 5},
+    {5, 80, "Expiration", 5},
+    {6, 120, "Directory Subsets", 5},
+    {0, 120, "Date & Time", 10},
+    {1, 120, "Door", 10},
+    {2, 130, "Modifier", 10},
+    {3, 250, "Event", 10},
+    {0, 80, "Index", 11},
+    {1, 120, "Cardholder", 11},
+    {2, 120, "Cardholder Set", 11},
+};
+
+bool IsCentred(int tableRow) {
+    return tableRow == 21 || tableRow == 22 || tableRow == 29;
+}
+
+struct ReportType {
+    int type;
+    const char* title;
+    int columnSet;
+};
+
+const ReportType kReports[] = {
+    {CRPListView::TYPE_TRANSMITTER_BLOCKS, "Block transmitters", 1},
+    {CRPListView::TYPE_ALL_TRANSMITTERS, "All transtitters", 2},
+    {CRPListView::TYPE_CARD_BLOCKS, "Block cards", 3},
+    {CRPListView::TYPE_ALL_CARDS, "All cards", 4},
+    {CRPListView::TYPE_CARDHOLDERS_MEDIA, "Cardholders with media", 5},
+    {CRPListView::TYPE_CARDHOLDERS, "Cardholders without media", 5},
+    {CRPListView::TYPE_ENTRY_CODES, "Entry codes", 8},
+    {CRPListView::TYPE_DIRECTORY_CODES, "Phone entry numbers", 9},
+    {CRPListView::TYPE_EVENT_LOG, "Eventlog", 10},
+    {CRPListView::TYPE_CARDHOLDER_INDEX, "Cardholder Index", 11},
+};
+
+const QString kBlank = QStringLiteral(" ");
+
+constexpr int kPrintResolution = 300;
+
+// The display names of every cardholder row, read once when a report first needs one: a report
+// names thousands of holders, and a search of the cardholder table per row would dominate it.
+class CCardholderNames {
+public:
+    // The name the lists show ("last first"), or "Cardholder not in database".
+    QString Name(qint32 userID) {
+        if (!m_bLoaded)
+            Load();
+        const auto it = m_names.constFind(userID);
+        return it == m_names.constEnd() ? QStringLiteral("Cardholder not in database") : *it;
+    }
+
+private:
+    void Load() {
+        m_bLoaded = true;
+        CSetUsers2 set;
+        set.m_strFolder = g_setUsers2.m_strFolder;
+        set.Open();
+        for (; !set.IsEOF(); set.MoveNext())
+            m_names.insert(set.m_UserID, set.GetFullName());
+        set.Close();
+    }
+
+    bool m_bLoaded = false;
+    QHash<qint32, QString> m_names;
+};
+
+QString MediaStatus(bool suspended, bool lost) {
+    if (suspended)
+        return QStringLiteral("Suspended");
+    return lost ? QStringLiteral("Lost") : QStringLiteral("Enabled");
+}
+
+// Moves to the first row unless the recordset is empty.
+void MoveToFirst(CRecordset& set) {
+    if (!(set.IsBOF() && set.IsEOF()))
+        set.MoveFirst();
+}
+
+} // namespace
+
+// --- Model ---
+
+CListReportModel::CListReportModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int CListReportModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CListReportModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_headings.size());
+}
+
+QVariant CListReportModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(m_rows.size()) || index.column() >= m_headings.size())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_rows[size_t(index.row())][size_t(index.column())];
+    if (role == Qt::TextAlignmentRole)
+        return int(m_alignments[index.column()] | Qt::AlignVCenter);
+    return QVariant();
+}
+
+QVariant CListReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headings.size())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_headings[section];
+    if (role == Qt::TextAlignmentRole)
+        return int(m_alignments[section] | Qt::AlignVCenter);
+    return QVariant();
+}
+
+int CListReportModel::InsertColumn(int position, const QString& heading, Qt::Alignment alignment) {
+    if (m_headings.size() >= MAX_COLUMNS)
+        return -1;
+    position = qBound(0, position, int(m_headings.size()));
+    beginInsertColumns(QModelIndex(), position, position);
+    m_headings.insert(position, heading);
+    m_alignments.insert(position, alignment);
+    for (auto& row : m_rows) {
+        std::move_backward(row.begin() + position, row.end() - 1, row.end());
+        row[size_t(position)].clear();
+    }
+    endInsertColumns();
+    return position;
+}
+
+void CListReportModel::RemoveLastColumn() {
+    if (m_headings.isEmpty())
+        return;
+    const int last = int(m_headings.size()) - 1;
+    beginRemoveColumns(QModelIndex(), last, last);
+    m_headings.removeLast();
+    m_alignments.removeLast();
+    for (auto& row : m_rows)
+        row[size_t(last)].clear();
+    endRemoveColumns();
+}
+
+void CListReportModel::DeleteAllItems() {
+    if (m_rows.empty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void CListReportModel::AppendRow(const CListRowTexts& texts) {
+    std::array<QString, MAX_COLUMNS> row;
+    for (size_t c = 0; c < texts.size() && c < size_t(m_headings.size()); ++c)
+        row[c] = texts[c];
+    if (m_nFillStart >= 0) {
+        m_rows.push_back(std::move(row));
+        return;
+    }
+    const int at = int(m_rows.size());
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+void CListReportModel::BeginFill() {
+    if (m_nFillStart < 0)
+        m_nFillStart = int(m_rows.size());
+}
+
+void CListReportModel::EndFill() {
+    if (m_nFillStart < 0)
+        return;
+    const int start = m_nFillStart;
+    m_nFillStart = -1;
+    if (int(m_rows.size()) == start)
+        return;
+    // The rows are already in place; the view is told in one step.
+    beginResetModel();
+    endResetModel();
+}
+
+QString CListReportModel::Text(int row, int column) const {
+    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= MAX_COLUMNS)
+        return QString();
+    return m_rows[size_t(row)][size_t(column)];
+}
+
+// --- View ---
+
+CRPListView::CRPListView(QWidget* parent) : QTreeView(parent), m_pModel(new CListReportModel(this)) {
+    setModel(m_pModel);
+    setItemDelegate(new CListCtrlExDelegate(this));
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setSectionsClickable(true);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+    OnInitialUpdate();
+}
+
+CRPListView::~CRPListView() = default;
+
+void CRPListView::OnInitialUpdate() {
+    m_pDoc = GetActiveDoc();
+    if (m_pDoc)
+        m_pDoc->SetReportType(TYPE_NONE);
+    OnUpdate();
+}
+
+QString CRPListView::ColumnHeading(int tableRow) {
+    return tableRow >= 0 && tableRow < COLUMN_TABLE_ROWS ? QString::fromLatin1(kColumns[tableRow].heading)
+                                                         : QString();
+}
+
+int CRPListView::ColumnDefaultWidth(int tableRow) {
+    return tableRow >= 0 && tableRow < COLUMN_TABLE_ROWS ? kColumns[tableRow].width : 0;
+}
+
+void CRPListView::SetupColumns(int columnSet) {
+    for (int row = 0; row < COLUMN_TABLE_ROWS; ++row) {
+        if (kColumns[row].columnSet == columnSet)
+            AddColumn(row);
+    }
+}
+
+void CRPListView::AddColumn(int tableRow) {
+    if (tableRow < 0 || tableRow >= COLUMN_TABLE_ROWS)
+        return;
+    const ColumnRow& c = kColumns[tableRow];
+    int width = theApp.m_acbProgramSetting.GetColumnWidth(tableRow);
+    if (width == 0)
+        width = c.width;
+    const int at = m_pModel->InsertColumn(c.position, QString::fromLatin1(c.heading),
+                                          IsCentred(tableRow) ? Qt::AlignHCenter : Qt::AlignLeft);
+    if (at < 0)
+        return;
+    header()->resizeSection(at, width);
+    for (int i = m_nColumns; i > at; --i)
+        m_aColumnRow[i] = m_aColumnRow[i - 1];
+    m_aColumnRow[at] = tableRow;
+    ++m_nColumns;
+}
+
+void CRPListView::ClearColumns() {
+    CBusyCursor wait;
+    m_pModel->DeleteAllItems();
+    while (m_nColumns != 0) {
+        --m_nColumns;
+        const int tableRow = m_aColumnRow[m_nColumns];
+        const int width = header()->sectionSize(m_nColumns);
+        // The table's own width is kept as 0, so a default stays the default.
+        theApp.m_acbProgramSetting.SetColumnWidth(tableRow, width == kColumns[tableRow].width ? 0 : width);
+        m_pModel->RemoveLastColumn();
+    }
+}
+
+void CRPListView::AddRow(const CListRowTexts& texts) {
+    if (texts[0].isEmpty())
+        return;
+    m_pModel->AppendRow(texts);
+}
+
+void CRPListView::OnUpdate() {
+    m_pModel->DeleteAllItems();
+    ClearColumns();
+    if (!m_pDoc)
+        return;
+    const auto type = static_cast<signed char>(m_pDoc->GetReportType());
+    if (type == TYPE_NONE) {
+        m_strReportTitle.clear();
+        return;
+    }
+    const ReportType* report = nullptr;
+    for (const ReportType& r : kReports) {
+        if (r.type == type)
+            report = &r;
+    }
+    if (!report)
+        return;
+    m_strReportTitle = QString::fromLatin1(report->title);
+    SetupColumns(report->columnSet);
+    // Without an open installation there are no tables to read: the headings alone.
+    if (!GlobalRecordsetsOpen())
+        return;
+    CBusyCursor wait;
+    m_pModel->BeginFill();
+    switch (type) {
+    case TYPE_TRANSMITTER_BLOCKS:
+        FillTransmitterBlocks();
+        break;
+    case TYPE_ALL_TRANSMITTERS:
+        FillAllTransmitters();
+        break;
+    case TYPE_CARD_BLOCKS:
+        FillCardBlocks();
+        break;
+    case TYPE_ALL_CARDS:
+        FillAllCards();
+        break;
+    case TYPE_CARDHOLDERS_MEDIA:
+        FillCardholders(true);
+        break;
+    case TYPE_CARDHOLDERS:
+        FillCardholders(false);
+        break;
+    case TYPE_ENTRY_CODES:
+        FillEntryCodes();
+        break;
+    case TYPE_DIRECTORY_CODES:
+        FillPhoneEntries();
+        break;
+    case TYPE_CARDHOLDER_INDEX:
+        FillCardholderIndex();
+        break;
+    default:
+        // The event-log rows come from the event-log report.
+        break;
+    }
+    m_pModel->EndFill();
+}
+
+void CRPListView::OnColumnClick(int column) {
+    try {
+        const bool entryCodes = m_pDoc && m_pDoc->GetReportType() == TYPE_ENTRY_CODES;
+        switch (column) {
+        case 0:
+            if (entryCodes)
+                g_setEntryCodes.SetSortAndRequery(SortBy(QStringLiteral("Code")));
+            else
+                g_setPhoneEntries2.SetSortAndRequery(SortBy(QStringLiteral("UserDirectoryCode")));
+            break;
+        case 1:
+            g_setUsers2.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
+            g_setUsers2.Requery();
+            break;
+        case 2:
+            g_setPhoneEntries2.SetSortAndRequery(SortBy(QStringLiteral("TenentName")));
+            break;
+        case 3:
+            g_setPhoneEntries2.SetSortAndRequery(SortBy(QStringLiteral("PhoneNumber")));
+            break;
+        default:
+            break;
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    viewport()->update();
+    if (m_pDoc && m_pDoc->GetReportType() == TYPE_ENTRY_CODES) {
+        m_pModel->DeleteAllItems();
+        ClearColumns();
+        m_strReportTitle = QStringLiteral("Entry codes");
+        SetupColumns(8);
+        CBusyCursor wait;
+        m_pModel->BeginFill();
+        FillEntryCodesByCode();
+        m_pModel->EndFill();
+    } else {
+        OnUpdate();
+    }
+}
+
+void CRPListView::closeEvent(QCloseEvent* event) {
+    OnClose();
+    event->accept();
+}
+
+void CRPListView::OnClose() {
+    m_fontPrint = QFont();
+    ClearColumns();
+}
+
+// --- Media and directory lists ---
+
+template <class BlockSet>
+void CRPListView::FillBlocks(BlockSet& set) {
+    try {
+        MoveToFirst(set);
+        for (int k = 1; !set.IsEOF(); ++k, set.MoveNext())
+            AddRow({QString::number(k), QString::number(set.m_BlockBegin), QString::number(set.m_BlockEnd),
+                    set.m_BlockName});
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+}
+
+void CRPListView::FillTransmitterBlocks() {
+    FillBlocks(g_setTransmitterBlocks);
+}
+
+void CRPListView::FillCardBlocks() {
+    FillBlocks(g_setCardBlocks);
+}
+
+void CRPListView::MergeRange(bool close, int number) {
+    if (close) {
+        if (!m_bRangeOpen)
+            return;
+        m_bRangeOpen = false;
+        AddRow({m_nRangeFirst == m_nRangeLast
+                    ? QString::asprintf("%.5d", m_nRangeFirst)
+                    : QString::asprintf("%.5d - %.5d", m_nRangeFirst, m_nRangeLast)});
+        return;
+    }
+    if (m_bRangeOpen && number == m_nRangeLast + 1) {
+        m_nRangeLast = number;
+        return;
+    }
+    MergeRange(true);
+    m_bRangeOpen = true;
+    m_nRangeFirst = m_nRangeLast = number;
+}
+
+template <class MediaSet>
+void CRPListView::FillAllMedia(MediaSet& set) {
+    CCardholderNames names;
+    m_bRangeOpen = false;
+    try {
+        set.m_strSort = SortBy(QStringLiteral("IDNumber"));
+        set.Requery();
+        for (; !set.IsEOF(); set.MoveNext()) {
+            if (set.m_UserID <= 0 && set.m_Suspended) {
+                MergeRange(false, set.m_IDNumber);
+                continue;
+            }
+            MergeRange(true);
+            AddRow({QString::asprintf("%.5d", set.m_IDNumber),
+                    set.m_UserID > 0 ? names.Name(set.m_UserID) : QStringLiteral("No Cardholder"),
+                    MediaStatus(set.m_Suspended, set.m_Lost)});
+        }
+        MergeRange(true);
+        set.m_strSort.Clear();
+    } catch (const CDatabaseException& e) {
+        m_bRangeOpen = false;
+        set.m_strSort.Clear();
+        e.ReportError();
+    }
+}
+
+void CRPListView::FillAllTransmitters() {
+    FillAllMedia(g_setTransmitters);
+}
+
+void CRPListView::FillAllCards() {
+    FillAllMedia(g_setCards);
+}
+
+void CRPListView::FillEntryCodesSorted(const char* column) {
+    CCardholderNames names;
+    CSetEntryCodes& set = g_setEntryCodes;
+    try {
+        set.m_strSort = SortBy(QString::fromLatin1(column));
+        set.Requery();
+        MoveToFirst(set);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            if (set.m_Deleted)
+                continue;
+            AddRow({set.m_Code, set.m_UserID == 0 ? QStringLiteral("-") : names.Name(set.m_UserID),
+                    set.m_Suspended ? QStringLiteral("Suspended") : QStringLiteral("Enabled")});
+        }
+        set.m_strSort.Clear();
+    } catch (const CDatabaseException& e) {
+        set.m_strSort.Clear();
+        e.ReportError();
+    }
+}
+
+void CRPListView::FillEntryCodes() {
+    FillEntryCodesSorted("EntryCodeID");
+}
+
+void CRPListView::FillEntryCodesByCode() {
+    FillEntryCodesSorted("Code");
+}
+
+void CRPListView::FillPhoneEntries() {
+    CCardholderNames names;
+    CSetPhoneEntries2& set = g_setPhoneEntries2;
+    try {
+        MoveToFirst(set);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            if (set.m_UserID == 0)
+                continue;
+            QString subsets;
+            m_pDoc->GetEntryRelaysText(subsets);
+            AddRow({set.m_UserDirectoryCode,
+                    set.m_UserID == -1 ? QStringLiteral("-") : names.Name(set.m_UserID), set.m_TenentName,
+                    set.m_PhoneNumber, set.m_ExtendedTalkTime ? QStringLiteral("Yes") : QStringLiteral("No"),
+                    subsets});
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+}
+
+// --- Cardholder lists ---
+
+namespace {
+
+struct MediaRow {
+    QString number;
+    QString second;
+    QString third;
+};
+
+// The media and directory rows of every cardholder, each table read once in its recordset's order.
+struct CardholderMedia {
+    QHash<qint32, QList<MediaRow>> transmitters;
+    QHash<qint32, QList<MediaRow>> cards;
+    QHash<qint32, QList<MediaRow>> entryCodes;
+    QHash<qint32, QList<MediaRow>> directory;
+    // The directory subsets of each cardholder's first directory entry.
+    QHash<qint32, QString> subsets;
+};
+
+template <class MediaSet>
+void ReadMedia(MediaSet& set, QHash<qint32, QList<MediaRow>>& rows) {
+    MoveToFirst(set);
+    for (; !set.IsEOF(); set.MoveNext()) {
+        if (set.m_UserID > 0)
+            rows[set.m_UserID].append({QString::asprintf("%.6d", set.m_IDNumber),
+                                       set.m_Suspended ? QStringLiteral("Suspended") : QString(), QString()});
+    }
+}
+
+void ReadDirectory(CCVDoc* doc, CardholderMedia& media) {
+    CSetPhoneEntries2& set = g_setPhoneEntries2;
+    MoveToFirst(set);
+    for (; !set.IsEOF(); set.MoveNext()) {
+        if (set.m_UserID <= 0)
+            continue;
+        if (!media.subsets.contains(set.m_UserID)) {
+            QString text;
+            doc->GetEntryRelaysText(text);
+            media.subsets.insert(set.m_UserID, text);
+        }
+        // "%06s" with glibc pads with blanks; the code is padded with zeros by hand.
+        media.directory[set.m_UserID].append(
+            {set.m_UserDirectoryCode.rightJustified(6, u'0'), set.m_TenentName,
+             set.m_ExtendedTalkTime ? QStringLiteral("Ext Talk Time") : QString()});
+    }
+}
+
+// The validation-group names by group number (the first row of each number).
+QHash<int, QString> ReadGroupNames() {
+    QHash<int, QString> names;
+    CSetValidationGroup& set = g_setValidationGroup;
+    MoveToFirst(set);
+    for (; !set.IsEOF(); set.MoveNext()) {
+        if (!names.contains(set.m_ValidationGroupNumber))
+            names.insert(set.m_ValidationGroupNumber, set.m_Name);
+    }
+    return names;
+}
+
+} // namespace
+
+void CRPListView::FillCardholders(bool withMedia) {
+    CSetUsers2& users = g_setUsers2;
+    try {
+        const QHash<int, QString> groups = ReadGroupNames();
+        CardholderMedia media;
+        ReadDirectory(m_pDoc, media);
+        if (withMedia) {
+            ReadMedia(g_setTransmitters, media.transmitters);
+            ReadMedia(g_setCards, media.cards);
+            CSetEntryCodes& codes = g_setEntryCodes;
+            MoveToFirst(codes);
+            for (; !codes.IsEOF(); codes.MoveNext()) {
+                if (codes.m_UserID > 0 && !codes.m_Deleted)
+                    media.entryCodes[codes.m_UserID].append(
+                        {codes.m_Code.left(8), codes.m_Suspended ? QStringLiteral("Suspended") : QString(),
+                         QString()});
+            }
+        }
+        // After the message the group's text stays empty.
+        const auto groupText = [&](qint32 number, bool notAssigned) {
+            const auto it = groups.constFind(int(number));
+            if (it == groups.constEnd()) {
+                AfxMessageBox(QStringLiteral("Error in cardholder database."), MB_OK);
+                return QString();
+            }
+            if (notAssigned && *it == QLatin1String("Validation Group 0"))
+                return QStringLiteral("Not assigned");
+            return *it;
+        };
+
+        users.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
+        users.Requery();
+        for (; !users.IsEOF(); users.MoveNext()) {
+            if (users.m_Deleted)
+                continue;
+            const QString group1 = groupText(users.m_ValGrp1, false);
+            const QString subsets = media.subsets.value(users.m_UserID, QStringLiteral("None"));
+            const QString expiration = users.m_NeverExpiers
+                                           ? QStringLiteral("Never Expires")
+                                           : users.m_ExpirationDate.toString(QStringLiteral("MM/dd/yyyy"));
+            AddRow({users.GetFullName(), users.GetStatusText(), users.m_Street,
+                    QStringLiteral("(H)") + users.m_HomePhone, group1, expiration, subsets});
+            const QString group2 = groupText(users.m_ValGrp2, true);
+            AddRow({kBlank, QString(), users.m_City + kBlank + users.m_State + kBlank + users.m_Zip,
+                    QStringLiteral("(W)") + users.m_WorkPhone, group2});
+            const QString group3 = groupText(users.m_ValGrp3, true);
+            const QString group4 = groupText(users.m_ValGrp4, true);
+
+            const QString values[4] = {users.m_CustomType1, users.m_CustomType2, users.m_CustomType3,
+                                       users.m_CustomType4};
+            for (int i = 0; i < 4; ++i) {
+                const QString& label = m_pDoc->m_astrUserTypeLabel[size_t(i)];
+                const QString group = i == 0 ? group3 : i == 1 ? group4 : QString();
+                if (i > 0 && label.isEmpty() && values[i].isEmpty() && group.isEmpty())
+                    continue;
+                AddRow({kBlank, i == 0 ? QStringLiteral("Fields:") : QString(), label, values[i], group});
+            }
+            if (!withMedia)
+                continue;
+
+            bool firstMedia = true;
+            const auto section = [&](bool flag, const QHash<qint32, QList<MediaRow>>& table,
+                                     const QString& heading) {
+                if (!flag)
+                    return;
+                bool firstRow = true;
+                for (const MediaRow& row : table.value(users.m_UserID)) {
+                    AddRow({kBlank, firstMedia ? QStringLiteral("Media:") : QString(),
+                            firstRow ? heading : QString(), row.number, row.second, row.third});
+                    firstMedia = false;
+                    firstRow = false;
+                }
+            };
+            section(users.m_GotTransmitters, media.transmitters, QStringLiteral("Transmitters:"));
+            section(users.m_GotCards, media.cards, QStringLiteral("Cards:"));
+            section(users.m_GotEntryCodes, media.entryCodes, QStringLiteral("Entry Codes:"));
+            section(users.m_GotPhoneEntryNumbers, media.directory, QStringLiteral("Telephone Directory:"));
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+}
+
+void CRPListView::FillCardholderIndex() {
+    CSetUserGroups2& sets = g_setUserGroups2;
+    CSetUsers2& users = g_setUsers2;
+    try {
+        sets.m_strSort.Clear();
+        sets.Requery();
+        MoveToFirst(sets);
+        for (; !sets.IsEOF(); sets.MoveNext()) {
+            users.m_strFilter = Crit("UserGroupeID") == sets.m_UserGroupeID;
+            users.m_strSort = SortBy(QStringLiteral("UserID"));
+            users.Requery();
+            for (; !users.IsEOF(); users.MoveNext()) {
+                if (!users.m_Deleted)
+                    AddRow({QString::number(users.m_UserID), users.GetFullName(), sets.m_UserGroupeName});
+            }
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    // The shared cardholder recordset is left unfiltered whatever happened.
+    try {
+        users.m_strFilter.Clear();
+        users.m_strSort.Clear();
+        users.Requery();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+}
+
+// --- Printing ---
+
+void CRPListView::Print() {
+    QPrinter printer;
+    printer.setResolution(kPrintResolution);
+    if (!OnPreparePrinting(printer))
+        return;
+    // The columns stand five device units per pixel of their width apart: at a high resolution they
+    // run into each other, at a low one a wide report runs off the page. The resolution is the one at
+    // which the list's columns fill the page's width, at least 300 dots per inch.
+    int units = 10;
+    for (int c = 0; c < m_pModel->columnCount(); ++c)
+        units += 5 * header()->sectionSize(c);
+    const double inches = printer.pageLayout().paintRect(QPageLayout::Inch).width();
+    if (inches > 0)
+        printer.setResolution(qMax(kPrintResolution, int(std::ceil(units / inches))));
+    OnBeginPrinting(printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRect page(0, 0, painter.device()->width(), painter.device()->height());
+    for (int pageNumber = 1;; ++pageNumber) {
+        if (pageNumber > 1)
+            printer.newPage();
+        OnPrint(painter, page, pageNumber);
+        if (!m_bMorePages)
+            break;
+    }
+    painter.end();
+}
+
+bool CRPListView::OnPreparePrinting(QPrinter& printer) {
+    m_nPrintRows = m_pModel->rowCount();
+    m_nNextPrintRow = 0;
+    m_bMorePages = true;
+    QPrintDialog dialog(&printer, this);
+    return DoModal(dialog) == QDialog::Accepted;
+}
+
+void CRPListView::OnBeginPrinting(QPrinter&) {
+    // "Courier New" where it is installed, else the system's monospaced face; 10 points at the
+    // printer's resolution.
+    m_fontPrint = QFont(QStringLiteral("Courier New"));
+    m_fontPrint.setStyleHint(QFont::TypeWriter);
+    m_fontPrint.setFixedPitch(true);
+    m_fontPrint.setPointSize(10);
+    m_fontPrint.setWeight(QFont::Normal);
+}
+
+int CRPListView::LineHeight(QPainter& painter) const {
+    // Measured with the print font: the painter's own font is the application's, often smaller, and
+    // rows of the print font would overlap.
+    return QFontMetrics(m_fontPrint, painter.device()).height();
+}
+
+void CRPListView::OnPrint(QPainter& painter, const QRect& page, int pageNumber) {
+    const QRect rect = page.adjusted(0, 70, 0, -70);
+    int y = rect.top();
+    PrintPageHeader(painter, rect, pageNumber, y);
+    m_bMorePages = PrintRows(painter, rect, y);
+}
+
+void CRPListView::PrintPageHeader(QPainter& painter, const QRect& rect, int pageNumber, int& y) {
+    const int h = LineHeight(painter);
+    const int q = h / 4;
+    const QFont previous = painter.font();
+    painter.setFont(m_fontPrint);
+    const QFontMetrics metrics(m_fontPrint, painter.device());
+    const QString installation = m_pDoc ? m_pDoc->m_strInstallationName : QString();
+    painter.drawText(rect.left(), y + metrics.ascent(),
+                     QStringLiteral("%1 Report - Installation: %2").arg(m_strReportTitle, installation));
+    const QString date = CClock::Now().toString(QStringLiteral("MM/dd/yy hh:mm AP"));
+    painter.drawText(rect.right() - metrics.horizontalAdvance(date), y + metrics.ascent(), date);
+    y += h + q;
+    const QString pageText = QString::asprintf("Page %02d", pageNumber);
+    painter.drawText(rect.right() - metrics.horizontalAdvance(pageText), y + metrics.ascent(), pageText);
+    y += h + q;
+    painter.drawLine(rect.left(), y, rect.right(), y);
+    y += q;
+    y += h + q;
+    int x = 10;
+    for (int c = 0; c < m_pModel->columnCount() && c < CListReportModel::MAX_COLUMNS; ++c) {
+        m_aColumnX[c] = x;
+        painter.drawText(x, y + metrics.ascent(), m_pModel->Heading(c));
+        x += 5 * header()->sectionSize(c);
+    }
+    y += h + q;
+    painter.drawLine(rect.left(), y, rect.right(), y);
+    y += q;
+    painter.setFont(previous);
+}
+
+bool CRPListView::PrintRows(QPainter& painter, const QRect& rect, int y) {
+    const int h = LineHeight(painter);
+    const int step = int(h * 0.88);
+    const QFont previous = painter.font();
+    painter.setFont(m_fontPrint);
+    if (m_pModel->rowCount() > 0) {
+        while (m_nNextPrintRow < m_nPrintRows) {
+            PrintRow(painter, m_nNextPrintRow, y);
+            ++m_nNextPrintRow;
+            y += step;
+            if (y >= rect.bottom())
+                break;
+        }
+    }
+    painter.setFont(previous);
+    return m_nNextPrintRow < m_nPrintRows;
+}
+
+void CRPListView::PrintRow(QPainter& painter, int row, int y) {
+    const int ascent = QFontMetrics(painter.font(), painter.device()).ascent();
+    for (int c = 0; c < m_pModel->columnCount() && c < CListReportModel::MAX_COLUMNS; ++c)
+        painter.drawText(m_aColumnX[c], y + ascent, m_pModel->Text(row, c));
+}

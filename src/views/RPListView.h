@@ -1,0 +1,143 @@
+#pragma once
+
+// The list report view of the right pane: every list report of the program (media, directory,
+// cardholders, event log) in one report list whose report the document's report type chooses. The
+// rows live in a plain row model, so a list of hundreds of thousands of rows costs no widget per cell.
+
+#include "views/ViewClasses.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QTreeView>
+
+#include <array>
+#include <vector>
+
+class CCVDoc;
+class QPainter;
+class QPrinter;
+
+// The texts of one list row, one per column position 0-6.
+using CListRowTexts = std::array<QString, 7>;
+
+// The rows and columns of the list report view.
+class CListReportModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int MAX_COLUMNS = 10;
+
+    explicit CListReportModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Inserts a column at position (at most at the end); answers the position it took, -1 when full.
+    int InsertColumn(int position, const QString& heading, Qt::Alignment alignment);
+    void RemoveLastColumn();
+    void DeleteAllItems();
+    void AppendRow(const CListRowTexts& texts);
+    // Many rows at once: rows appended between the two calls reach the view in one step.
+    void BeginFill();
+    void EndFill();
+
+    QString Text(int row, int column) const;
+    QString Heading(int column) const { return m_headings.value(column); }
+
+private:
+    QStringList m_headings;
+    QList<Qt::Alignment> m_alignments;
+    std::vector<std::array<QString, MAX_COLUMNS>> m_rows;
+    int m_nFillStart = -1;
+};
+
+class CRPListView : public QTreeView, public CUpdatableView {
+    Q_OBJECT
+public:
+    explicit CRPListView(QWidget* parent = nullptr);
+    ~CRPListView() override;
+
+    // Report types of the document.
+    enum {
+        TYPE_NONE = 0,
+        TYPE_TRANSMITTER_BLOCKS = 1,
+        TYPE_ALL_TRANSMITTERS = 2,
+        TYPE_CARD_BLOCKS = 3,
+        TYPE_ALL_CARDS = 4,
+        TYPE_CARDHOLDERS_MEDIA = 6,
+        TYPE_CARDHOLDERS = 7,
+        TYPE_ENTRY_CODES = 8,
+        TYPE_DIRECTORY_CODES = 9,
+        TYPE_EVENT_LOG = 10,
+        TYPE_CARDHOLDER_INDEX = 11,
+    };
+    static constexpr int COLUMN_TABLE_ROWS = 37;
+
+    void OnInitialUpdate();
+    // Rebuilds the list for the document's report type.
+    void OnUpdate() override;
+
+    void SetupColumns(int columnSet);
+    void AddColumn(int tableRow);
+    // Empties the list and takes its columns away, keeping each column's width under its table row.
+    void ClearColumns();
+    // Appends a row unless its first text is empty.
+    void AddRow(const CListRowTexts& texts);
+    void OnColumnClick(int column);
+    // The print command: the print dialog, then the pages.
+    void Print();
+
+    CListReportModel* Model() const { return m_pModel; }
+    const QString& ReportTitle() const { return m_strReportTitle; }
+    // The column table: heading, default width and column set of a row.
+    static QString ColumnHeading(int tableRow);
+    static int ColumnDefaultWidth(int tableRow);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnClose();
+    void FillTransmitterBlocks();
+    void FillCardBlocks();
+    void FillAllTransmitters();
+    void FillAllCards();
+    void FillEntryCodes();
+    void FillEntryCodesByCode();
+    void FillPhoneEntries();
+    void FillCardholders(bool withMedia);
+    void FillCardholderIndex();
+    template <class BlockSet>
+    void FillBlocks(BlockSet& set);
+    template <class MediaSet>
+    void FillAllMedia(MediaSet& set);
+    void FillEntryCodesSorted(const char* column);
+    // Free numbers of the all-media lists, gathered into ranges.
+    void MergeRange(bool close, int number = 0);
+
+    // Printing, in the order the page loop calls them.
+    bool OnPreparePrinting(QPrinter& printer);
+    void OnBeginPrinting(QPrinter& printer);
+    void OnPrint(QPainter& painter, const QRect& page, int pageNumber);
+    void PrintPageHeader(QPainter& painter, const QRect& page, int pageNumber, int& y);
+    bool PrintRows(QPainter& painter, const QRect& page, int y);
+    void PrintRow(QPainter& painter, int row, int y);
+    int LineHeight(QPainter& painter) const;
+
+    CCVDoc* m_pDoc = nullptr;
+    bool m_bMorePages = false;
+    int m_aColumnRow[CListReportModel::MAX_COLUMNS] = {};
+    int m_nColumns = 0;
+    int m_nNextPrintRow = 0;
+    int m_nPrintRows = 0;
+    int m_aColumnX[CListReportModel::MAX_COLUMNS] = {};
+    QString m_strReportTitle;
+    QFont m_fontPrint;
+
+    bool m_bRangeOpen = false;
+    int m_nRangeFirst = 0;
+    int m_nRangeLast = 0;
+
+    CListReportModel* m_pModel;
+};

@@ -1,0 +1,464 @@
+#include "application/CVApp.h"
+#include "database/GlobalRecordsets.h"
+#include "document/DocumentFixture.h"
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+#include "views/MainFrame.h"
+#include "views/MenuReports.h"
+#include "views/RPListView.h"
+#include "views/RPReportEditView.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+
+// The text of each page of a PDF, in page order.
+QStringList PdfPages(const QString& pdf) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(pdftotext.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+struct FrameUpdatingHost : TestDocumentHost {
+    void UpdateAllViews() override {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->UpdateAllViews();
+    }
+};
+
+class ListReportsTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        m_frameHostScope = std::make_unique<CScopedHost<IDocumentHost>>(&m_frameHost);
+        CClock::SetNow(QDateTime(QDate(2026, 12, 17), QTime(15, 4)));
+        m_cvi = MakeInstallation(QStringLiteral("Harbour View"));
+        ASSERT_TRUE(m_doc.OnOpenDocument(m_cvi));
+        OpenFrame();
+    }
+    void TearDown() override {
+        delete m_frame;
+        // The reports leave sorts on the shared recordsets; the next test starts without them.
+        for (CRecordset* set : std::initializer_list<CRecordset*>{
+                 &g_setUsers2, &g_setEntryCodes, &g_setPhoneEntries2, &g_setCards, &g_setTransmitters}) {
+            set->m_strSort.Clear();
+            set->m_strFilter.Clear();
+        }
+        m_frameHostScope.reset();
+        theApp.GetOperator() = COperator();
+        CClock::SetNow(QDateTime());
+        DocumentTest::TearDown();
+    }
+
+    void OpenFrame() {
+        m_frame = new CMainFrame(&m_doc);
+        m_frame->OnViewReports();
+        m_menu = qobject_cast<CMenuReports*>(m_frame->GetPane(0, 0));
+        ASSERT_NE(m_menu, nullptr);
+    }
+
+    void Click(int id) {
+        auto* button = m_menu->findChild<QPushButton*>(QStringLiteral("id%1").arg(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+
+    CRPListView* List() const { return qobject_cast<CRPListView*>(m_frame->GetPane(0, 1)); }
+
+    // Each list row as its texts joined by " | ", empty texts at the end left off.
+    QStringList Rows() const {
+        QStringList rows;
+        const CListReportModel* model = List()->Model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList texts;
+            for (int c = 0; c < model->columnCount(); ++c)
+                texts << model->Text(r, c);
+            while (!texts.isEmpty() && texts.last().isEmpty())
+                texts.removeLast();
+            rows << texts.join(QStringLiteral(" | "));
+        }
+        return rows;
+    }
+
+    // Each list row as all seven texts joined by "|".
+    QStringList Grid() const {
+        QStringList rows;
+        const CListReportModel* model = List()->Model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList texts;
+            for (int c = 0; c < 7; ++c)
+                texts << model->Text(r, c);
+            rows << texts.join(u'|');
+        }
+        return rows;
+    }
+
+    template <class Set>
+    static void AddMedium(Set& set, int number, int user, bool suspended, bool lost = false) {
+        set.AddNew();
+        set.m_IDNumber = number;
+        set.m_UserID = user;
+        set.m_Suspended = suspended;
+        set.m_Lost = lost;
+        set.Update();
+    }
+
+    static int AddSet(const QString& name) {
+        CSetUserGroups2& set = g_setUserGroups2;
+        set.AddNew();
+        set.m_UserGroupeName = name;
+        set.Update();
+        set.SetBookmark(set.GetLastModifiedBookmark());
+        return set.m_UserGroupeID;
+    }
+
+    static int AddUser(const QString& last, const QString& first, int group) {
+        CSetUsers2& set = g_setUsers2;
+        set.AddNew();
+        set.m_LastName = last;
+        set.m_FirstName = first;
+        set.m_UserGroupeID = group;
+        set.m_Active = true;
+        set.m_NeverExpiers = true;
+        set.m_ValGrp1 = 1;
+        set.Update();
+        set.SetBookmark(set.GetLastModifiedBookmark());
+        return set.m_UserID;
+    }
+
+    static void AddEntryCode(const QString& code, int user, bool deleted = false) {
+        CSetEntryCodes& set = g_setEntryCodes;
+        set.AddNew();
+        set.m_Code = code;
+        set.m_dCode = code.toDouble();
+        set.m_UserID = user;
+        set.m_Deleted = deleted;
+        set.Update();
+    }
+
+    static void AddDirectoryEntry(const QString& code, int user, const QString& tenant, bool extended,
+                                  std::array<bool, 4> subsets) {
+        CSetPhoneEntries2& set = g_setPhoneEntries2;
+        set.AddNew();
+        set.m_UserDirectoryCode = code;
+        set.m_UserID = user;
+        set.m_TenentName = tenant;
+        set.m_ExtendedTalkTime = extended;
+        set.m_SubsetA = subsets[0];
+        set.m_SubsetB = subsets[1];
+        set.m_SubsetC = subsets[2];
+        set.m_SubsetD = subsets[3];
+        set.Update();
+    }
+
+    static void RequeryAll() {
+        for (CRecordset* set :
+             std::initializer_list<CRecordset*>{&g_setUsers2, &g_setUserGroups2, &g_setCards,
+                                                &g_setTransmitters, &g_setEntryCodes, &g_setPhoneEntries2})
+            set->Requery();
+    }
+
+    // Prints the list through the print command, the dialog answered with a PDF file.
+    QStringList PrintToPdf(const QString& name) {
+        const QString pdf = m_folder.File(name);
+        ScriptedDialogs dialogs;
+        dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
+            auto* print = qobject_cast<QPrintDialog*>(dialog);
+            EXPECT_NE(print, nullptr);
+            if (!print)
+                return int(QDialog::Rejected);
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        });
+        Click(1548);
+        return PdfPages(pdf);
+    }
+
+    FrameUpdatingHost m_frameHost;
+    std::unique_ptr<CScopedHost<IDocumentHost>> m_frameHostScope;
+    CMainFrame* m_frame = nullptr;
+    CMenuReports* m_menu = nullptr;
+    QString m_cvi;
+    TempFolder m_folder;
+};
+
+TEST_F(ListReportsTest, AllTransmittersCollapseFreeNumbersIntoRanges) {
+    const int smith =
+        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    for (int n = 153; n >= 100; --n) { // table order differs from number order
+        if (n == 150)
+            AddMedium(g_setTransmitters, n, smith, false);
+        else if (n == 152)
+            AddMedium(g_setTransmitters, n, 0, false);
+        else
+            AddMedium(g_setTransmitters, n, 0, true);
+    }
+    RequeryAll();
+    Click(1610);
+    ASSERT_NE(List(), nullptr);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("All transtitters"));
+    EXPECT_EQ(Rows(), QStringList({"00100 - 00149", "00150 | Smith John | Enabled", "00151",
+                                   "00152 | No Cardholder | Enabled", "00153"}));
+    EXPECT_TRUE(g_setTransmitters.m_strSort.IsEmpty());
+
+    // Cards: held and suspended or lost, a holder that is gone.
+    AddMedium(g_setCards, 7, smith, true);
+    AddMedium(g_setCards, 8, smith, false, true);
+    AddMedium(g_setCards, 9, 4711, false);
+    Click(1612);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("All cards"));
+    EXPECT_EQ(Rows(), QStringList({"00007 | Smith John | Suspended", "00008 | Smith John | Lost",
+                                   "00009 | Cardholder not in database | Enabled"}));
+    EXPECT_EQ(List()->Model()->Heading(0), QStringLiteral("Card Address"));
+}
+
+TEST_F(ListReportsTest, ColumnWidthsAreKeptPerTableRowAndSurviveARestart) {
+    Click(1612);
+    ASSERT_NE(List(), nullptr);
+    EXPECT_EQ(List()->header()->sectionSize(1), 150);
+    List()->header()->resizeSection(1, 180);
+    Click(1611);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("Block cards"));
+    // The two block lists have equal headings but widths of their own.
+    List()->header()->resizeSection(3, 250);
+    Click(1609);
+    EXPECT_EQ(List()->header()->sectionSize(3), 200);
+    Click(1611);
+    EXPECT_EQ(List()->header()->sectionSize(3), 250);
+    List()->header()->resizeSection(3, 200);
+    Click(1612);
+    EXPECT_EQ(List()->header()->sectionSize(1), 180);
+    Click(1611);
+
+    // Exit: the panes close, the settings are saved.
+    m_frame->close();
+    ASSERT_TRUE(theApp.SaveProgramSettings());
+    const QString stored =
+        CSettingsStore().GetString(QStringLiteral("Program State"), QStringLiteral("Column Widths"));
+    ASSERT_EQ(stored.size(), CProgramSetting::COLUMN_WIDTHS_LENGTH);
+    EXPECT_EQ(stored.mid(20, 4), QStringLiteral("0180"));
+    EXPECT_EQ(QString(stored).remove(20, 4), QString(stored.size() - 4, u'0'));
+
+    // Restart.
+    delete m_frame;
+    m_frame = nullptr;
+    theApp.m_acbProgramSetting = CProgramSetting();
+    theApp.LoadProgramSettings();
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_cvi));
+    OpenFrame();
+    Click(1612);
+    EXPECT_EQ(List()->header()->sectionSize(1), 180);
+    EXPECT_EQ(List()->header()->sectionSize(0), 100);
+}
+
+TEST_F(ListReportsTest, EntryCodesInKeyOrderThenInCodeTextOrderAfterAHeaderClick) {
+    const int smith =
+        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    AddEntryCode(QStringLiteral("9"), 0);
+    AddEntryCode(QStringLiteral("100"), smith);
+    AddEntryCode(QStringLiteral("55"), smith, true);
+    AddEntryCode(QStringLiteral("10"), 4711);
+    RequeryAll();
+    Click(1426);
+    EXPECT_EQ(Rows(), QStringList({"9 | - | Enabled", "100 | Smith John | Enabled",
+                                   "10 | Cardholder not in database | Enabled"}));
+    // Any heading: the codes in text order.
+    List()->header()->sectionClicked(2);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("Entry codes"));
+    QStringList codes;
+    for (int r = 0; r < List()->Model()->rowCount(); ++r)
+        codes << List()->Model()->Text(r, 0);
+    EXPECT_EQ(codes, QStringList({"10", "100", "9"}));
+    EXPECT_TRUE(g_setEntryCodes.m_strSort.IsEmpty());
+}
+
+TEST_F(ListReportsTest, DirectoryListLeavesFreeSlotsOutAndKeepsTheRecordsetOrder) {
+    const int smith =
+        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    AddDirectoryEntry(QStringLiteral("12"), smith, QStringLiteral("Zed"), true, {true, false, true, false});
+    AddDirectoryEntry(QStringLiteral("0000"), 0, QString(), false, {true, true, true, true});
+    AddDirectoryEntry(QStringLiteral("7"), -1, QStringLiteral("Concierge"), false, {true, true, true, true});
+    AddDirectoryEntry(QStringLiteral("30"), 4711, QStringLiteral("Abel"), false,
+                      {false, false, false, false});
+    RequeryAll();
+    Click(1020);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("Phone entry numbers"));
+    EXPECT_EQ(Rows(), QStringList({"12 | Smith John | Zed |  | Yes | A, C", "7 | - | Concierge |  | No | All",
+                                   "30 | Cardholder not in database | Abel |  | No | None"}));
+    // The tenant heading sorts the shared directory, and the sort stays on it.
+    List()->header()->sectionClicked(2);
+    EXPECT_EQ(Rows().first().left(2), QStringLiteral("30"));
+    EXPECT_FALSE(g_setPhoneEntries2.m_strSort.IsEmpty());
+}
+
+TEST_F(ListReportsTest, CardholderWithMediaSpreadsOverRows) {
+    const int staff = AddSet(QStringLiteral("Staff"));
+    const int smith = AddUser(QStringLiteral("Smith"), QStringLiteral("John"), staff);
+    CSetUsers2& users = g_setUsers2;
+    ASSERT_TRUE(users.FindUser(smith));
+    users.Edit();
+    users.m_Street = QStringLiteral("1 Quay Road");
+    users.m_City = QStringLiteral("Portsmouth");
+    users.m_State = QStringLiteral("NH");
+    users.m_Zip = QStringLiteral("03801");
+    users.m_HomePhone = QStringLiteral("555-0101");
+    users.m_WorkPhone = QStringLiteral("555-0102");
+    users.m_GotCards = true;
+    users.m_GotPhoneEntryNumbers = true;
+    users.m_GotEntryCodes = false; // its code is not listed without the flag
+    users.Update();
+    // A cardholder whose set is gone, one that never expires is not, and a deleted one.
+    const int jones = AddUser(QStringLiteral("Jones"), QStringLiteral("Ann"), 999);
+    ASSERT_TRUE(users.FindUser(jones));
+    users.Edit();
+    users.m_NeverExpiers = false;
+    users.m_ExpirationDate = QDateTime(QDate(2027, 3, 9), QTime(0, 0));
+    users.Update();
+    const int gone = AddUser(QStringLiteral("Adams"), QStringLiteral("Zoe"), staff);
+    ASSERT_TRUE(users.FindUser(gone));
+    users.Edit();
+    users.m_Deleted = true;
+    users.Update();
+    AddMedium(g_setCards, 150, smith, false);
+    AddMedium(g_setCards, 151, jones, false);
+    AddEntryCode(QStringLiteral("2580"), smith);
+    AddDirectoryEntry(QStringLiteral("12"), smith, QStringLiteral("Lobby Tenant"), true,
+                      {true, false, true, false});
+    RequeryAll();
+
+    m_menu->findChild<QCheckBox*>(QStringLiteral("id2500"))->setChecked(true);
+    Click(1028);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("Cardholders with media"));
+    const QStringList expected = {
+        "Jones Ann|Active||(H)|Validation Group 1|03/09/2027|None",
+        " ||  |(W)|Not assigned||",
+        " |Fields:|||Not assigned||",
+        " ||||Not assigned||",
+        "Smith John|Active|1 Quay Road|(H)555-0101|Validation Group 1|Never Expires|A, C",
+        " ||Portsmouth NH 03801|(W)555-0102|Not assigned||",
+        " |Fields:|||Not assigned||",
+        " ||||Not assigned||",
+        " |Media:|Cards:|000150|||",
+        " ||Telephone Directory:|000012|Lobby Tenant|Ext Talk Time|",
+    };
+    EXPECT_EQ(Grid(), expected);
+
+    // Without media, and the index: the cardholder of the missing set is left out of the index only.
+    m_menu->findChild<QCheckBox*>(QStringLiteral("id2500"))->setChecked(false);
+    Click(1028);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("Cardholders without media"));
+    EXPECT_EQ(Grid().size(), 8);
+    Click(1018);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("Cardholder Index"));
+    EXPECT_EQ(Rows(), QStringList({QStringLiteral("%1 | Smith John | Staff").arg(smith)}));
+    EXPECT_TRUE(g_setUsers2.m_strFilter.IsEmpty());
+}
+
+TEST_F(ListReportsTest, MissingValidationGroupIsReportedAndLeavesItsTextEmpty) {
+    // Group 1 keeps the name "Validation Group 0"; on groups 2-4 it reads "Not assigned".
+    const int smith =
+        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    CSetUsers2& users = g_setUsers2;
+    ASSERT_TRUE(users.FindUser(smith));
+    users.Edit();
+    users.m_ValGrp1 = 0;
+    users.m_ValGrp2 = 99;
+    users.m_ValGrp4 = 5;
+    users.Update();
+    m_doc.m_astrUserTypeLabel = {QStringLiteral("Unit"), QString(), QString(), QStringLiteral("Locker")};
+    RequeryAll();
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDOK);
+    Click(1028);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Error in cardholder database."));
+    EXPECT_EQ(boxes.Boxes()[0].type, unsigned(MB_OK));
+    EXPECT_EQ(Grid(), QStringList({
+                          "Smith John|Active||(H)|Validation Group 0|Never Expires|None",
+                          " ||  |(W)|||",
+                          " |Fields:|Unit||Not assigned||",
+                          " ||||Validation Group 5||",
+                          " ||Locker||||",
+                      }));
+}
+
+TEST_F(ListReportsTest, PrintsEveryRowOnceUnderAPageHeader) {
+    {
+        // Print before any report does nothing: no dialog.
+        ScriptedDialogs none;
+        Click(1548);
+        EXPECT_TRUE(none.Names().isEmpty());
+    }
+
+    const int smith =
+        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    for (int n = 0; n < 150; ++n)
+        AddMedium(g_setCards, 1000 + 2 * n, smith, false);
+    RequeryAll();
+    Click(1612);
+    ASSERT_EQ(List()->Model()->rowCount(), 150);
+    const QStringList pages = PrintToPdf(QStringLiteral("cards.pdf"));
+    ASSERT_GE(pages.size(), 2);
+    const QString all = pages.join(u'\f');
+    for (int p = 0; p < pages.size(); ++p) {
+        EXPECT_TRUE(pages[p].contains(QLatin1String("All cards Report - Installation: Harbour View"))) << p;
+        EXPECT_TRUE(pages[p].contains(QString::asprintf("Page %02d", p + 1))) << p;
+        EXPECT_TRUE(pages[p].contains(QLatin1String("12/17/26 03:04 PM"))) << p;
+        EXPECT_TRUE(pages[p].contains(QLatin1String("Card Address"))) << pages[p].toStdString();
+    }
+    for (int n = 0; n < 150; ++n)
+        EXPECT_EQ(all.count(QString::asprintf("%.5d", 1000 + 2 * n)), 1) << n;
+    EXPECT_EQ(PrintToPdf(QStringLiteral("again.pdf")), pages);
+
+    // An empty list: one page, the header alone.
+    Click(1609);
+    const QStringList empty = PrintToPdf(QStringLiteral("empty.pdf"));
+    ASSERT_EQ(empty.size(), 1);
+    EXPECT_TRUE(empty[0].contains(QLatin1String("Block transmitters Report - Installation: Harbour View")));
+    EXPECT_TRUE(empty[0].contains(QLatin1String("Page 01")));
+}
+
+TEST_F(ListReportsTest, SystemReportReplacesTheListViewAndBack) {
+    // "Reports > Various Reports" shows the menu beside an empty pane.
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Harbour View - Reports"));
+    EXPECT_EQ(m_frame->GetPane(0, 1)->objectName(), QStringLiteral("CRPBlankPane"));
+    Click(1612);
+    CRPListView* first = List();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Harbour View - Media"));
+    Click(1609); // the same view, another report
+    EXPECT_EQ(List(), first);
+    Click(1021);
+    EXPECT_EQ(m_menu->ShownView(), 2);
+    auto* report = qobject_cast<CRPReportEditView*>(m_frame->GetPane(0, 1));
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(report->toPlainText().isEmpty());
+    Click(1610);
+    ASSERT_NE(List(), nullptr);
+    EXPECT_EQ(List()->ReportTitle(), QStringLiteral("All transtitters"));
+    EXPECT_EQ(m_menu->ShownView(), 1);
+}
+
+TEST_F(ListReportsTest, WithoutTheReportRightButtonsDoNothing) {
+    theApp.GetOperator().m_nIndex = 2;
+    theApp.GetOperator().m_bAdministrator = 0;
+    Click(1612);
+    Click(1021);
+    EXPECT_EQ(m_menu->ShownView(), 0);
+    EXPECT_EQ(List(), nullptr);
+}
+
+} // namespace

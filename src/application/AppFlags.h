@@ -8,6 +8,15 @@ extern int g_bAutoTimeSet;     // unattended time set ("\T", "\TM")
 extern int g_bClassRegistered; // start-up got as far as the main window class: the exit saves settings
 extern int g_bBuildingImages;  // Program is rebuilding the images: the main window refuses to close
 
+// Stages of a scheduled run: 0 not started, 1 started, 2 done.
+extern int g_nStageProgram;
+extern int g_nStageOnline;
+extern int g_nStageEventLog;
+// Program was pressed while commands were queued: it runs once the queue is empty.
+extern int g_bProgramAfterQueue;
+// Per network: its event log was collected in this scheduled run.
+extern int g_bEventLogDone[8];
+
 inline bool IsScheduledRun() {
     return g_bAutoUpdate || g_bAutoBackup || g_bAutoTimeSet;
 }

@@ -7,6 +7,7 @@
 #include "communication/Communication.h"
 #include "communication/Modem.h"
 #include "communication/WireHost.h"
+#include "engine/CommEngine.h"
 #include "engine/Net.h"
 #include "memory_image/ImageHost.h"
 #include "platform/PercentProgress.h"
@@ -48,6 +49,10 @@ public:
         return doc && doc->HasNodeCommand(net, node);
     }
     void BeforeStoreCommand(uint8_t nodeAddress) override { g_sendModel.BeforeStoreCommand(nodeAddress); }
+    void SetCommErrorText(const QString& text) override {
+        if (g_pCommEngine)
+            g_pCommEngine->SetErrorText(text);
+    }
 };
 
 // The document asks the main window while there is one; without it nothing is asked or shown.
@@ -122,4 +127,8 @@ void WireCorvane() {
         return DocumentQueue(*doc);
     };
     g_sendModel.m_fnShowNetworkStatus = [] { DocumentHost().ShowNetworkStatus(); };
+    // Only the networks the communication form lists are served.
+    g_sendModel.m_fnIsNetInList = [](uint8_t net) {
+        return !g_pCommEngine || g_pCommEngine->IsNetInList(net);
+    };
 }

@@ -18,6 +18,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/SettingsStore.h"
 #include "views/AboutDlg.h"
+#include "views/CommControlForm.h"
 #include "views/DlgLogin.h"
 #include "views/DlgStartup.h"
 #include "views/DoModal.h"
@@ -91,6 +92,8 @@ bool CAppStartup::OpenDocumentFile(const QString& path) {
     // The document puts the file into the recent-file list itself.
     if (!theApp.m_pDocument->OnOpenDocument(path))
         return false;
+    if (CCommControlForm* form = GetCommForm())
+        form->OnInitialUpdate(theApp.m_pDocument);
     // The caption follows the document's title until a view sets its own.
     theApp.m_pMainWnd->setWindowTitle(theApp.m_pDocument->GetTitle());
     return true;
@@ -103,6 +106,8 @@ bool CAppStartup::NewDocument() {
         theApp.m_pMainWnd = new CMainFrame(theApp.m_pDocument);
     if (!theApp.m_pDocument->OnNewDocument())
         return false;
+    if (CCommControlForm* form = GetCommForm())
+        form->OnInitialUpdate(theApp.m_pDocument);
     theApp.m_pMainWnd->setWindowTitle(theApp.m_pDocument->GetTitle());
     return true;
 }

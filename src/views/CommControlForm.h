@@ -1,23 +1,78 @@
 #pragma once
 
+// The communication control form in the lower left pane, created once with the main window and
+// never replaced. It shows the state of the communication engine (on line, queue count, lamps,
+// status and error lines, the networks) and forwards its buttons to it; the engine runs without it.
+
+#include "engine/CommEngine.h"
+
 #include <QWidget>
 
-// Retransmissions counted since start-up; shown in test mode.
-extern int g_nNakCount;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class CCVDoc;
 
-// The communication control form in the lower left pane. It is created once with the main window and
-// never replaced. For now it is an empty form that is never on line; the communication engine
-// brings its controls and handlers.
 class CCommControlForm : public QWidget {
     Q_OBJECT
 public:
+    // Over the program's engine, or an engine of its own when the program has none.
     explicit CCommControlForm(QWidget* parent = nullptr);
+    ~CCommControlForm() override;
 
-    // On line with a network.
-    int m_bConnected = 0;
+    CCommEngine& Engine() { return *m_pEngine; }
 
-    void DisconnectFromNet();
-    void ProcessQueue();
-    void ShowNakCount(int count);
-    void ClearNakCount();
+    // On line with a network; other subsystems read and set it as the engine's.
+    bool& m_bConnected;
+
+    void OnInitialUpdate(CCVDoc* document);
+    void FillNetCombo();
+    uint8_t GetSelectedNet() const { return m_pEngine->GetSelectedNet(); }
+    bool IsNetInList(uint8_t net) const { return m_pEngine->IsNetInList(net); }
+    void UpdateQueueCount() { m_pEngine->UpdateQueueCount(); }
+    void SetErrorText(const QString& text) { m_pEngine->SetErrorText(text); }
+    bool IsProgramNeeded() const { return m_bDataToProgram; }
+    void MarkDataChanged();
+    bool IsBadNodePresent() const;
+
+    void DisconnectFromNet() { m_pEngine->DisconnectFromNet(); }
+    void ProcessQueue() { m_pEngine->ProcessQueue(); }
+    void ShowNakCount(int count) { m_pEngine->ShowNakCount(count); }
+    void ClearNakCount() { m_pEngine->ClearNakCount(); }
+
+    // The buttons' handlers; each checks the operator's right itself.
+    void OnOnOffLine();
+    void OnProgram();
+    void OnEventlog();
+    void OnDisconnectAfterProgramming();
+
+signals:
+    // Program and Eventlog allowed for this operator; their work runs where they are connected.
+    void ProgramRequested();
+    void EventlogRequested();
+
+private:
+    void UpdateControls();
+    void ShowProgramImage(bool dataToProgram);
+
+    CCommEngine* m_pEngine;
+    CCVDoc* m_pDoc = nullptr;
+    bool m_bDataToProgram = false;
+    bool m_bDisconnectAfterProgramming = false;
+
+    QPushButton* m_btnOnOffLine;
+    QPushButton* m_btnProgram;
+    QPushButton* m_btnEventlog;
+    QLabel* m_stSendLabel;
+    QLabel* m_stSendLamp;
+    QLabel* m_stReceiveLabel;
+    QLabel* m_stReceiveLamp;
+    QLabel* m_stQueueCount;
+    QLabel* m_stStatus;
+    QLabel* m_stNetLabel;
+    QComboBox* m_cbNet;
+    QCheckBox* m_chkDisconnectAfterProgramming;
+    QLabel* m_stError;
+    QLabel* m_stRetransmit;
 };

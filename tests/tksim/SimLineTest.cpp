@@ -8,7 +8,10 @@
 #include "communication/FrameScanner.h"
 #include "support/PtyPair.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 // Reads until a frame is accepted; the bound only stops a hung test.
@@ -93,4 +96,49 @@ TEST(SimLine, ServesAGivenDevice) {
     CFrameScanner scanner;
     EXPECT_EQ(NextFrame(pair.MasterFd(), scanner), sim::MakeFrame(0x31, RESP_ACK));
     link.Stop();
+}
+
+TEST(SimLine, PacedSendKeepsTheLineRate) {
+    // 2,880 bytes at 9600 baud 8N1 take 3 s on the line; a delay per byte would add up to far more.
+    CSimNetwork net(1, "908070");
+    ASSERT_TRUE(net.AddNode(1, uint8_t(0x50)));
+    CSimLink link(net);
+    ASSERT_TRUE(link.OpenPty());
+    link.WithFaults([](SimFaults& f) { f.baud = 9600; });
+    RawTerminal line(link.SlavePath());
+    ASSERT_TRUE(line.IsOpen());
+
+    const QByteArray block(2880, '\x55');
+    std::thread sender([&] { link.Send(block); });
+    QByteArray got = ReadAvailable(line.Fd(), 2000);
+    ASSERT_FALSE(got.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype first = got.size();
+    while (got.size() < block.size()) {
+        const QByteArray more = ReadAvailable(line.Fd(), 2000);
+        if (more.isEmpty())
+            break;
+        got += more;
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    sender.join();
+    ASSERT_EQ(got.size(), block.size());
+    const double rate = (block.size() - first) / seconds;
+    EXPECT_NEAR(rate, 960.0, 960.0 * 0.02) << seconds << " s";
+}
+
+TEST(SimLine, BaudAnswerFollowsTheListeningLine) {
+    QProcess tksim;
+    tksim.start(CORVANE_BINARY_DIR "/tksim", {"--baud", "9600"});
+    ASSERT_TRUE(tksim.waitForStarted());
+    QByteArray out;
+    while (out.count('\n') < 3 && tksim.waitForReadyRead(5000))
+        out += tksim.readAllStandardOutput();
+    tksim.terminate();
+    tksim.waitForFinished(5000);
+    const QStringList lines = QString::fromLatin1(out).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("tksim: listening on /dev/")) << out.toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("ok 960 bytes per second"));
 }

@@ -2,6 +2,7 @@
 
 #include "RawTerminal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -156,9 +157,11 @@ void CSimLink::Stop() {
 }
 
 void CSimLink::WriteAll(const QByteArray& bytes, int baud) {
+    // Paced, each byte is due at a fixed point from the start, so the time a write and a wake-up
+    // take is not added to every byte and the rate stays the line's.
+    const auto start = std::chrono::steady_clock::now();
     qsizetype done = 0;
     while (done < bytes.size() && !m_stop) {
-        // Paced, a byte at a time leaves at the line's speed.
         const qsizetype chunk = baud > 0 ? 1 : bytes.size() - done;
         const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(chunk));
         if (n < 0) {
@@ -169,7 +172,8 @@ void CSimLink::WriteAll(const QByteArray& bytes, int baud) {
             return;
         }
         done += n;
-        SleepUs(WireTimeUs(baud, n));
+        if (baud > 0)
+            std::this_thread::sleep_until(start + std::chrono::microseconds(WireTimeUs(baud, done)));
     }
 }
 
@@ -203,6 +207,7 @@ void CSimLink::Send(const QByteArray& frame) {
 
 void CSimLink::Run() {
     char buffer[4096];
+    std::chrono::steady_clock::time_point receivedUntil{};
     while (!m_stop) {
         DoDrop();
         if (m_stop)
@@ -227,8 +232,14 @@ void CSimLink::Run() {
             continue;
         }
         QByteArray bytes(buffer, int(n));
-        // Paced, the bytes took their time to arrive before the node can answer.
-        SleepUs(WireTimeUs(WithFaults([](SimFaults& f) { return f.baud; }), bytes.size()));
+        // Paced, the bytes took their time to arrive before the node can answer; bytes read while
+        // earlier ones were still on the line arrive after them.
+        const int baud = WithFaults([](SimFaults& f) { return f.baud; });
+        if (baud > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            receivedUntil = std::max(receivedUntil, now) + std::chrono::microseconds(WireTimeUs(baud, n));
+            std::this_thread::sleep_until(receivedUntil);
+        }
         if (m_modem) {
             const CSimModem::Output out = m_modem->Receive(bytes, CSimModem::Clock::now());
             if (!out.reply.isEmpty())

@@ -97,14 +97,16 @@ int main(int argc, char** argv) {
         link.EnableModem();
     CSimControl control(network, &link);
     control.SetTranscriptSink(Say);
+    // Paced from the first byte, but the listening line comes first, as the README promises.
     const int baud = parser.value("baud").toInt();
-    if (baud > 0)
-        Say(control.Execute(QString("baud %1").arg(baud)));
+    const QString baudAnswer = baud > 0 ? control.Execute(QString("baud %1").arg(baud)) : QString();
     if (parser.isSet("transcript"))
         control.Execute("transcript on");
 
     link.Start();
     Say("tksim: listening on " + link.SlavePath());
+    if (!baudAnswer.isEmpty())
+        Say(baudAnswer);
     QStringList numbers;
     for (uint8_t n : network.NodeNumbers())
         numbers << QString::number(n);

@@ -1,0 +1,856 @@
+#include "engine/CommEngine.h"
+
+#include "application/AppFlags.h"
+#include "application/DocumentHost.h"
+#include "communication/Communication.h"
+#include "communication/Frame.h"
+#include "communication/NetStates.h"
+#include "communication/UserMessages.h"
+#include "database/Criteria.h"
+#include "database/DatabaseException.h"
+#include "database/GlobalRecordsets.h"
+#include "database/SetTKNetworks.h"
+#include "database/SetTarviks2.h"
+#include "engine/Net.h"
+#include "memory_image/TKMemory.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+
+#include <optional>
+
+int g_nNakCount = 0;
+unsigned char g_ucGiveUpCount[8] = {};
+unsigned char g_ucReconnectCount[8] = {};
+int g_bConnectCancelled = 0;
+CCommEngine* g_pCommEngine = nullptr;
+
+namespace {
+// Node number of a destination: the address modulo 8, 0 read as 8.
+uint8_t DestNode(uint8_t address) {
+    const uint8_t node = address % 8;
+    return node == 0 ? 8 : node;
+}
+uint8_t DestNet(uint8_t address) {
+    return uint8_t(address >> 4);
+}
+QChar NetLetter(uint8_t net) {
+    return QChar('A' + net - 1);
+}
+
+// A copy of the command in flight: what follows a wait may run a nested loop that replaces it.
+CCommCommand LastCommand() {
+    std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+    return g_lastCmdSent;
+}
+
+std::optional<CNetCommandQueue> Queue() {
+    return g_pNet && g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
+}
+
+int QueuedCount() {
+    auto queue = Queue();
+    return queue ? queue->GetNetCommandCount() : 0;
+}
+
+const QString kFailedToConnect = QStringLiteral("Failed to connect to network %c after multiple retries.");
+} // namespace
+
+CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
+    m_timeLastDisconnect = CClock::Now();
+    m_strError = QString(8, QLatin1Char(' '));
+    m_strRetransmit = QString(9, QLatin1Char(' '));
+    m_strStatus = QStringLiteral("Not Connected");
+    // Waits of the protocol are kept to the millisecond, never shortened by timer coalescing.
+    for (QTimer* timer : {&m_timeoutTimer, &m_sendLampTimer, &m_receiveLampTimer, &m_pollTimer})
+        timer->setTimerType(Qt::PreciseTimer);
+    connect(&m_timeoutTimer, &QTimer::timeout, this, &CCommEngine::OnTimeoutTimer);
+    connect(&m_sendLampTimer, &QTimer::timeout, this, [this] {
+        m_bSendLamp = false;
+        Notify();
+    });
+    connect(&m_receiveLampTimer, &QTimer::timeout, this, [this] {
+        m_bReceiveLamp = false;
+        Notify();
+    });
+    connect(&m_pollTimer, &QTimer::timeout, this, &CCommEngine::OnPollTimer);
+    // A command the writer cannot frame is dropped with its file so the next one can go.
+    m_threads.m_fnCommandRefused = [this](const CCommCommand& command, const QString& text) {
+        if (m_bCommandInFlight && command.nNetCommandID == LastCommand().nNetCommandID) {
+            m_timeoutTimer.stop();
+            m_bCommandInFlight = false;
+        }
+        if (g_pNet)
+            g_pNet->DropRefusedCommand(command, text);
+        UpdateQueueCount();
+        ProcessQueue();
+    };
+    if (!g_pCommEngine)
+        g_pCommEngine = this;
+}
+
+CCommEngine::~CCommEngine() {
+    m_threads.Stop();
+    if (g_pCommEngine == this)
+        g_pCommEngine = nullptr;
+}
+
+LRESULT CCommEngine::OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_RECEIVED_PACKET:
+        OnReceivedPacket(int(wParam), reinterpret_cast<const uint8_t*>(lParam));
+        break;
+    case WM_COMM_THREAD_FAILED:
+        // The device went away: the connection is over.
+        DisconnectFromNet();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// --- Networks list ---
+
+void CCommEngine::FillNetCombo() {
+    const int previous = m_nSelected;
+    m_nets.clear();
+    CSetTKNetworks& set = g_setTKNetworks;
+    try {
+        if (set.IsOpen() && !(set.IsBOF() && set.IsEOF())) {
+            for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
+                if (set.m_Active)
+                    m_nets.append({set.m_Net, QString::asprintf("[%c] %s", 'A' + set.m_Net - 1,
+                                                                qUtf8Printable(set.m_NodeName))});
+        }
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+    if (m_nets.isEmpty())
+        m_nSelected = -1;
+    else if (previous < 0 || m_nets.size() < 2 || previous >= m_nets.size())
+        m_nSelected = 0;
+    else
+        m_nSelected = previous;
+    Notify();
+}
+
+void CCommEngine::SetSelectedIndex(int index) {
+    if (index >= 0 && index < m_nets.size())
+        m_nSelected = index;
+    Notify();
+}
+
+uint8_t CCommEngine::GetSelectedNet() const {
+    return m_nSelected >= 0 && m_nSelected < m_nets.size() ? m_nets[m_nSelected].net : 0;
+}
+
+bool CCommEngine::SelectNet(uint8_t net) {
+    for (int i = 0; i < m_nets.size(); ++i) {
+        if (m_nets[i].net == net) {
+            m_nSelected = i;
+            Notify();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CCommEngine::IsNetInList(uint8_t net) const {
+    for (const CNetEntry& entry : m_nets)
+        if (entry.net == net)
+            return true;
+    return false;
+}
+
+// --- Services ---
+
+int CCommEngine::GetSelectedNetID() {
+    try {
+        if (g_setTKNetworks.IsOpen() && g_setTKNetworks.FindFirst(Crit("Net") == GetSelectedNet()))
+            return g_setTKNetworks.m_NodeID;
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+    return -1;
+}
+
+bool CCommEngine::ClearQueue() {
+    if (auto queue = Queue())
+        queue->ClearNetCommands();
+    UpdateQueueCount();
+    return true;
+}
+
+bool CCommEngine::DeleteNetQueue() {
+    if (auto queue = Queue())
+        for (uint8_t node = 1; node <= MAX_NODES; ++node)
+            queue->DeleteNodeCommands(GetSelectedNet(), node);
+    UpdateQueueCount();
+    return true;
+}
+
+bool CCommEngine::RemoveNodeCommands(uint8_t net, uint8_t node) {
+    auto queue = Queue();
+    if (queue)
+        queue->DeleteNodeCommands(net, node);
+    UpdateQueueCount();
+    return queue.has_value();
+}
+
+bool CCommEngine::HasQueuedCommand(uint8_t net, uint8_t node) {
+    auto queue = Queue();
+    return queue && queue->HasNodeCommand(net, node);
+}
+
+void CCommEngine::SetResetAfterProgramAll() {
+    CSetTarviks2& set = g_setTarviks2;
+    try {
+        if (!set.IsOpen() || (set.IsBOF() && set.IsEOF()))
+            return;
+        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+            set.Edit();
+            set.m_ResetAfterProgram = true;
+            set.Update();
+        }
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+}
+
+bool CCommEngine::FindModemController(QString& name) {
+    CSetTarviks2& set = g_setTarviks2;
+    try {
+        if (!set.IsOpen() || (set.IsBOF() && set.IsEOF()))
+            return false;
+        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
+            name = set.m_TarvikName;
+            if (g_setTKNetworks.IsOpen() && g_setTKNetworks.FindFirst(Crit("NodeID") == set.m_NodeID) &&
+                g_setTKNetworks.m_Active && g_setTKNetworks.m_ConnectUsing == 0)
+                return true;
+        }
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
+    }
+    return false;
+}
+
+// --- Texts ---
+
+void CCommEngine::UpdateQueueCount() {
+    m_strQueueCount = QString::asprintf("%d", QueuedCount()).left(10);
+    Notify();
+}
+
+void CCommEngine::SetStatusText(const QString& text) {
+    m_strStatus = text;
+    Notify();
+}
+
+void CCommEngine::SetErrorText(const QString& text) {
+    m_strError = text;
+    Notify();
+}
+
+void CCommEngine::ShowNakCount(int count) {
+    if (g_bReportMemoryErrors)
+        m_strRetransmit = QString::asprintf("NAK count: %d", count);
+}
+
+void CCommEngine::ClearNakCount() {
+    m_strRetransmit = QString(18, QLatin1Char(' '));
+    Notify();
+}
+
+// --- Timers and lamps ---
+
+void CCommEngine::StartTimer(QTimer& timer, int milliseconds) {
+    timer.stop();
+    timer.start(CClock::ScaleMs(milliseconds));
+}
+
+void CCommEngine::ShowSendLamp() {
+    m_bSendLamp = true;
+    StartTimer(m_sendLampTimer, SEND_LAMP_MS);
+}
+
+void CCommEngine::ShowReceiveLamp() {
+    m_bReceiveLamp = true;
+    StartTimer(m_receiveLampTimer, RECEIVE_LAMP_MS);
+    Notify();
+}
+
+// --- The link ---
+
+bool CCommEngine::ConnectToNet() {
+    const uint8_t net = GetSelectedNet();
+    if (g_pNet && net != 0 && g_pNet->GetCurrentNet() != net)
+        g_pNet->ChangeNet(net);
+    return m_pConnector && m_pConnector->ConnectToNet(*this);
+}
+
+void CCommEngine::DisconnectFromNet() {
+    m_strError = QString(18, QLatin1Char(' '));
+    g_nNakCount = 0;
+    ShowNakCount(g_nNakCount);
+    SetStatusText(QStringLiteral("Disconnecting from network"));
+    m_pollTimer.stop();
+    m_timeoutTimer.stop();
+    m_bCommandInFlight = false;
+    m_threads.Stop();
+    if (m_pConnector)
+        m_pConnector->CloseLink(*this);
+    g_hComm.Close();
+    m_bConnected = false;
+    m_timeLastDisconnect = CClock::Now();
+    SetStatusText(QStringLiteral("Not connected to network"));
+}
+
+bool CCommEngine::StartCommThreads(const CommWindow& loginWindow) {
+    if (!m_threads.Start(this))
+        return false;
+    CCommCommand login(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    g_pNet->MakeLoginCommand(login, GetSelectedNet(), loginWindow);
+    SendCommand(login);
+    return true;
+}
+
+// --- The command in flight ---
+
+bool CCommEngine::SendNextCommand() {
+    if (m_bCommandInFlight)
+        return true;
+    if (!g_pNet)
+        return false;
+    const uint8_t net = GetSelectedNet();
+    if (net != 0 && g_pNet->GetCurrentNet() != net)
+        g_pNet->ChangeNet(net);
+    CCommCommand next(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (!g_pNet->GetCommand(next))
+        return false;
+    int timeout = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+        g_lastCmdSent = next;
+        g_lastCmdSent.pNext = nullptr;
+        timeout = g_lastCmdSent.nTimeout;
+    }
+    m_strStatus = next.strPending;
+    ShowSendLamp();
+    m_bCommandInFlight = true;
+    m_threads.RequestSend();
+    StartTimer(m_timeoutTimer, timeout);
+    StartTimer(m_pollTimer, POLL_PERIOD_MS);
+    Notify();
+    return true;
+}
+
+void CCommEngine::SendCommand(CCommCommand command) {
+    if (m_bCommandInFlight)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+        g_lastCmdSent = command;
+        g_lastCmdSent.pNext = nullptr;
+    }
+    m_strStatus = command.strPending;
+    ShowSendLamp();
+    m_bCommandInFlight = true;
+    m_threads.RequestSend();
+    StartTimer(m_timeoutTimer, command.nTimeout + SEND_COMMAND_EXTRA_MS);
+    Notify();
+}
+
+bool CCommEngine::DeleteSendCommand() {
+    m_timeoutTimer.stop();
+    m_bCommandInFlight = false;
+    bool write = false;
+    long id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+        g_lastCmdSent.ReleaseData();
+        write = g_lastCmdSent.ucCmd == WRITE_MEMORY_COMMAND;
+        id = g_lastCmdSent.nNetCommandID;
+    }
+    if (write && id != 0) {
+        if (auto queue = Queue())
+            queue->DeleteNetCommand(id);
+    }
+    UpdateQueueCount();
+    return true;
+}
+
+bool CCommEngine::RetryOrGiveUp(CommWindow& window) {
+    CCommCommand command(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    int8_t onEntry = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+        window = g_lastCmdSent.pWnd;
+        onEntry = g_lastCmdSent.cRetries;
+        g_lastCmdSent.cRetries = onEntry > 0 ? int8_t(onEntry - 1) : int8_t(0);
+        command = g_lastCmdSent;
+    }
+    if (command.cRetries > 0) {
+        m_threads.RequestSend();
+        ShowSendLamp();
+        StartTimer(m_timeoutTimer, command.nTimeout);
+        Notify();
+        return true;
+    }
+    SetStatusText(command.strFailed);
+    m_bCommandInFlight = false;
+    // Given up before (after a refusal) or nothing new sent since: try the link again.
+    if (onEntry <= 0 && DestNode(command.ucDestAddress) != 8)
+        PostMessage(window, WM_COMM_CONNECT);
+    return false;
+}
+
+void CCommEngine::OnTimeoutTimer() {
+    CommWindow window;
+    if (RetryOrGiveUp(window))
+        return;
+    if (window)
+        SendMessage(window, WM_NET_ERROR, NET_ERROR_TIMEOUT);
+    m_bSendLamp = false;
+    m_timeoutTimer.stop();
+    Notify();
+    OnCommandTimeout();
+}
+
+void CCommEngine::OnCommandTimeout() {
+    const uint8_t address = LastCommand().ucDestAddress;
+    if ((address & 0x0F) != 1)
+        OnNodeTimeout();
+    else if (m_bConnected)
+        ReconnectAfterTimeout();
+    else
+        DisconnectFromNet();
+}
+
+void CCommEngine::ConnectionFailureCheck() {
+    const uint8_t net = g_pNet ? g_pNet->GetCurrentNet() : 0;
+    if (net < 1 || net > 8 || g_ucGiveUpCount[net - 1] < 2)
+        return;
+    g_ucGiveUpCount[net - 1] = 0;
+    AfxMessageBox(QString::asprintf(qUtf8Printable(kFailedToConnect), NetLetter(net).toLatin1()),
+                  MB_ICONEXCLAMATION);
+}
+
+void CCommEngine::ReconnectAfterTimeout() {
+    if (g_ucLastSentType.load().type == WRITE_MEMORY_COMMAND) {
+        if (NetCount() < 2) {
+            if (ConnectToNet()) {
+                SendNextCommand();
+            } else {
+                DisconnectFromNet();
+                ConnectionFailureCheck();
+                m_bConnected = false;
+                Notify();
+            }
+        } else {
+            if (g_bReportMemoryErrors)
+                SetErrorText(
+                    QString::asprintf("Timeout from  Net = %d\n", DestNet(LastCommand().ucDestAddress)));
+            RetryNetAfterTimeout();
+        }
+        return;
+    }
+    DisconnectFromNet();
+    if (ConnectToNet()) {
+        SendNextCommand();
+    } else {
+        DisconnectFromNet();
+        ConnectionFailureCheck();
+    }
+}
+
+void CCommEngine::ShowNetworkStatus() {
+    DocumentHost().ShowNetworkStatus();
+}
+
+bool CCommEngine::QueueHasCommands() const {
+    return QueuedCount() > 0;
+}
+
+void CCommEngine::GiveUpNet(uint8_t net) {
+    g_ucNetState[net - 1] = 2;
+    g_ucReconnectCount[net - 1] = 0;
+    for (uint8_t node = 8; node >= 1; --node) {
+        if (g_pNet->NodeExists(net, node)) {
+            g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);
+            g_ucNodeState[net - 1][node - 1] = NODE_STATE_NOT_RESPONDING;
+            g_bGlobalDataChanged[net - 1][node - 1] = 1;
+        }
+    }
+    if (g_pNet->NodeExists(net, 1)) {
+        if (auto queue = Queue())
+            for (uint8_t node = 1; node <= 8; ++node)
+                queue->DeleteNodeCommands(net, node);
+        UpdateQueueCount();
+    }
+    FillNetCombo();
+    m_bConnected = false;
+    Notify();
+    ShowNetworkStatus();
+}
+
+bool CCommEngine::RetryNetAfterTimeout() {
+    const uint8_t net = DestNet(LastCommand().ucDestAddress);
+    if (net < 1 || net > 8)
+        return false;
+    bool bad = false;
+    for (uint8_t node = 1; node <= 8; ++node)
+        if (g_pNet->NodeExists(net, node) && g_ucNodeState[net - 1][node - 1] == NODE_STATE_NOT_RESPONDING)
+            bad = true;
+    if (!bad && g_ucNetState[net - 1] == 2)
+        g_ucNetState[net - 1] = 0;
+    auto failed = [&] {
+        DisconnectFromNet();
+        const uint8_t current = g_pNet->GetCurrentNet();
+        if (current >= 1 && current <= 8)
+            ++g_ucReconnectCount[current - 1];
+        ConnectionFailureCheck();
+    };
+    for (;;) {
+        if (ConnectToNet()) {
+            g_ucReconnectCount[net - 1] = 0;
+            SendNextCommand();
+            return true;
+        }
+        failed();
+        if (g_ucReconnectCount[net - 1] < 2) {
+            if (g_ucNetState[net - 1] == 0)
+                g_ucNetState[net - 1] = 1;
+            continue;
+        }
+        const int answer = AfxMessageBox(
+            QStringLiteral("Corvane will now clear the command queue.\n\n") +
+                QStringLiteral("Clearing the command queue will require a reprogram\n") +
+                QStringLiteral("of the entire network.\n\n") + QStringLiteral("Do you want to continue?"),
+            MB_YESNO | MB_ICONQUESTION);
+        if (answer == IDYES) {
+            GiveUpNet(net);
+            return false;
+        }
+    }
+}
+
+void CCommEngine::OnNodeTimeout() {
+    const CCommCommand command = LastCommand();
+    const uint8_t net = DestNet(command.ucDestAddress);
+    const uint8_t node = DestNode(command.ucDestAddress);
+    const uint8_t type = g_ucLastSentType.load().type;
+    auto testModeText = [&] {
+        if (g_bReportMemoryErrors)
+            SetErrorText(QString::asprintf("Timeout from  %c%d.\n", NetLetter(net).toLatin1(), node));
+    };
+    auto reconnect = [&]() -> bool {
+        if (ConnectToNet()) {
+            SendNextCommand();
+            return true;
+        }
+        DisconnectFromNet();
+        const uint8_t current = g_pNet->GetCurrentNet();
+        const bool shown = current >= 1 && current <= 8 && g_ucGiveUpCount[current - 1] >= 2;
+        ConnectionFailureCheck();
+        return shown;
+    };
+    if (type == STATUS_COMMAND && node != 8) {
+        testModeText();
+        DisconnectFromNet();
+        ShowNetworkStatus();
+        if (reconnect())
+            return;
+        if (NetCount() < 2)
+            return;
+        if (m_bConnectGivenUp) {
+            m_bConnectGivenUp = false;
+            return;
+        }
+        uint8_t next = 0;
+        if (GetNextNetWithCmds(net, next) && next != net) {
+            SelectNet(next);
+            FillNetCombo();
+        }
+        if (net >= 1 && net <= 8 && g_ucNetState[net - 1] == 2) {
+            GiveUpNet(net);
+            return;
+        }
+        if (!ConnectToNet()) {
+            DisconnectFromNet();
+            ConnectionFailureCheck();
+        }
+    } else if (type == WRITE_MEMORY_COMMAND) {
+        if (g_pNet->NodeExists(net, node) && node != 8) {
+            auto queue = Queue();
+            if (queue && queue->HasNodeCommand(net, node)) {
+                g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);
+                g_ucNodeState[net - 1][node - 1] = NODE_STATE_NOT_RESPONDING;
+                g_bGlobalDataChanged[net - 1][node - 1] = 1;
+                queue->DeleteNodeCommands(net, node);
+                UpdateQueueCount();
+                ShowNetworkStatus();
+            }
+        }
+        m_bConnected = true;
+        if (node != 8) {
+            testModeText();
+            DisconnectFromNet();
+            reconnect();
+        }
+    }
+}
+
+void CCommEngine::ProcessQueue() {
+    if (!m_bConnected || !g_pNet)
+        return;
+    uint8_t start = g_pNet->GetCurrentNet();
+    bool again = false;
+    for (;;) {
+        if (SendNextCommand())
+            return;
+        uint8_t next = 0;
+        if (!GetNextNetWithCmds(g_pNet->GetCurrentNet(), next)) {
+            if (g_nStageOnline != 2 && !QueueHasCommands()) {
+                if (g_bProgramAfterQueue) {
+                    g_bProgramAfterQueue = 0;
+                    PostMessage(this, WM_START_PROG_NETWORK);
+                } else {
+                    g_nStageOnline = 2;
+                }
+            }
+            if (g_nStageOnline == 2 && g_nStageEventLog != 2) {
+                bool all = true;
+                for (int done : g_bEventLogDone)
+                    all = all && done;
+                if (all)
+                    g_nStageEventLog = 2;
+            }
+            return;
+        }
+        if (next == start) {
+            // The same network again: its work is not drawable now (a node not answering).
+            if (again)
+                return;
+            again = true;
+            continue;
+        }
+        start = next;
+        break;
+    }
+    bool connected = NetCount() < 2;
+    if (!connected) {
+        DisconnectFromNet();
+        uint8_t target = start;
+        while (SelectNet(target)) {
+            if (ConnectToNet()) {
+                connected = true;
+                break;
+            }
+            DisconnectFromNet();
+            const uint8_t current = g_pNet->GetCurrentNet();
+            if (current >= 1 && current <= 8 && g_ucGiveUpCount[current - 1] >= 2) {
+                ConnectionFailureCheck();
+                return;
+            }
+            uint8_t further = 0;
+            if (!QueueHasCommands() || !GetNextNetWithCmds(current, further) || g_bConnectCancelled)
+                return;
+            target = further;
+        }
+    }
+    if (connected) {
+        SendNextCommand();
+        emit NetChanged(GetSelectedNet());
+    }
+}
+
+bool CCommEngine::GetNextNetWithCmds(uint8_t current, uint8_t& next) {
+    auto queue = Queue();
+    const int total = queue ? queue->GetNetCommandCount() : 0;
+    int sum = 0;
+    int currentCount = -1;
+    int lastOther = -1;
+    if (total > 0) {
+        for (uint8_t net = 1; net <= 8; ++net) {
+            if (g_ucNetState[net - 1] == 2 && g_pNet->NodeExists(net, 1) &&
+                queue->CountNetCommands(net) > 0) {
+                for (uint8_t node = 1; node <= 8; ++node)
+                    queue->DeleteNodeCommands(net, node);
+                UpdateQueueCount();
+            }
+            if (!g_bNetConnectable[net - 1]) {
+                const int count = queue->CountNetCommands(net);
+                sum += count;
+                if (net == current) {
+                    currentCount = count;
+                } else {
+                    lastOther = count;
+                    if (count == total)
+                        g_bNetConnectable[net - 1] = 1;
+                }
+            }
+        }
+    }
+    if (sum > 0) {
+        if (sum == total)
+            for (int& connectable : g_bNetConnectable)
+                connectable = 1;
+        if (currentCount != sum && lastOther != sum) {
+            for (uint8_t net = 1; net <= 8; ++net) {
+                if (const uint8_t found = g_pNet->FindNetWithProgrammingData(net, 0)) {
+                    next = found;
+                    return true;
+                }
+            }
+        }
+    }
+    return g_pNet->FindNetWithWork(next);
+}
+
+void CCommEngine::StartPollRound(int mode) {
+    m_nPollMode = mode;
+    g_pNet->ResetPollNode();
+    CCommCommand poll(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    g_pNet->MakePollCommand(poll);
+    SendCommand(poll);
+}
+
+void CCommEngine::ContinuePollRound() {
+    if (g_pNet->NextPollNode(m_nPollMode == 1)) {
+        CCommCommand poll(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        g_pNet->MakePollCommand(poll);
+        SendCommand(poll);
+    } else {
+        StartTimer(m_pollTimer, POLL_PERIOD_MS);
+    }
+}
+
+void CCommEngine::OnPollTimer() {
+    if (m_bConnected)
+        StartPollRound(1);
+}
+
+// --- Replies ---
+
+void CCommEngine::HandleNakTimeOut(const CCommCommand& command) {
+    const uint8_t net = DestNet(command.ucDestAddress);
+    const uint8_t node = DestNode(command.ucDestAddress);
+    switch (command.ucCmd) {
+    case LOGIN_COMMAND:
+    case STATUS_COMMAND:
+    case WRITE_MEMORY_COMMAND: {
+        g_pNet->HandleNodeResponse(net, node, 3);
+        auto queue = Queue();
+        if (g_pNet->NodeExists(net, node) && queue && queue->HasNodeCommand(net, node)) {
+            queue->DeleteNodeCommands(net, node);
+            UpdateQueueCount();
+            g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);
+            g_bGlobalDataChanged[net - 1][node - 1] = 1;
+            g_ucNodeState[net - 1][node - 1] = NODE_STATE_NOT_RESPONDING;
+            ShowNetworkStatus();
+        }
+        ContinuePollRound();
+        break;
+    }
+    case READ_LOG_COMMAND:
+        g_pNet->HandleNodeResponse(net, node, 3);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCommEngine::OnReceivedPacket(int len, const uint8_t* frame) {
+    if (!frame || len < FRAME_MIN_LEN)
+        return;
+    const uint8_t address = frame[0];
+    const uint8_t type = frame[1];
+    ShowReceiveLamp();
+    const CCommCommand command = LastCommand();
+    // A reply counts only while its command is in flight and from that command's network.
+    const bool inFlight = m_bCommandInFlight && DestNet(address) == DestNet(command.ucDestAddress);
+    const bool expected = inFlight && command.nExpectedReply == type;
+    const uint8_t net = DestNet(command.ucDestAddress);
+    const uint8_t node = DestNode(command.ucDestAddress);
+    switch (type) {
+    case RESP_STATUS:
+        if (!expected)
+            break;
+        SetStatusText(command.strDone);
+        DeleteSendCommand();
+        if (net >= 1 && net <= 8 && g_pNet->NodeExists(net, node)) {
+            g_ucNodeState[net - 1][node - 1] = NODE_STATE_ALIVE;
+            g_pNet->GetNode(net, node)->SetState(NODE_STATE_ALIVE);
+        }
+        if (command.ucCmd == STATUS_COMMAND) {
+            g_pNet->HandleNodeResponse(net, node, RESP_STATUS);
+            ContinuePollRound();
+        }
+        break;
+    case RESP_MEMORY:
+        if (!expected)
+            break;
+        SetStatusText(command.strDone);
+        if (command.pWnd)
+            SendMessage(command.pWnd, WM_RECEIVED_MEMORY, WPARAM(len), LPARAM(frame));
+        DeleteSendCommand();
+        break;
+    case RESP_ACK:
+        SetErrorText(QString(20, QLatin1Char(' ')));
+        if (!expected)
+            break;
+        SetStatusText(command.strDone);
+        if (command.pWnd)
+            PostMessage(command.pWnd, WM_COMMAND_ACKED, WPARAM(len), 0);
+        if (command.ucCmd == STATUS_COMMAND)
+            g_pNet->HandleNodeResponse(net, node, RESP_ACK);
+        DeleteSendCommand();
+        break;
+    case RESP_NAK: {
+        // A refusal means something only for the command in flight.
+        if (!inFlight || len < 5)
+            break;
+        CommWindow window;
+        switch (frame[2]) {
+        case NAK_CRC:
+            if (RetryOrGiveUp(window)) {
+                if (g_bReportMemoryErrors)
+                    ShowNakCount(++g_nNakCount);
+                Notify();
+            } else {
+                // Given up once: its time-out must not give it up a second time.
+                m_timeoutTimer.stop();
+                if (window)
+                    SendMessage(window, WM_COMMAND_NAK, NAK_CRC);
+                DisconnectFromNet();
+                AfxMessageBox(QStringLiteral("A CRC error has occurred in transmitting to the network.\n"));
+            }
+            break;
+        case NAK_WRONG_PASSWORD:
+            m_pollTimer.stop();
+            if (command.pWnd)
+                SendMessage(command.pWnd, WM_COMMAND_NAK, NAK_WRONG_PASSWORD);
+            DeleteSendCommand();
+            DisconnectFromNet();
+            break;
+        case NAK_TIMEOUT:
+            if (g_bReportMemoryErrors)
+                ShowNakCount(++g_nNakCount);
+            if (!RetryOrGiveUp(window)) {
+                m_timeoutTimer.stop();
+                if (window)
+                    SendMessage(window, WM_COMMAND_NAK, NAK_TIMEOUT);
+                HandleNakTimeOut(command);
+            }
+            Notify();
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    ProcessQueue();
+}

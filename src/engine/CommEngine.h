@@ -1,0 +1,166 @@
+#pragma once
+
+// The communication engine behind the communication control form: the on-line state, the one
+// command in flight with its time-out and retries, the work loop that keeps a network's queue moving
+// and switches networks, and the idle poll rounds. It holds no widget: the form shows its texts,
+// lamps and networks and forwards its buttons, and an unattended run or a test drives it alone.
+// Everything here runs on the user-interface thread; the I/O threads only see g_lastCmdSent.
+
+#include "communication/CommCommand.h"
+#include "communication/CommThreads.h"
+#include "platform/WindowMessage.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+class CCommEngine;
+
+// Connecting a network is a modal loop of its own (the connection dialog): it keeps the engine's
+// timers and received frames going while the caller waits.
+class INetConnector {
+public:
+    virtual ~INetConnector() = default;
+    // Connects the engine's selected network and logs in; true when on line with it.
+    virtual bool ConnectToNet(CCommEngine& engine) = 0;
+    // The line of a disconnected network is closed (a modal call is hung up).
+    virtual void CloseLink(CCommEngine&) {}
+};
+
+// One entry of the networks list: the network number and its label.
+struct CNetEntry {
+    uint8_t net = 0;
+    QString label;
+};
+
+// Per network: failed connections counted by the connection loop, reconnections after time-outs.
+extern unsigned char g_ucGiveUpCount[8];
+extern unsigned char g_ucReconnectCount[8];
+// Set when the operator cancels a connection.
+extern int g_bConnectCancelled;
+// Refusals counted since start-up; shown in test mode.
+extern int g_nNakCount;
+
+class CCommEngine : public QObject, public CMessageReceiver {
+    Q_OBJECT
+public:
+    explicit CCommEngine(QObject* parent = nullptr);
+    ~CCommEngine() override;
+
+    LRESULT OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) override;
+
+    // --- State the form shows; other subsystems read m_bConnected ---
+    bool m_bCommandInFlight = false;
+    bool m_bConnected = false;
+    bool m_bConnectFailed = false;
+    bool m_bConnectGivenUp = false;
+    int m_nPollMode = 0;
+    QDateTime m_timeLastDisconnect;
+    QString m_strStatus;
+    QString m_strQueueCount;
+    QString m_strError;
+    QString m_strRetransmit;
+    bool m_bSendLamp = false;
+    bool m_bReceiveLamp = false;
+
+    // --- Networks list (the form's net combo box) ---
+    // The active networks of the networks table, keeping the selection while two or more remain.
+    void FillNetCombo();
+    const QList<CNetEntry>& Nets() const { return m_nets; }
+    int NetCount() const { return int(m_nets.size()); }
+    int SelectedIndex() const { return m_nSelected; }
+    void SetSelectedIndex(int index);
+    uint8_t GetSelectedNet() const;
+    // Selects the entry of that network; false when the list has none.
+    bool SelectNet(uint8_t net);
+    bool IsNetInList(uint8_t net) const;
+
+    // --- Services of the networks, controllers and queue for other subsystems ---
+    // The NodeID of the selected network's row; -1 when there is none or on a database error.
+    int GetSelectedNetID();
+    bool ClearQueue();
+    // Every queued command of the selected network.
+    bool DeleteNetQueue();
+    bool RemoveNodeCommands(uint8_t net, uint8_t node);
+    bool HasQueuedCommand(uint8_t net, uint8_t node);
+    // Every controller is reset after its next programming.
+    void SetResetAfterProgramAll();
+    // A controller on an active network reached by modem; name gets the last controller looked at.
+    bool FindModemController(QString& name);
+
+    // --- Texts ---
+    void UpdateQueueCount();
+    void SetStatusText(const QString& text);
+    void SetErrorText(const QString& text);
+    void ShowNakCount(int count);
+    void ClearNakCount();
+
+    // --- The link ---
+    void SetConnector(INetConnector* connector) { m_pConnector = connector; }
+    // Through the installed connector; false without one.
+    bool ConnectToNet();
+    // Ends the connection: timers 1 and 4 stopped, threads stopped, line closed, nothing in flight.
+    void DisconnectFromNet();
+    // Starts the I/O threads over g_hComm and sends the log-in of the selected network, which
+    // reports to the given window.
+    bool StartCommThreads(const CommWindow& loginWindow);
+    CCommThreads& Threads() { return m_threads; }
+
+    // --- The command in flight ---
+    bool SendNextCommand();
+    void SendCommand(CCommCommand command);
+    bool DeleteSendCommand();
+    bool RetryOrGiveUp(CommWindow& window);
+    void ProcessQueue();
+    bool GetNextNetWithCmds(uint8_t current, uint8_t& next);
+    void StartPollRound(int mode);
+    void ContinuePollRound();
+    void OnCommandTimeout();
+    void ReconnectAfterTimeout();
+    void OnNodeTimeout();
+    bool RetryNetAfterTimeout();
+
+    // A whole frame from its address byte, len bytes after the header.
+    void OnReceivedPacket(int len, const uint8_t* frame);
+
+    // Timer lengths as the engine starts them (before the clock's scale).
+    static constexpr int SEND_LAMP_MS = 750;
+    static constexpr int RECEIVE_LAMP_MS = 750;
+    static constexpr int POLL_PERIOD_MS = 10000;
+    static constexpr int SEND_COMMAND_EXTRA_MS = 4000;
+
+signals:
+    // A text, lamp, the networks list or the connection changed.
+    void StateChanged();
+    // ProcessQueue moved to another network (the right-hand pane follows it).
+    void NetChanged(uint8_t net);
+
+private:
+    void StartTimer(QTimer& timer, int milliseconds);
+    void ShowSendLamp();
+    void ShowReceiveLamp();
+    void OnTimeoutTimer();
+    void OnPollTimer();
+    void HandleNakTimeOut(const CCommCommand& command);
+    void ConnectionFailureCheck();
+    void GiveUpNet(uint8_t net);
+    void ShowNetworkStatus();
+    bool QueueHasCommands() const;
+    void Notify() { emit StateChanged(); }
+
+    QTimer m_timeoutTimer;     // 1
+    QTimer m_sendLampTimer;    // 2
+    QTimer m_receiveLampTimer; // 3
+    QTimer m_pollTimer;        // 4
+    bool m_bPollRound = false;
+    QList<CNetEntry> m_nets;
+    int m_nSelected = -1;
+    INetConnector* m_pConnector = nullptr;
+    CCommThreads m_threads;
+};
+
+// The program's engine, made with the main window or by an unattended run.
+extern CCommEngine* g_pCommEngine;

@@ -1,0 +1,233 @@
+// The communication control form as an operator sees it: its controls, what it shows of the engine,
+// and what its buttons allow.
+#include "views/CommControlForm.h"
+#include "application/AppFlags.h"
+#include "application/CVApp.h"
+#include "application/ProgrammingData.h"
+#include "communication/Frame.h"
+#include "communication/NetCommandQueue.h"
+#include "database/Criteria.h"
+#include "database/GlobalRecordsets.h"
+#include "database/NewInstallationDatabases.h"
+#include "database/SetTKNetworks.h"
+#include "database/SetTarviks2.h"
+#include "document/DocumentFixture.h"
+#include "memory_image/TKMemory.h"
+#include "platform/Clock.h"
+#include "support/TempFolder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CommControlFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
+        OpenGlobalRecordsets(m_folder.Path());
+        m_saved = theApp.m_operator;
+    }
+    void TearDown() override {
+        theApp.m_operator = m_saved;
+        g_bReportMemoryErrors = false;
+        CClock::SetTimerScale(1.0);
+        CloseGlobalRecordsets(false);
+    }
+    void Activate(int net, bool active) {
+        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
+        g_setTKNetworks.Edit();
+        g_setTKNetworks.m_Active = active;
+        g_setTKNetworks.Update();
+    }
+    template <typename W>
+    static W* Find(QWidget& form, int id) {
+        return form.findChild<W*>(QStringLiteral("id%1").arg(id));
+    }
+
+    TempFolder m_folder;
+    COperator m_saved;
+};
+
+} // namespace
+
+TEST_F(CommControlFormTest, ControlsAndTheirTexts) {
+    CCommControlForm form;
+    EXPECT_EQ(form.objectName(), QStringLiteral("CCommControlForm"));
+    const struct {
+        int id;
+        const char* text;
+    } labels[] = {{1647, "SD"}, {1646, "RD"}, {1644, "Net:"}, {1305, "Not Connected"}};
+    for (const auto& label : labels) {
+        ASSERT_NE(Find<QLabel>(form, label.id), nullptr) << label.id;
+        EXPECT_EQ(Find<QLabel>(form, label.id)->text(), QString::fromLatin1(label.text)) << label.id;
+    }
+    EXPECT_EQ(Find<QCheckBox>(form, 3068)->text(), QStringLiteral("Disconnect after programming"));
+    EXPECT_EQ(Find<QPushButton>(form, 2500)->toolTip(), QStringLiteral("On/Off-line with installation"));
+    EXPECT_EQ(Find<QPushButton>(form, 1323)->toolTip(), QStringLiteral("Program networks"));
+    EXPECT_EQ(Find<QPushButton>(form, 1635)->toolTip(), QStringLiteral("Collect all event logs"));
+    EXPECT_TRUE(Find<QPushButton>(form, 2500)->isCheckable());
+    // The lamps are dark until something is sent or received.
+    EXPECT_TRUE(Find<QLabel>(form, 1475)->isHidden());
+    EXPECT_TRUE(Find<QLabel>(form, 1474)->isHidden());
+
+    form.SetErrorText(QStringLiteral("Invalid Memory Config"));
+    EXPECT_EQ(Find<QLabel>(form, 1686)->text(), QStringLiteral("Invalid Memory Config"));
+}
+
+TEST_F(CommControlFormTest, NetworksListEnabledOnlyWithTwoOrMore) {
+    Activate(1, true);
+    CCommControlForm form;
+    form.FillNetCombo();
+    QComboBox* nets = Find<QComboBox>(form, 1558);
+    ASSERT_EQ(nets->count(), 1);
+    EXPECT_EQ(nets->itemText(0), QStringLiteral("[A] Network A"));
+    EXPECT_FALSE(nets->isEnabled());
+    EXPECT_EQ(form.GetSelectedNet(), 1);
+
+    Activate(3, true);
+    form.FillNetCombo();
+    ASSERT_EQ(nets->count(), 2);
+    EXPECT_EQ(nets->itemData(1).toInt(), 3);
+    EXPECT_TRUE(nets->isEnabled());
+    // The operator's choice reaches the engine, which serves that network next.
+    nets->setCurrentIndex(1);
+    emit nets->activated(1);
+    EXPECT_EQ(form.GetSelectedNet(), 3);
+    EXPECT_TRUE(form.IsNetInList(3));
+    EXPECT_FALSE(form.IsNetInList(2));
+}
+
+TEST_F(CommControlFormTest, ProgramOnlyForOperatorsWhoMayChangeTheControllers) {
+    struct Case {
+        int right; // -1: none
+        bool shown;
+    };
+    for (const Case& c : {Case{-1, false}, Case{1, false}, Case{3, false}, Case{0, true}, Case{2, true},
+                          Case{4, true}, Case{5, true}}) {
+        SCOPED_TRACE(c.right);
+        theApp.m_operator = COperator();
+        theApp.m_operator.m_nIndex = 0;
+        theApp.m_operator.m_bAdministrator = 0;
+        if (c.right >= 0)
+            theApp.m_operator.m_anRights[c.right] = 1;
+        CCommControlForm form;
+        EXPECT_EQ(!Find<QPushButton>(form, 1323)->isHidden(), c.shown);
+        // The handler checks again: a hidden button clicked by other means does nothing.
+        int requested = 0;
+        QObject::connect(&form, &CCommControlForm::ProgramRequested, [&] { ++requested; });
+        form.OnProgram();
+        EXPECT_EQ(requested, c.shown ? 1 : 0);
+    }
+}
+
+TEST_F(CommControlFormTest, NakCountShownOnlyInTestMode) {
+    CCommControlForm form;
+    QLabel* count = Find<QLabel>(form, 1687);
+    const QString before = count->text();
+    form.ShowNakCount(4);
+    form.Engine().SetErrorText(QString());
+    EXPECT_EQ(count->text(), before);
+
+    g_bReportMemoryErrors = true;
+    form.ShowNakCount(4);
+    form.Engine().SetErrorText(QString());
+    EXPECT_EQ(count->text(), QStringLiteral("NAK count: 4"));
+    form.ClearNakCount();
+    EXPECT_EQ(count->text(), QString(18, QLatin1Char(' ')));
+}
+
+TEST_F(CommControlFormTest, SendLampGoesOutAfterItsTime) {
+    CClock::SetTimerScale(0.02);
+    CCommControlForm form;
+    QLabel* lamp = Find<QLabel>(form, 1475);
+    form.Engine().SendCommand(CCommCommand(STATUS_COMMAND, 1, 2, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(lamp->isHidden());
+    EXPECT_EQ(Find<QLabel>(form, 1305)->text(), QStringLiteral("Polling A2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lamp->isHidden(); }, 5000));
+    form.DisconnectFromNet();
+}
+
+namespace {
+class CommControlFormDocumentTest : public DocumentTest {};
+} // namespace
+
+TEST_F(CommControlFormDocumentTest, QueuedCommandsAreRecalledAtOpeningExceptInAScheduledRun) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Gate"))));
+    CCommCommand write(WRITE_MEMORY_COMMAND, 0x12, std::vector<uint8_t>{1, 0x80, 0, 0, 1, 7});
+    ASSERT_TRUE(DocumentQueue(m_doc).AddNetCommand(write));
+    const QString reminder = QStringLiteral("There are items in the Net queue that need to be sent to the "
+                                            "network.\n\nGo Online with the network.");
+    struct Case {
+        int scheduled;
+        QStringList boxes;
+    };
+    for (const Case& c : {Case{0, {reminder}}, Case{1, {}}}) {
+        g_bAutoUpdate = c.scheduled;
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        CCommControlForm form;
+        form.OnInitialUpdate(&m_doc);
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("id1319"))->text(), QStringLiteral("1"));
+    }
+    g_bAutoUpdate = 0;
+}
+
+TEST_F(CommControlFormTest, ControllersAndNetworksAsTheServicesReadThem) {
+    // Controller rows: (name, NodeID of its network row); network rows: (Net, NodeID, active, link).
+    struct Network {
+        int net;
+        int nodeId;
+        bool active;
+        int connectUsing; // 0 modem, else a serial port
+    };
+    const Network networks[] = {{1, 101, true, 1}, {2, 102, false, 0}, {3, 103, true, 0}};
+    for (const Network& n : networks) {
+        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == n.net));
+        g_setTKNetworks.Edit();
+        g_setTKNetworks.m_NodeID = n.nodeId;
+        g_setTKNetworks.m_Active = n.active;
+        g_setTKNetworks.m_ConnectUsing = quint8(n.connectUsing);
+        g_setTKNetworks.Update();
+    }
+    const struct {
+        const char* name;
+        int nodeId;
+    } controllers[] = {{"Front", 101}, {"Dialled but off", 102}, {"Far Gate", 103}, {"After", 101}};
+    for (const auto& c : controllers) {
+        g_setTarviks2.AddNew();
+        g_setTarviks2.m_TarvikName = QString::fromLatin1(c.name);
+        g_setTarviks2.m_NodeID = c.nodeId;
+        g_setTarviks2.Update();
+    }
+    g_setTarviks2.Requery();
+    g_setTKNetworks.Requery();
+
+    CCommControlForm form;
+    form.FillNetCombo();
+    CCommEngine& engine = form.Engine();
+    ASSERT_TRUE(engine.SelectNet(3));
+    EXPECT_EQ(engine.GetSelectedNetID(), 103);
+
+    // The first controller on an active network reached by modem.
+    QString name;
+    EXPECT_TRUE(engine.FindModemController(name));
+    EXPECT_EQ(name, QStringLiteral("Far Gate"));
+    ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 3));
+    g_setTKNetworks.Edit();
+    g_setTKNetworks.m_ConnectUsing = 2;
+    g_setTKNetworks.Update();
+    EXPECT_FALSE(engine.FindModemController(name));
+    EXPECT_EQ(name, QStringLiteral("After"));
+
+    engine.SetResetAfterProgramAll();
+    int reset = 0;
+    for (g_setTarviks2.MoveFirst(); !g_setTarviks2.IsEOF(); g_setTarviks2.MoveNext())
+        reset += g_setTarviks2.m_ResetAfterProgram ? 1 : 0;
+    EXPECT_EQ(reset, 4);
+}

@@ -602,9 +602,10 @@ TEST_F(MenuUsersTest, ProgrammingAgainAfterTheTreeSortedTheCardholdersQueuesNoth
                                     TK_SIZE_128K, 0x23, "1.0"));
     }
     const int staff = AddSet(QStringLiteral("Staff"));
+    const int guards = AddSet(QStringLiteral("Guards"));
     // Key order and name order differ.
     AddCardholder(staff, {"Zeller", "Ann"});
-    AddCardholder(staff, {"Adams", "Bo", false});
+    AddCardholder(guards, {"Adams", "Bo", false});
     AddCardholder(staff, {"Moss", "Cy", true, false, QDateTime(QDate(2027, 3, 1), QTime())});
 
     CNetCommandQueue queue = DocumentQueue(m_doc);
@@ -614,7 +615,10 @@ TEST_F(MenuUsersTest, ProgrammingAgainAfterTheTreeSortedTheCardholdersQueuesNoth
     const int queued = m_doc.m_nNetCommandCount;
     ASSERT_GT(queued, 0);
 
-    ShowTree(); // leaves the cardholders sorted by name
+    // The tree leaves the cardholders sorted by name; opening a set reads it filtered.
+    CMenuUsers* menu = ShowTree();
+    menu->Tree()->topLevelItem(0)->setExpanded(true);
+    EXPECT_EQ(menu->Tree()->topLevelItem(0)->childCount(), 1);
     m_doc.SetDataToProgram(true);
     ASSERT_TRUE(ProgramControllers(services, 0));
     EXPECT_EQ(m_doc.m_nNetCommandCount, queued);

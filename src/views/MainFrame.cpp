@@ -313,6 +313,8 @@ void CMainFrame::SetRightPane(int title, const QString& viewClass, unsigned int 
     m_pRightView = CViewClasses::Create(viewClass);
     if (m_pRightView) {
         m_wndSplitter->insertWidget(1, m_pRightView);
+        // The stretch belongs to the pane widget: a new right pane takes the window's growth again.
+        m_wndSplitter->setStretchFactor(1, 1);
         if (sizes.size() == m_wndSplitter->count())
             m_wndSplitter->setSizes(sizes);
         if (message != 0)

@@ -489,3 +489,14 @@ TEST_F(MainFrameTest, ProgressOfLongWorkShowsOverTheMainWindow) {
     EXPECT_EQ(shownWindow(), nullptr);
     EXPECT_TRUE(m_frame->isEnabled());
 }
+
+TEST_F(MainFrameTest, ANewRightPaneTakesTheGrowthOfTheWindow) {
+    AddStandIns({QStringLiteral("TestView")});
+    m_frame->resize(900, 600);
+    m_frame->SetRightPane(1, QStringLiteral("TestView"));
+    QApplication::processEvents();
+    const int leftBefore = GetPaneWnd(0, 0)->width();
+    m_frame->resize(1400, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(GetPaneWnd(0, 0)->width(), leftBefore);
+}

@@ -2,6 +2,7 @@
 
 #include "application/ProgramHelpers.h"
 #include "database/GlobalRecordsets.h"
+#include "platform/Codec1252.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -53,8 +54,7 @@ void CDlgMoveCardholder::OnInitDialog() {
                 // The list is sorted without regard to case.
                 int at = 0;
                 while (at < m_cboSets->count() &&
-                       QString::compare(m_cboSets->itemText(at), sets.m_UserGroupeName,
-                                        Qt::CaseInsensitive) <= 0)
+                       CompareFolded1252(m_cboSets->itemText(at), sets.m_UserGroupeName) <= 0)
                     ++at;
                 m_cboSets->insertItem(at, sets.m_UserGroupeName, sets.m_UserGroupeID);
             }

@@ -6,6 +6,7 @@
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
 #include "platform/Clock.h"
+#include "platform/Codec1252.h"
 #include "platform/MessageBox.h"
 #include "views/DlgMoveCardholder.h"
 #include "views/DoModal.h"
@@ -144,9 +145,9 @@ QIcon ButtonIconOf(int iconId) {
     return QIcon(pixmap);
 }
 
-// Tree items sort by text without regard to case, as they are inserted.
+// Tree items sort by text without regard to case, as they are inserted (the database's text order).
 bool TextLess(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    return CompareFolded1252(a, b) < 0;
 }
 
 void InsertSorted(QTreeWidget* tree, QTreeWidgetItem* parent, QTreeWidgetItem* item) {

@@ -290,4 +290,19 @@ TEST_F(RPUserTest, TransmittersPageHasItsTextsAndClearsItsPoolBetweenHolders) {
     EXPECT_EQ(page->Pool()->currentText(), QString());
 }
 
+TEST_F(RPUserTest, DeletedCardholderIsNotWrittenBack) {
+    const int holder = AddCardholder(m_set, {"Ward", "Ann"});
+    AddCardholder(m_set, {"Yale", "Bo"});
+    CRPUser* form = Select(QStringLiteral("Ward Ann"));
+    Child<QLineEdit>(form, 1414)->setText(QStringLiteral("Leeds"));
+    Child<QLineEdit>(form, 1116)->setText(QStringLiteral("Changed"));
+    m_boxes.Answer(IDYES);
+    m_menu->findChild<QPushButton*>(QStringLiteral("id1577"))->click();
+    Select(QStringLiteral("Yale Bo"));
+    const CSetUsers2& row = Row(holder);
+    EXPECT_TRUE(row.m_Deleted);
+    EXPECT_NE(row.m_FirstName, QStringLiteral("Changed"));
+    EXPECT_NE(row.m_City, QStringLiteral("Leeds"));
+}
+
 } // namespace

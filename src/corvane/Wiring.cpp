@@ -11,6 +11,7 @@
 #include "engine/Net.h"
 #include "memory_image/ImageHost.h"
 #include "platform/PercentProgress.h"
+#include "setup/SetupClasses.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
 #include "views/MainFrame.h"
@@ -115,6 +116,7 @@ void WireCorvane() {
     CHostSlot<IModemHost>::Install(&g_modemHost);
     SetPercentProgressFactory(&OpenPercentProgressDlg);
     RegisterViewClasses();
+    RegisterSetupClasses();
     g_pNet = &g_sendModel;
     g_pSerialComm = &g_serialComm;
     // Made once the application exists: the modem link runs timers and a notifier on its thread.

@@ -78,11 +78,9 @@ void CTabDoorSchedules::FillDoorList() {
     try {
         if (!set.IsOpen())
             return;
-        // Another form may have left a filter: every controller is listed.
-        if (!set.m_strFilter.IsEmpty()) {
-            set.m_strFilter.Clear();
-            set.Requery();
-        }
+        // Another form may have left a filter or added rows: every controller is listed.
+        set.m_strFilter.Clear();
+        set.Requery();
         if (set.IsBOF() && set.IsEOF())
             return;
         for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +65,17 @@ CTabTimeZones::CTabTimeZones(CCVDoc* doc, QWidget* parent)
             barsGrid->addWidget(bar, 0, 0, 2, 1);
         else
             barsGrid->addWidget(bar, z, 0);
+    }
+    // A zone's days and bar share one row height in both boxes; the top bar's scale sits beside
+    // the column letters.
+    Bar(1)->SetTopBar(true);
+    const int barHeight = Bar(2)->minimumSizeHint().height();
+    const int headingHeight = std::max(daysGrid->itemAtPosition(0, 1)->sizeHint().height(),
+                                       Bar(1)->minimumSizeHint().height() - barHeight - 2);
+    for (QGridLayout* grid : {daysGrid, barsGrid}) {
+        grid->setRowMinimumHeight(0, headingHeight);
+        for (int z = 1; z <= ZONES; ++z)
+            grid->setRowMinimumHeight(z, barHeight);
     }
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(daysBox, 0, Qt::AlignTop);

@@ -321,6 +321,25 @@ TEST_F(GlobalSettingsFormTest, LeavingTheForm) {
     CViewClasses::Unregister(QStringLiteral("CMenuUsers"));
 }
 
+// Program replaces the right pane just before it rebuilds: the schedules are stored by then.
+TEST_F(GlobalSettingsFormTest, ApplyThenProgramWithTheFormShownProgramsTheNewSchedules) {
+    CMainFrame* frame = new CMainFrame(&m_doc);
+    frame->show();
+    ASSERT_TRUE(frame->OnCommand(ID_VIEW_GLOBAL_SETTINGS));
+    m_form = qobject_cast<CNetworkSettingDlg*>(GetPaneWnd(0, 1));
+    ASSERT_NE(m_form, nullptr);
+    ChooseSchedule(4);
+    Door(QStringLiteral("[A1A]"))->setCheckState(Qt::Checked);
+    Apply();
+    m_form = nullptr;
+    frame->SetRightPane(1, RUNTIME_CLASS(CRPBlankPane));
+    Program();
+    const QByteArray a1 = ReadWholeFile(CopyPath(1));
+    EXPECT_EQ(uint8_t(a1[0x474]), 0x0E);
+    EXPECT_EQ(ReadWholeFile(CopyPath(2)), m_a2Base);
+    delete frame;
+}
+
 TEST_F(GlobalSettingsFormTest, ApplyAfterProgramLeavesNothingAndAZoneChangeResetsAgain) {
     OpenForm();
     CTZ* bar = Control<CTZ>(m_form->m_pTabTimeZones, QStringLiteral("id1446"));

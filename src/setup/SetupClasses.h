@@ -1,5 +1,4 @@
 #pragma once
 
-// Registers the forms of this folder with the frame's view registry; the program calls it at its
-// wiring point, after the views have registered theirs.
+// Registers the setup forms with the frame's view classes; the program calls it at its wiring point.
 void RegisterSetupClasses();

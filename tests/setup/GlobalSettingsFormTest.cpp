@@ -275,7 +275,6 @@ TEST_F(GlobalSettingsFormTest, DoorSchedulesReachTheRowsWhenTheFormIsLeftAndTheI
 
 TEST_F(GlobalSettingsFormTest, LeavingTheForm) {
     CMainFrame* frame = new CMainFrame(&m_doc);
-    CViewClasses::Register(QStringLiteral("CMenuUsers"), [] { return new QWidget; });
     frame->show();
     const auto showForm = [&] {
         EXPECT_TRUE(frame->OnCommand(ID_VIEW_GLOBAL_SETTINGS));
@@ -318,7 +317,6 @@ TEST_F(GlobalSettingsFormTest, LeavingTheForm) {
     EXPECT_FALSE(m_doc.m_bInstallationOpen);
     EXPECT_EQ(StoredSchedules(m_a2), (std::array<int, 4>{1, 0, 0, 0}));
     delete frame;
-    CViewClasses::Unregister(QStringLiteral("CMenuUsers"));
 }
 
 // Program replaces the right pane just before it rebuilds: the schedules are stored by then.

@@ -501,3 +501,22 @@ TEST_F(MenuUsersTest, ProgrammingAgainAfterTheTreeSortedTheCardholdersQueuesNoth
 }
 
 } // namespace
+
+TEST_F(MenuUsersTest, SelectingACardholderOfAClosedSetInAShownTreeOpensTheSetAndKeepsTheItem) {
+    const int staff = AddSet(QStringLiteral("Staff"));
+    AddCardholder(staff, {"Ward", "Ann"});
+    AddCardholder(staff, {"Cole", "Eve"});
+    CMenuUsers* menu = ShowTree();
+    ASSERT_NE(menu, nullptr);
+    m_frame->show();
+    QTreeWidget* tree = menu->Tree();
+    QTreeWidgetItem* ann = Find(tree, QStringLiteral("Ward Ann"));
+    ASSERT_NE(ann, nullptr);
+    ASSERT_FALSE(ann->parent()->isExpanded());
+    // Showing the item opens its set on the way; the set must not read its cardholders again under
+    // the selection that is arriving.
+    tree->setCurrentItem(ann);
+    EXPECT_EQ(tree->currentItem(), ann);
+    EXPECT_TRUE(ann->parent()->isExpanded());
+    EXPECT_EQ(GetPaneWnd(0, 1)->objectName(), QStringLiteral("CRPUser"));
+}

@@ -7,9 +7,12 @@
 #include "communication/Communication.h"
 #include "communication/Modem.h"
 #include "communication/WireHost.h"
+#include "database/EventHost.h"
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
 #include "memory_image/ImageHost.h"
+#include "memory_image/TKNodeSettingsMemory.h"
+#include "platform/Codec1252.h"
 #include "platform/PercentProgress.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
@@ -99,7 +102,27 @@ public:
     // The communication form marks the connection failed once it follows the calls.
 };
 
+// Event texts read obstacle names from the open installation's images; a dial-in asks the send
+// model for Priority Access.
+class CProgramEventHost : public IEventHost {
+public:
+    std::optional<QString> ObstacleTransmitterName(const QString& fileName, int index) override {
+        CCVDoc* doc = GetOpenDoc();
+        if (!doc || index < 0 || index > 1)
+            return std::nullopt;
+        const QString path = doc->BuildPath(PATH_TARVIKS, fileName);
+        CTKNodeSettingsMemory image;
+        if (path.isEmpty() || !image.OpenImage(path, false, 0, 0, nullptr))
+            return std::nullopt;
+        uint8_t record[32] = {};
+        image.GetSetObstacleTransmitter(record, index, true);
+        return FromCp1252(reinterpret_cast<const char*>(record) + 8, 24);
+    }
+    void CommandPriorityAccess(uint8_t net) override { g_sendModel.CommandPriorityAccess(net); }
+};
+
 CProgramImageHost g_imageHost;
+CProgramEventHost g_eventHost;
 CProgramWireHost g_wireHost;
 CProgramDocumentHost g_documentHost;
 CProgramFrameHost g_frameHost;
@@ -110,6 +133,7 @@ CProgramModemHost g_modemHost;
 void WireCorvane() {
     CHostSlot<IImageHost>::Install(&g_imageHost);
     CHostSlot<IWireHost>::Install(&g_wireHost);
+    CHostSlot<IEventHost>::Install(&g_eventHost);
     CHostSlot<IDocumentHost>::Install(&g_documentHost);
     CHostSlot<IFrameHost>::Install(&g_frameHost);
     CHostSlot<IModemHost>::Install(&g_modemHost);

@@ -59,12 +59,14 @@ void ForgetNetProgramming(uint8_t net, uint8_t node) {
     doc->SetDataToProgram(true);
 }
 
-CNetOperations::CNetOperations(CCommEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {
+CNetOperations::CNetOperations(CCommEngine& engine, QObject* parent)
+    : QObject(parent), m_engine(engine), m_pEngineAlive(&engine) {
     m_engine.SetStartHandler(this);
 }
 
 CNetOperations::~CNetOperations() {
-    m_engine.SetStartHandler(nullptr);
+    if (m_pEngineAlive)
+        m_engine.SetStartHandler(nullptr);
 }
 
 INetOperationsUi& CNetOperations::Ui() {

@@ -9,6 +9,7 @@
 #include "engine/CommEngine.h"
 
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 
 // What the operations need of the windows; the defaults show nothing.
@@ -62,6 +63,7 @@ private:
     INetOperationsUi& Ui();
 
     CCommEngine& m_engine;
+    QPointer<CCommEngine> m_pEngineAlive;
     INetOperationsUi* m_pUi = nullptr;
 };
 

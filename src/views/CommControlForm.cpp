@@ -86,7 +86,7 @@ CCommControlForm::CCommControlForm(QWidget* parent)
     setObjectName(QStringLiteral("CCommControlForm"));
     m_connector.SetUi(&m_dialogs);
     m_pEngine->SetConnector(&m_connector);
-    m_pOperations = new CNetOperations(*m_pEngine, this);
+    m_pOperations = std::make_unique<CNetOperations>(*m_pEngine);
     m_pOperations->SetUi(this);
     TakeBaseUnits(this);
     setMinimumSize(Dlu(0, 0, 135, 115).size());
@@ -154,7 +154,10 @@ CCommControlForm::CCommControlForm(QWidget* parent)
 }
 
 CCommControlForm::~CCommControlForm() {
-    m_pEngine->SetConnector(nullptr);
+    // The engine may be this form's child: it lets go of what the form lent it first.
+    m_pOperations.reset();
+    if (g_pCommEngine == m_pEngine)
+        m_pEngine->SetConnector(nullptr);
 }
 
 void CCommControlForm::OnInitialUpdate(CCVDoc* document) {

@@ -10,6 +10,7 @@
 #include "views/DlgConnect.h"
 
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -68,7 +69,7 @@ private:
     CCommEngine* m_pEngine;
     CConnectDialogs m_dialogs;
     CNetConnector m_connector;
-    CNetOperations* m_pOperations;
+    std::unique_ptr<CNetOperations> m_pOperations;
     CCVDoc* m_pDoc = nullptr;
     bool m_bDataToProgram = false;
     bool m_bDisconnectAfterProgramming = false;

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 
-packages=(cmake g++ make git qt6-base-dev libqt6sql6-sqlite libcrypt-dev googletest libgtest-dev
+packages=(cmake g++ make git qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libcrypt-dev googletest libgtest-dev
           libbenchmark-dev poppler-utils ccache clang-format)
 
 missing=()

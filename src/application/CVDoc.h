@@ -197,7 +197,7 @@ public:
     }
 
     bool ConfirmSettingsChanges(bool bAsk);
-    void SaveValidationGroupNames();
+    bool SaveValidationGroupNames();
     bool LoadSaveGlobalSettings(bool load, bool ask);
 
     int GetDirectorySize();
@@ -278,11 +278,13 @@ signals:
 
 private:
     bool OpenInstallation(int nMode);
-    void CloseInstallation();
+    bool CloseInstallation();
     void CloseAfterFailedOpen();
     bool OpenNetCommands();
     void ReadInstallationKeys();
-    void WriteInstallationKeys();
+    bool WriteInstallationKeys();
+    // The flag reaches the .cvi as it changes: a crash before the controllers were queued keeps it.
+    void WriteDataToProgramKey();
     void FillSendModel();
     void FillModelNodeStates(std::array<std::array<bool, 8>, 8>& accessEntry);
     struct SWorkingDatabase;
@@ -305,6 +307,7 @@ private:
     QString m_strTitle;
     // The installation file's keys were read by this open, so close may write them back.
     bool m_bKeysRead = false;
+    bool m_bDataToProgramOnDisk = false; // the .cvi's "Data To Program To Network"
     // Node states of the send model, [net - 1][node - 1].
     std::array<std::array<int, 8>, 8> m_anModelNodeState{};
     // While an upgrade builds a current file, the folder it is built in.

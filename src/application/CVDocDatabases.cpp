@@ -483,13 +483,13 @@ bool CCVDoc::IsEntryOnCurrentController() {
 }
 
 void CCVDoc::BuildTempDirectory() {
-    CSetPhoneEntries2& directory = g_setPhoneEntries2;
     CSetTempPhoneEntries& scratch = g_setTempPhoneEntries;
     try {
-        if (!directory.IsOpen()) {
-            directory.Open();
-            directory.Requery();
-        }
+        // Slots follow the table's key order, whatever filter or sort the directory view left on
+        // the global recordset: its order becomes link bytes in every image.
+        CSetPhoneEntries2 directory;
+        directory.m_strFolder = g_setPhoneEntries2.m_strFolder;
+        directory.Open();
         ClearTempDirectory();
         if (directory.IsBOF() && directory.IsEOF())
             return;

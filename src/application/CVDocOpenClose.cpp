@@ -105,10 +105,11 @@ bool CCVDoc::OnSaveDocument(const QString& /*path*/) {
     // Nothing to write back while no installation is open (also after an open that failed).
     if (!m_bInstallationOpen)
         return true;
-    OpenCloseInstallation(false, 0);
+    // A file that could not be written is reported, and so is the failure.
+    const bool saved = OpenCloseInstallation(false, 0);
     if (g_bFatalOpenError || !OpenCloseInstallation(true, 0))
         m_bInstallationOpen = false;
-    return true;
+    return saved;
 }
 
 void CCVDoc::OnCloseDocument() {
@@ -124,8 +125,7 @@ bool CCVDoc::OpenCloseInstallation(bool bOpen, int nMode) {
     try {
         if (bOpen)
             return OpenInstallation(nMode);
-        CloseInstallation();
-        return true;
+        return CloseInstallation();
     } catch (const CDatabaseException& e) {
         e.ReportError();
     } catch (const std::bad_alloc&) {
@@ -245,10 +245,12 @@ void CCVDoc::CloseAfterFailedOpen() {
     CloseGlobalRecordsets(true, g_bFatalOpenError ? nullptr : &m_setUsers);
 }
 
-void CCVDoc::CloseInstallation() {
+bool CCVDoc::CloseInstallation() {
     ResetProgramTarget();
     DocumentHost().ClearSendModel();
-    LoadSaveGlobalSettings(false, false);
+    // Only a settings file that was loaded is written back; a write that failed has been reported.
+    const bool loaded = !m_bOpenFailed && m_globalSettings.m_memorySize != 0;
+    bool saved = LoadSaveGlobalSettings(false, false) || !loaded;
     try {
         if (m_setNetCommands.IsOpen())
             m_setNetCommands.Close();
@@ -258,9 +260,10 @@ void CCVDoc::CloseInstallation() {
     CloseInstallationRecordsets();
     // A scratch table that cannot be emptied must not cost the installation file its keys.
     if (m_bKeysRead) {
-        WriteInstallationKeys();
+        saved = WriteInstallationKeys() && saved;
         m_bKeysRead = false;
     }
+    return saved;
 }
 
 bool CCVDoc::CloseInstallationRecordsets() {
@@ -284,7 +287,8 @@ void CCVDoc::ReadInstallationKeys() {
         m_astrUserTypeLabel[size_t(i)] =
             ini.GetString(kSection, QStringLiteral("UserTpyeLabel%1").arg(i + 1)).left(kKeyTextLength);
     m_nSmallestEE = ini.GetInt(kSection, QStringLiteral("Smallest Memory Module"), -1);
-    SetDataToProgram(ini.GetInt(kSection, QStringLiteral("Data To Program To Network"), 1) != 0);
+    m_bDataToProgramOnDisk = ini.GetInt(kSection, QStringLiteral("Data To Program To Network"), 1) != 0;
+    SetDataToProgram(m_bDataToProgramOnDisk);
     m_nUsedPages =
         ini.GetInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"), 0);
     const QString name = ini.GetString(kSection, QStringLiteral("Installation Name"), m_strPathName);
@@ -292,14 +296,31 @@ void CCVDoc::ReadInstallationKeys() {
     m_bKeysRead = true;
 }
 
-void CCVDoc::WriteInstallationKeys() {
+bool CCVDoc::WriteInstallationKeys() {
     CIniFile ini(m_strPathName);
-    for (int i = 0; i < 4; ++i)
-        ini.WriteString(kSection, QStringLiteral("UserTpyeLabel%1").arg(i + 1),
-                        m_astrUserTypeLabel[size_t(i)]);
-    ini.WriteInt(kSection, QStringLiteral("Smallest Memory Module"), m_nSmallestEE);
-    ini.WriteInt(kSection, QStringLiteral("Data To Program To Network"), m_bDataToProgram ? 1 : 0);
-    ini.WriteInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"), m_nUsedPages);
+    bool ok = true;
+    for (int i = 0; ok && i < 4; ++i)
+        ok = ini.WriteString(kSection, QStringLiteral("UserTpyeLabel%1").arg(i + 1),
+                             m_astrUserTypeLabel[size_t(i)]);
+    ok = ok && ini.WriteInt(kSection, QStringLiteral("Smallest Memory Module"), m_nSmallestEE);
+    ok = ok && ini.WriteInt(kSection, QStringLiteral("Data To Program To Network"), m_bDataToProgram ? 1 : 0);
+    ok = ok && ini.WriteInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"),
+                            m_nUsedPages);
+    if (ok)
+        m_bDataToProgramOnDisk = m_bDataToProgram;
+    else
+        ReportUnableToWrite(m_strPathName);
+    return ok;
+}
+
+void CCVDoc::WriteDataToProgramKey() {
+    if (!m_bKeysRead || m_bDataToProgram == m_bDataToProgramOnDisk)
+        return;
+    CIniFile ini(m_strPathName);
+    if (ini.WriteInt(kSection, QStringLiteral("Data To Program To Network"), m_bDataToProgram ? 1 : 0))
+        m_bDataToProgramOnDisk = m_bDataToProgram;
+    else
+        ReportUnableToWrite(m_strPathName);
 }
 
 void CCVDoc::FillSendModel() {

@@ -45,6 +45,7 @@ bool CCVDoc::Serialize(const QString& path) {
 
 void CCVDoc::SetDataToProgram(bool flag) {
     m_bDataToProgram = flag;
+    WriteDataToProgramKey();
     emit DataToProgramChanged(flag);
 }
 

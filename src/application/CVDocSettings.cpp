@@ -242,8 +242,9 @@ bool CCVDoc::ConfirmSettingsChanges(bool bAsk) {
     return result;
 }
 
-void CCVDoc::SaveValidationGroupNames() {
-    m_globalSettings.SaveHeader();
+bool CCVDoc::SaveValidationGroupNames() {
+    // SaveHeader has said which file it could not write.
+    const bool saved = m_globalSettings.SaveHeader();
     CSetValidationGroup& set = g_setValidationGroup;
     ForEachGroupRow(set, [&](int n) {
         const QString& name = m_astrValidationGroupName[size_t(n)];
@@ -253,6 +254,7 @@ void CCVDoc::SaveValidationGroupNames() {
             set.Update();
         }
     });
+    return saved;
 }
 
 bool CCVDoc::LoadSaveGlobalSettings(bool load, bool ask) {
@@ -278,7 +280,8 @@ bool CCVDoc::LoadSaveGlobalSettings(bool load, bool ask) {
             return false;
         if (ConfirmSettingsChanges(ask))
             DocMarkDataChanged(*this);
-        SaveValidationGroupNames();
+        if (!SaveValidationGroupNames())
+            return false;
     } catch (const std::bad_alloc&) {
         ReportGuardedMemoryError();
     } catch (const CDatabaseException& e) {

@@ -47,3 +47,7 @@ void ShowLastError() {
     MessageBoxCaption(QString::fromStdString(std::generic_category().message(error)), QStringLiteral("Error"),
                       MB_OK | MB_ICONINFORMATION);
 }
+
+void ReportUnableToWrite(const QString& path) {
+    AfxMessageBox(QStringLiteral("Unable to write %1").arg(path), MB_ICONEXCLAMATION);
+}

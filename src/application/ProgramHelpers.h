@@ -21,3 +21,6 @@ int MessageBoxF(const QString& format, const QString& arg);
 
 // Shows the system's text for the calling thread's last error (errno), captioned "Error".
 void ShowLastError();
+
+// "Unable to write <path>" with the exclamation icon: a file the user's change did not reach.
+void ReportUnableToWrite(const QString& path);

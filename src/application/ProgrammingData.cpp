@@ -2,6 +2,7 @@
 
 #include "application/CVDoc.h"
 #include "application/ProgramHelpers.h"
+#include "communication/Frame.h"
 #include "communication/NetCommandQueue.h"
 #include "database/DatabaseException.h"
 #include "database/SetTKNetworks.h"
@@ -11,7 +12,7 @@
 #include "platform/MessageBox.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -67,18 +68,85 @@ bool SyncFolder(const QString& folder) {
     return ok;
 }
 
-// Replaces the last programmed copy whole or not at all.
-bool ReplaceCopy(const QString& imagePath, const QString& copyPath) {
-    QFile image(imagePath);
-    if (!image.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = image.readAll();
-    if (bytes.size() != image.size())
-        return false;
-    QSaveFile copy(copyPath);
-    if (!copy.open(QIODevice::WriteOnly))
-        return false;
-    return copy.write(bytes) == bytes.size() && copy.commit();
+bool WriteAllBytes(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A controller whose commands are queued and the copy its image becomes.
+struct CCopyJob {
+    QString image;
+    QString copy;
+    bool present; // its old copy is there until the commit
+};
+
+// Before the rows are committed the old copies go, durably: a crash between the commit and the new
+// copies must not leave a copy of bytes the controller no longer holds.
+bool RemoveCopies(const std::vector<CCopyJob>& jobs, const QString& folder) {
+    bool any = false;
+    for (const CCopyJob& job : jobs) {
+        if (!job.present)
+            continue;
+        any = true;
+        if (::unlink(QFile::encodeName(job.copy).constData()) != 0 && errno != ENOENT)
+            return false;
+    }
+    return !any || SyncFolder(folder);
+}
+
+// Writes every new copy under a temporary name, makes them durable with one sync of the file
+// system, renames them and syncs the folder. A copy that fails is left absent, so that controller's
+// whole image goes the next time.
+void WriteCopies(const std::vector<CCopyJob>& jobs, const QString& folder) {
+    std::vector<const CCopyJob*> written;
+    for (const CCopyJob& job : jobs) {
+        QFile image(job.image);
+        if (!image.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = image.readAll();
+        if (bytes.size() != image.size())
+            continue;
+        const QByteArray temp = QFile::encodeName(job.copy + QStringLiteral(".tmp"));
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        const bool ok = WriteAllBytes(fd, bytes);
+        if (::close(fd) == 0 && ok)
+            written.push_back(&job);
+        else
+            ::unlink(temp.constData());
+    }
+    if (written.empty())
+        return;
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool durable = dir >= 0 && ::syncfs(dir) == 0;
+    for (const CCopyJob* job : written) {
+        const QByteArray temp = QFile::encodeName(job->copy + QStringLiteral(".tmp"));
+        if (!durable || ::rename(temp.constData(), QFile::encodeName(job->copy).constData()) != 0)
+            ::unlink(temp.constData());
+    }
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// A controller that cannot be brought to its image: said at once, and the work answers failure.
+void ReportUnprogrammed(uint8_t net, uint8_t node, const QString& path) {
+    AfxMessageBox(QString::asprintf("TK/II %s was not programmed: unable to read %s",
+                                    qUtf8Printable(NodeName(MakeNodeAddress(net, node))),
+                                    qUtf8Printable(path)),
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 const char kStoreError[] = "Error adding command to com command queue.";
@@ -111,6 +179,12 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         const std::map<qint32, uint8_t> nets = ReadNetworks(services.strDatabaseFolder);
         const QString globalSettings = doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat"));
 
+        // Every controller's commands go into one batch, committed once: the syncs that make the
+        // queue durable are made once for the whole programming.
+        CNetCommandQueue::CBatch batch(*services.pQueue);
+        CControllerSink sink(batch);
+        std::vector<CCopyJob> copies;
+        bool skipped = false;
         for (; !controllers.IsEOF(); controllers.MoveNext()) {
             const auto net = nets.find(controllers.m_NodeID);
             const QString fileName = controllers.GetFileName();
@@ -122,36 +196,68 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                 const QString copyPath = doc.BuildPath(PATH_LAST_PROGRAMMED, fileName);
                 const ECopy copy = LookForCopy(copyPath);
                 CTKPageFile image;
-                if (copy != ECopy::Unknown && image.OpenImage(imagePath, false, 0, 0, nullptr)) {
+                image.KeepInMemory();
+                if (copy == ECopy::Unknown) {
+                    ReportUnprogrammed(netNumber, node, copyPath);
+                    skipped = true;
+                } else if (!image.OpenImage(imagePath, false, 0, 0, nullptr)) {
+                    ReportUnprogrammed(netNumber, node, imagePath);
+                    skipped = true;
+                } else {
                     CopyGlobalSettings(image, globalSettings, controllers.m_OverwriteGlobalButtonSchedule,
                                        services.strInstallationName);
-                    image.SaveHeader(&image.m_file);
-                    CNetCommandQueue::CBatch batch(*services.pQueue);
-                    CControllerSink sink(batch);
-                    const bool generated =
-                        copy == ECopy::Absent
-                            ? image.GenerateNetworkData(uint8_t(netNumber * 10 + node), image.m_file, sink)
-                            : image.GenerateChangedNetworkData(
-                                  copyPath, uint8_t((netNumber & 0x0F) << 4 | (node & 0x0F)), sink);
-                    image.m_file.close();
-                    if (batch.Failed() || (generated && !batch.Commit())) {
-                        // Nothing of this controller is queued and its copy stays: the next
-                        // programming sends the same bytes.
-                        AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
-                        stillToProgram();
-                        return false;
-                    }
-                    if (generated) {
-                        ReplaceCopy(imagePath, copyPath);
-                        if (services.updateQueueCount)
-                            services.updateQueueCount();
-                        if (copy == ECopy::Present && services.processQueue)
-                            services.processQueue();
+                    if (!image.SaveHeader(&image.m_file)) {
+                        image.m_file.close();
+                        AfxMessageBox(QString::asprintf("Unable to write %s", qUtf8Printable(imagePath)),
+                                      MB_OK | MB_ICONEXCLAMATION);
+                        skipped = true;
+                    } else {
+                        const int before = batch.Stored();
+                        const bool generated =
+                            copy == ECopy::Absent
+                                ? image.GenerateNetworkData(uint8_t(netNumber * 10 + node), image.m_file,
+                                                            sink)
+                                : image.GenerateChangedNetworkData(
+                                      copyPath, uint8_t((netNumber & 0x0F) << 4 | (node & 0x0F)), sink);
+                        image.m_file.close();
+                        if (batch.Failed()) {
+                            // Nothing is queued and every copy stays: the next programming sends the
+                            // same bytes.
+                            AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
+                            stillToProgram();
+                            return false;
+                        }
+                        if (!generated) {
+                            ReportUnprogrammed(netNumber, node,
+                                               copy == ECopy::Present ? copyPath : imagePath);
+                            skipped = true;
+                        } else if (copy == ECopy::Absent || batch.Stored() > before) {
+                            // Commands that change the controller make its copy stale from the commit on.
+                            copies.push_back({imagePath, copyPath, copy == ECopy::Present});
+                        }
                     }
                 }
             }
             if (single)
                 break;
+        }
+        const QString copyFolder = doc.BuildPath(PATH_LAST_PROGRAMMED, QString());
+        if (!RemoveCopies(copies, copyFolder) || !batch.Commit()) {
+            // Nothing is queued; a copy that went makes its controller's whole image go next time.
+            AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
+            stillToProgram();
+            return false;
+        }
+        if (!copies.empty() && services.updateQueueCount)
+            services.updateQueueCount();
+        WriteCopies(copies, copyFolder);
+        const bool changedOnly =
+            std::any_of(copies.begin(), copies.end(), [](const CCopyJob& c) { return c.present; });
+        if (changedOnly && services.processQueue)
+            services.processQueue();
+        if (skipped) {
+            stillToProgram();
+            return false;
         }
     } catch (const CDatabaseException& e) {
         e.ReportError();

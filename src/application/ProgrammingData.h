@@ -36,9 +36,13 @@ bool ProgramControllers(const CProgrammingServices& services, long controllerID)
 
 // Queues, for every controller (controllerID 0) or the one given, its whole image when it was never
 // programmed from this installation, else the bytes that differ from its last programmed copy, and
-// makes the image the new copy. A controller's commands are stored together; when storing fails the
-// work stops with a message, that controller's copy is kept and the data-to-program flag is set.
-// 1 when done; 0 when nothing matched, a store failed or a database error stopped it.
+// makes the image the new copy. The commands of all controllers are stored in one batch: the copies
+// they make stale are removed before it is committed and written anew after, so a copy never claims
+// bytes a controller does not hold. When storing fails the work stops with a message, nothing is
+// queued, every copy is kept and the data-to-program flag stays set. A controller whose copy or image
+// cannot be read is named in a message and gets nothing; the others are queued and the flag stays.
+// 1 when done; 0 when nothing matched, a controller was skipped, a store failed or a database error
+// stopped it.
 bool GenerateNetworkData(const CProgrammingServices& services, long controllerID);
 
 // Removes the last programmed copy of every controller at the given node addresses (network in the

@@ -52,30 +52,25 @@ struct Tables {
     std::vector<Cardholder> cardholders;
 };
 
-// Every row, from the first, of a recordset as it stands.
+// Every row of the table behind a global recordset, whole and in key order: what a form left on
+// the global (a filter, a sort by name) must not reorder slots or change a byte of an image.
 template <typename Set, typename Row>
-void ReadRows(Set& set, std::vector<Row>& rows, Row (*make)(const Set&)) {
-    if (set.IsBOF() && set.IsEOF())
-        return;
-    // One read transaction for the walk instead of a lock per row.
-    CTransaction transaction(set);
-    for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
-        rows.push_back(make(set));
-    transaction.Commit();
-}
-
-template <typename Set>
-void Unfilter(Set& set) {
-    set.m_strFilter.Clear();
-    set.Requery();
+void ReadRows(const Set& global, std::vector<Row>& rows, Row (*make)(const Set&)) {
+    Set set;
+    set.m_strFolder = global.m_strFolder;
+    set.Open();
+    if (!(set.IsBOF() && set.IsEOF())) {
+        // One read transaction for the walk instead of a lock per row.
+        CTransaction transaction(set);
+        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
+            rows.push_back(make(set));
+        transaction.Commit();
+    }
+    set.Close();
 }
 
 Tables ReadTables() {
     Tables t;
-    Unfilter(g_setCards);
-    Unfilter(g_setCardBlocks);
-    Unfilter(g_setTransmitterBlocks);
-    Unfilter(g_setTransmitters);
     ReadRows<CSetEntryCodes, EntryCode>(g_setEntryCodes, t.entryCodes, [](const CSetEntryCodes& s) {
         return EntryCode{s.m_Code, s.m_Suspended, s.m_Deleted, s.m_ValidationGroup, long(s.m_UserID)};
     });
@@ -202,6 +197,8 @@ void PrepareScratchTable(CCVDoc& doc, const QString& databaseFolder) {
                                                                  g_setTempPhoneEntries.GetDefaultDBName()))),
                       MB_OK | MB_ICONEXCLAMATION);
     g_setTempPhoneEntries.Open();
+    // A scratch table, filled anew for every controller: its commits need not wait for the disk.
+    g_setTempPhoneEntries.File()->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
     g_setTempPhoneEntries.File()->Exec(QLatin1String("DELETE FROM ") +
                                        QuoteName(g_setTempPhoneEntries.GetDefaultSQL().table));
     g_setTempPhoneEntries.File()->NoteWrite();
@@ -241,6 +238,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKPhoneDirectory directory;
+        directory.KeepInMemory();
         if (directory.OpenImage(path, false, 0, 0, nullptr)) {
             directory.ClearDirectory(CTKPhoneDirectory::HEAD_OFFSET);
             if (c.accessEntry) {
@@ -254,6 +252,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKEntryCodeChain codes;
+        codes.KeepInMemory();
         if (!codes.OpenImage(path, false, 0, 0, nullptr)) {
             AfxMessageBox(QString::asprintf("Error opening file: %s", qUtf8Printable(path)));
             return EResult::Skipped;
@@ -265,6 +264,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKTransmitterChain transmitters;
+        transmitters.KeepInMemory();
         if (transmitters.OpenImage(path, false, 0, 0, nullptr)) {
             for (const Block& block : t.transmitterBlocks)
                 if (!transmitters.AddTransmitterBlock(block.first, block.last, block.group)) {
@@ -287,6 +287,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKCardChain cards;
+        cards.KeepInMemory();
         if (cards.OpenImage(path, false, 0, 0, nullptr)) {
             for (const Block& block : t.cardBlocks)
                 cards.AddCardBlock(block.first, block.last, block.group);
@@ -320,6 +321,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKUserChain users;
+        users.KeepInMemory();
         if (users.OpenImage(path, false, 0, 0, nullptr)) {
             CImageSnapshot snapshot;
             snapshot.Load(users);
@@ -376,8 +378,6 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
                 *services.pSmallestEE = smallest;
             if (services.pUsedPages)
                 *services.pUsedPages = 0;
-            if (services.setDataToProgram)
-                services.setDataToProgram(0);
         }
         return true;
     } catch (const CDatabaseException& e) {
@@ -389,5 +389,8 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
 }
 
 bool ProgramControllers(const CProgrammingServices& services, long controllerID) {
+    // Raised (and on disk) before any image changes; only the queueing of every controller clears it.
+    if (services.setDataToProgram)
+        services.setDataToProgram(1);
     return RebuildMemoryImages(services, controllerID) && GenerateNetworkData(services, controllerID);
 }

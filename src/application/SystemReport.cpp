@@ -413,7 +413,7 @@ void CCVDoc::AppendReportController(const CSetTarviks2& controller, CTKNodeSetti
     image.GetSetNetworkAddress(&value, true);
     r += F("Network Address:                %d\n", value);
     int logSize = 0;
-    image.GetSetEventLogSize(&logSize, true);
+    image.GetSetEventLogSize(&logSize, true, 0, nullptr); // reading needs no page figures
     r += F("Retained event log:             %s\n", S(strEventLogSizes[logSize]));
     r += F("Veltor Access:                  %s\n", YesNo(controller.m_AccessEntry));
     r += F("RS-232:                         Device:             %s\n",

@@ -3,6 +3,7 @@
 
 #include "communication/CommandArchive.h"
 #include "communication/Frame.h"
+#include "communication/NetStates.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -13,6 +14,12 @@ std::recursive_mutex g_csLastCmd;
 bool g_bStartupDone = false;
 
 namespace {
+// What a queued memory write can hold: banks of the largest (512 KB) memory, each seen by the
+// controller at 0x8000-0xFFFF, after a block header of bank, address and count.
+constexpr int kMaxWriteBank = 15;
+constexpr int kBankWindow = 0x8000;
+constexpr int kWriteHeader = 5;
+
 QString Texted(const char* format, const QString& name) {
     return QString::asprintf(format, name.toLatin1().constData());
 }
@@ -168,10 +175,31 @@ bool CCommCommand::Load(const QString& path, long netCommandId) {
     if (file.size() > maxFile)
         return false;
     const QByteArray bytes = file.readAll();
-    if (!FromArchive(bytes))
+    CCommCommand loaded = *this;
+    if (!loaded.FromArchive(bytes) || !IsQueuedWrite(loaded))
         return false;
+    *this = loaded;
     nNetCommandID = netCommandId;
     return true;
+}
+
+bool IsQueuedWrite(const CCommCommand& command) {
+    if (command.ucCmd != WRITE_MEMORY_COMMAND || command.nExpectedReply != RESP_ACK)
+        return false;
+    const int net = command.ucDestAddress >> 4;
+    const int node = command.ucDestAddress & 0x0F;
+    if (net < 1 || net > MAX_NETWORKS || node < 1 || node > MAX_NODES)
+        return false;
+    const int length = command.DataLength();
+    if (length <= kWriteHeader)
+        return false;
+    const uint8_t* d = command.Data();
+    const int bank = d[0];
+    const int address = d[1] << 8 | d[2];
+    const int count = d[3] << 8 | d[4];
+    // The count is what the controller writes: it must be the block's, inside one bank.
+    return bank <= kMaxWriteBank && count == length - kWriteHeader && count <= MAX_WRITE_RUN &&
+           address >= kBankWindow && address + count <= 2 * kBankWindow;
 }
 
 bool CCommCommand::Save(const QString& path) const {

@@ -26,7 +26,8 @@ public:
     // and the bytes. Any other code gives an empty record.
     CCommCommand(int code, uint8_t nodeAddress, std::vector<uint8_t> data);
 
-    // Reads a queued command file; false leaves the record unchanged.
+    // Reads a queued command file; false leaves the record unchanged. Only a memory write whose every
+    // fixed field is sound loads (IsQueuedWrite): anything else is a damaged file.
     bool Load(const QString& path, long netCommandId);
     // Writes the queued command file in the same layout, replacing it whole or not at all.
     bool Save(const QString& path) const;
@@ -70,3 +71,7 @@ extern bool g_bStartupDone;
 
 // A write run carries at most 500 bytes behind its five header bytes.
 constexpr int MAX_WRITE_BLOCK = MAX_WRITE_RUN + 5;
+
+// A memory write the queue may hold: code and reply, destination network and node 1-8, a block of
+// bank, address, count and count bytes (1-500) inside one bank.
+bool IsQueuedWrite(const CCommCommand& command);

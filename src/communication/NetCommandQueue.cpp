@@ -300,8 +300,10 @@ CNetCommandQueue::Recover(const std::function<bool(const std::vector<uint8_t>& l
         std::vector<qint64> bad;
         for (const Row& row : rows) {
             CCommCommand command(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            // The file must be a sound write for the node its row names.
             if (row.fileName == NetCommandFileName(long(row.id)) &&
-                command.Load(FilePath(row.fileName), long(row.id))) {
+                command.Load(FilePath(row.fileName), long(row.id)) &&
+                command.ucDestAddress == MakeNodeAddress(row.net, row.node)) {
                 keep.insert(row.fileName);
                 continue;
             }

@@ -14,6 +14,10 @@
 #include "memory_image/TKNodeSettingsMemory.h"
 #include "platform/Codec1252.h"
 #include "platform/PercentProgress.h"
+#include "setup/SetupClasses.h"
+#include "setup/SetupSheet.h"
+#include "views/DlgInstallations.h"
+#include "views/DoModal.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
 #include "views/MainFrame.h"
@@ -82,6 +86,13 @@ public:
     bool RequireOnline(bool showMessage) override { return GetMainFrame() && ::RequireOnline(showMessage); }
     void CommandPriorityAccess() override { g_sendModel.CommandPriorityAccess(0); }
     bool IsNetActive(uint8_t net) override { return g_sendModel.IsNetActive(net); }
+    bool AskNewInstallationName(QString& name) override {
+        CDlgNewInstallation dialog(GetMainFrame());
+        if (DoModal(dialog) != QDialog::Accepted)
+            return false;
+        name = dialog.m_strName;
+        return true;
+    }
     void ClearSendModel() override { g_sendModel.DeleteAllNodes(); }
     void AddSendModelNode(uint8_t net, uint8_t node, bool accessEntry, int state) override {
         if (g_sendModel.AddNode(net, node, accessEntry))
@@ -92,6 +103,18 @@ public:
 class CProgramFrameHost : public IFrameHost {
 public:
     void QueueSetTimeAllNets() override { g_sendModel.QueueSetTimeAllNets(); }
+    int DlgOpenInstallation(CCommandLine& cmd) override {
+        CDlgOpenInstallation dialog(cmd, GetMainFrame());
+        return DoModal(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
+    }
+    void ShowProgramSetup() override { CSetupSheet::OnSetup(GetActiveDoc(), GetMainFrame()); }
+    int DlgInstallationsOpen(QString& path) override {
+        CDlgInstallations dialog(CDlgInstallations::MODE_OPEN, GetMainFrame());
+        if (DoModal(dialog) != QDialog::Accepted)
+            return IDCANCEL;
+        path = dialog.m_strPath;
+        return IDOK;
+    }
 };
 
 // The modem link dials with the program settings' modems and dialling rules.
@@ -143,6 +166,7 @@ void WireCorvane() {
     CHostSlot<IModemHost>::Install(&g_modemHost);
     SetPercentProgressFactory(&OpenPercentProgressDlg);
     RegisterViewClasses();
+    RegisterSetupClasses();
     g_pNet = &g_sendModel;
     g_pSerialComm = &g_serialComm;
     // Made once the application exists: the modem link runs timers and a notifier on its thread.

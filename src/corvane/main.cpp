@@ -3,6 +3,7 @@
 
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
+#include "application/CVDoc.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
     if (CAppStartup::InitInstance(QApplication::arguments().mid(1)))
         code = g_terminated ? 0 : QApplication::exec();
 
-    if (g_bClassRegistered)
+    // After a fatal open error another program may own the installation: it keeps its settings.
+    if (g_bClassRegistered && !g_bFatalOpenError)
         theApp.SaveProgramSettings();
     CAppStartup::DestroyMainWindow();
     SetMessageBoxService(nullptr);

@@ -19,13 +19,24 @@ bool IsPlainName(const QString& name) {
 }
 } // namespace
 
-QString QuoteName(const QString& name) {
+QString PlainName(const QString& name) {
     QString plain = name;
     if (plain.startsWith(u'[') && plain.endsWith(u']'))
         plain = plain.mid(1, plain.size() - 2);
     if (!IsPlainName(plain))
         throw CDatabaseException(QStringLiteral("Invalid name '%1'.").arg(name));
-    return u'"' + plain + u'"';
+    return plain;
+}
+
+const char kTextCollation[] = "NOCASE1252";
+
+QString CollateText() {
+    return QStringLiteral(" COLLATE ") + QLatin1String(kTextCollation);
+}
+
+QString QuoteName(const QString& name) {
+    // A double-quoted name that no column has would be taken as a text and match quietly.
+    return u'[' + PlainName(name) + u']';
 }
 
 QDateTime ZeroDateTime() {
@@ -90,15 +101,20 @@ CCriteria CCriteria::Join(const CCriteria& a, const CCriteria& b, const char* op
     CCriteria c;
     c.m_strSql = u'(' + a.m_strSql + QLatin1String(op) + b.m_strSql + u')';
     c.m_values = a.m_values + b.m_values;
+    c.m_columns = a.m_columns + b.m_columns;
     return c;
 }
 
-CColumnCrit::CColumnCrit(const QString& column) : m_quoted(QuoteName(column)) {}
+CColumnCrit::CColumnCrit(const QString& column) : m_plain(PlainName(column)), m_quoted(QuoteName(column)) {}
 
 CCriteria CColumnCrit::Compare(const char* op, const CSqlValue& v) const {
     CCriteria c;
-    c.m_strSql = m_quoted + u' ' + QLatin1String(op) + QLatin1String(" ?");
+    // A text compares in the order of finds and sorts; the collation does not touch numbers.
+    const bool text = v.Value().typeId() == QMetaType::QString;
+    c.m_strSql =
+        m_quoted + (text ? CollateText() : QString()) + u' ' + QLatin1String(op) + QLatin1String(" ?");
     c.m_values << v.Value();
+    c.m_columns << m_plain;
     return c;
 }
 
@@ -109,11 +125,14 @@ CCriteria CColumnCrit::In(const std::vector<CSqlValue>& values) const {
         return c;
     }
     QString marks;
+    bool text = false;
     for (const CSqlValue& v : values) {
         marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
         c.m_values << v.Value();
+        text = text || v.Value().typeId() == QMetaType::QString;
     }
-    c.m_strSql = m_quoted + QLatin1String(" IN (") + marks + u')';
+    c.m_strSql = m_quoted + (text ? CollateText() : QString()) + QLatin1String(" IN (") + marks + u')';
+    c.m_columns << m_plain;
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <initializer_list>
@@ -34,8 +35,15 @@ QDateTime DateTimeFromStored(const QVariant& stored);
 // The zero date of the record fields: 30 December 1899, midnight.
 QDateTime ZeroDateTime();
 
-// Column and table names come from the recordset classes only; anything else is refused.
+// Column and table names come from the recordset classes only; anything else is refused. The
+// quoted form is one the engine never takes for a text, so a misspelt name is an error.
 QString QuoteName(const QString& name);
+// The name without the brackets a caller may have put around it.
+QString PlainName(const QString& name);
+// The collation of text in finds and sorts (Windows-1252 letters without regard to case), registered
+// on every connection; " COLLATE <name>" follows a text column or comparison.
+extern const char kTextCollation[];
+QString CollateText();
 
 // A search condition over columns, operators and bound values.
 class CCriteria {
@@ -46,10 +54,13 @@ public:
     void Clear() {
         m_strSql.clear();
         m_values.clear();
+        m_columns.clear();
     }
     // The condition with '?' for every value, and the values in their order.
     const QString& Sql() const { return m_strSql; }
     const QVariantList& Values() const { return m_values; }
+    // Every column the condition names, as plain names.
+    const QStringList& Columns() const { return m_columns; }
 
     bool operator==(const CCriteria& other) const {
         return m_strSql == other.m_strSql && m_values == other.m_values;
@@ -65,6 +76,7 @@ private:
 
     QString m_strSql;
     QVariantList m_values;
+    QStringList m_columns;
 };
 
 // One column of a criteria: Crit("UserID") == 5 && Crit("Active") == true.
@@ -95,6 +107,7 @@ public:
 private:
     CCriteria Compare(const char* op, const CSqlValue& v) const;
 
+    QString m_plain;
     QString m_quoted;
 };
 

@@ -2,15 +2,18 @@
 
 #include "database/DatabaseException.h"
 #include "database/Recordset.h"
+#include "platform/Codec1252.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdlib>
 #include <map>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -31,6 +34,22 @@ QString EngineText(const QSqlError& error) {
     return text;
 }
 
+int CompareText(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return CompareFolded1252(QStringView(static_cast<const char16_t*>(a), lengthA / 2),
+                             QStringView(static_cast<const char16_t*>(b), lengthB / 2));
+}
+
+// The engine knows case only for ASCII letters; the program's text order is registered on each
+// connection under its own name, so the files keep the engine's own order in their indexes.
+bool RegisterTextCollation(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection && sqlite3_create_collation(connection, kTextCollation, SQLITE_UTF16, nullptr,
+                                                  &CompareText) == SQLITE_OK;
+}
+
 QString RegistryKey(const QString& path) {
     QFileInfo info(path);
     QString canonical = info.canonicalFilePath();
@@ -38,15 +57,18 @@ QString RegistryKey(const QString& path) {
 }
 } // namespace
 
-CDatabaseException::CDatabaseException(const QString& description)
-    : m_strDescription(description), m_what(description.toUtf8()) {}
+CDatabaseException::CDatabaseException(const QString& description, const QString& path)
+    : m_strDescription(path.isEmpty() || description.contains(path)
+                           ? description
+                           : description + QStringLiteral("\n\nFile: ") + QDir::toNativeSeparators(path)),
+      m_strPath(path), m_what(m_strDescription.toUtf8()) {}
 
 int CDatabaseException::ReportError() const {
     return AfxMessageBox(m_strDescription, MB_ICONEXCLAMATION);
 }
 
-void ThrowSqlError(const QString& text) {
-    throw CDatabaseException(text);
+void ThrowSqlError(const QString& text, const QString& path) {
+    throw CDatabaseException(text, path);
 }
 
 QString CDatabaseFile::ResolveCase(const QString& path) {
@@ -114,7 +136,7 @@ std::shared_ptr<CDatabaseFile> CDatabaseFile::Acquire(const QString& requested) 
     const QString path = ResolveCase(requested);
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        throw CDatabaseException(QStringLiteral("Could not find file '%1'.").arg(requested));
+        throw CDatabaseException(QStringLiteral("Could not find file '%1'.").arg(requested), requested);
     const QString key = RegistryKey(path);
     auto& registry = Registry();
     auto it = registry.find(key);
@@ -129,7 +151,9 @@ std::shared_ptr<CDatabaseFile> CDatabaseFile::Acquire(const QString& requested) 
             throw CDatabaseException(QStringLiteral("The database driver is not available."));
         db.setDatabaseName(path);
         if (!db.open())
-            ThrowSqlError(EngineText(db.lastError()));
+            ThrowSqlError(EngineText(db.lastError()), path);
+        if (!RegisterTextCollation(db))
+            throw CDatabaseException(QStringLiteral("The text order cannot be set up."), path);
     }
     // Reading the schema tells a database file from any other file.
     file->Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -143,14 +167,19 @@ QSqlDatabase CDatabaseFile::Database() const {
 
 void CDatabaseFile::Prepare(QSqlQuery& query, const QString& sql) {
     if (!query.prepare(sql))
-        ThrowSqlError(EngineText(query.lastError()));
+        ThrowSqlError(EngineText(query.lastError()), m_path);
 }
 
 void CDatabaseFile::Run(QSqlQuery& query) {
     if (!query.exec()) {
         const QString text = EngineText(query.lastError());
+        // The file the query ran on, found through its connection.
+        QString path;
+        for (const auto& entry : Registry())
+            if (const auto file = entry.second.lock(); file && file->Database().driver() == query.driver())
+                path = file->Path();
         query.finish();
-        ThrowSqlError(text);
+        ThrowSqlError(text, path);
     }
 }
 

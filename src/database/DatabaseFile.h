@@ -55,8 +55,8 @@ private:
     quint64 m_nWrites = 0;
 };
 
-// Throws the engine's text of the last error of a query or a connection.
-[[noreturn]] void ThrowSqlError(const QString& text);
+// Throws the engine's text of the last error of a query or a connection, naming the file.
+[[noreturn]] void ThrowSqlError(const QString& text, const QString& path = QString());
 
 // Holds a transaction on a recordset's file and rolls it back unless committed.
 class CRecordset;

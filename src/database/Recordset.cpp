@@ -200,7 +200,19 @@ std::unique_ptr<QSqlQuery> CRecordset::PrepareQuery(const QString& sql) const {
     return query;
 }
 
+void CRecordset::RequireColumn(const QString& name) const {
+    const QString plain = PlainName(name);
+    if (plain.compare(m_source.key, Qt::CaseInsensitive) == 0)
+        return;
+    for (const CFieldBinding& f : m_fields)
+        if (plain.compare(f.name, Qt::CaseInsensitive) == 0)
+            return;
+    throw CDatabaseException(QStringLiteral("Unknown column '%1' in %2.").arg(plain, m_source.table));
+}
+
 std::vector<CBookmark> CRecordset::SelectKeys(const CCriteria& where, const QString& orderBy) const {
+    for (const QString& column : where.Columns())
+        RequireColumn(column);
     QString sql = QLatin1String("SELECT ") + QuoteName(m_source.key) + QLatin1String(" FROM ") +
                   QuoteName(m_source.table);
     if (!where.IsEmpty())
@@ -221,8 +233,16 @@ std::vector<CBookmark> CRecordset::SelectKeys(const CCriteria& where, const QStr
 void CRecordset::BuildKeyset() {
     const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
     QString orderBy;
-    if (!order.IsEmpty())
-        orderBy = order.Sql() + QLatin1String(", ");
+    for (const CSortSpec::Term& term : order.Terms()) {
+        RequireColumn(term.column);
+        // Text sorts in the one order of finds, sorts and the directory in the images.
+        const QString plain = PlainName(term.column);
+        const bool text = std::any_of(m_fields.begin(), m_fields.end(), [&](const CFieldBinding& f) {
+            return f.type == EFieldType::Text && plain.compare(f.name, Qt::CaseInsensitive) == 0;
+        });
+        orderBy += QuoteName(plain) + (text ? CollateText() : QString()) +
+                   (term.order == CSortSpec::Desc ? QLatin1String(" DESC, ") : QLatin1String(" ASC, "));
+    }
     orderBy += QuoteName(m_source.key);
 
     ClearKeyset();

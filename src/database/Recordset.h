@@ -136,6 +136,8 @@ private:
     // Forgets the rows and the position: no rows, at BOF and EOF.
     void ClearKeyset();
     void BuildKeyset();
+    // Throws, naming it, unless the recordset has a column of that name.
+    void RequireColumn(const QString& name) const;
     // A forward-only statement on the recordset's file.
     std::unique_ptr<QSqlQuery> PrepareQuery(const QString& sql) const;
     // The keys of the table's rows that meet where, in the order orderBy names (none: any order).

@@ -166,7 +166,11 @@ void CTKPhoneDirectory::SetControllerAddress(int headerOffset, long eeAddress) {
 
 void CTKPhoneDirectory::ClearDirectory(int headOffset) {
     std::fill_n(m_header.begin() + TK_OFS_DISPLAY_MESSAGES, 6, uint8_t(0));
+    // Capacity, first and middle entry would point into the pages freed here, which other chains
+    // take next; the write runs would send them to the controller.
+    SetWord(TK_OFS_DIRECTORY_CAPACITY, 0);
     SetWord(TK_OFS_DIRECTORY_IN_USE, 0);
+    std::fill_n(m_header.begin() + TK_OFS_DIRECTORY_FIRST, 6, uint8_t(0));
     FreeChain(headOffset);
 }
 
@@ -266,9 +270,10 @@ void CTKPhoneDirectory::WriteNameLinks() {
             order.push_back(i);
     if (order.empty())
         return;
-    // Tenant-name order ignores case; equal names keep their table order.
+    // Tenant-name order ignores case, in the order the database sorts names (a report shows that
+    // order); equal names keep their table order.
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return QString::compare(m_rows[a].TenentName, m_rows[b].TenentName, Qt::CaseInsensitive) < 0;
+        return CompareFolded1252(m_rows[a].TenentName, m_rows[b].TenentName) < 0;
     });
     const size_t count = order.size();
     SetControllerAddress(TK_OFS_DIRECTORY_FIRST, m_rows[order.front()].EEAddress);

@@ -1,5 +1,6 @@
 #include "memory_image/TKMemory.h"
 
+#include "memory_image/ImageFile.h"
 #include "platform/Codec1252.h"
 #include "platform/MessageBox.h"
 
@@ -7,6 +8,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 bool g_bReportMemoryErrors = false;
 
@@ -186,17 +188,21 @@ bool CTKMemory::SaveHeader(QFile* file) {
     if (file) {
         if (!file->seek(0) || !Serialize(*file, true) || !file->flush())
             return false;
+        // An image worked on in memory reaches its file here.
+        if (auto* image = dynamic_cast<CImageFile*>(file); image && !image->Commit())
+            return false;
     } else {
         // Only the header is rewritten: the file must exist and keep its pages.
+        // A change that does not reach the file is said whether or not in test mode.
         QFile own(m_path);
-        if (!own.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-            ReportUnableToOpen(m_path);
-            return false;
-        }
-        const bool ok = Serialize(own, true) && own.flush();
+        bool ok =
+            own.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && Serialize(own, true) && own.flush();
+        if (own.isOpen())
+            ok = ok && ::fsync(own.handle()) == 0;
         own.close();
         if (!ok) {
-            ReportUnableToOpen(m_path);
+            AfxMessageBox(QString::asprintf("Unable to write %s", qUtf8Printable(m_path)),
+                          MB_ICONEXCLAMATION);
             return false;
         }
     }

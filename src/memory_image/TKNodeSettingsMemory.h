@@ -25,8 +25,9 @@ public:
     void GetSetDoorAjarTime(int* pValue, bool bGet);
     // Setting 0 none, 1-4 = 6, 12, 24, 60 pages, 5 = every free page not already promised.
     // nUsedPages: the document's pages used since the last programming; pSmallestEE: the document's
-    // smallest free-page figure, lowered when the log grows into it. False when refused.
-    bool GetSetEventLogSize(int* pSetting, bool bGet, int nUsedPages = 0, int* pSmallestEE = nullptr);
+    // smallest free-page figure, lowered when the log grows into it (both required: without them "Max"
+    // would promise pages already taken). False when refused.
+    bool GetSetEventLogSize(int* pSetting, bool bGet, int nUsedPages, int* pSmallestEE);
     void GetEventSlotCount(int* pValue) const;
     void GetSetIntegralRadioDirection(int* pValue, bool bGet);
     void GetSetAntiPassBackTime(int* pValue, bool bGet);

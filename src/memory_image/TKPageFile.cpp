@@ -30,7 +30,10 @@ bool CTKPageFile::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t
         return false;
     // Unbuffered: pages and header are written through this one handle and read back at once.
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+    const bool opened =
+        m_bInMemory ? m_file.OpenInMemory(path)
+                    : m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    if (!opened) {
         ReportUnableToOpen(path);
         return false;
     }
@@ -204,12 +207,22 @@ bool CTKPageFile::AppendPage(int type) {
     uint8_t* head = m_header.data() + TKChainHeadOffset(type);
     uint8_t savedHead[TK_CHAIN_HEAD_SIZE];
     std::memcpy(savedHead, head, sizeof savedHead);
-    // A damaged chain that cannot be walked gets nothing: the page goes back, the head is restored.
+    // The last page's link as it was, restored when the page cannot be taken after all.
+    qint64 linkAt = -1;
+    uint8_t savedLink[2] = {0, 0};
+    // A chain that cannot be walked or a page that cannot be written gets nothing: the last page's
+    // link, the head (with its page count) and the page go back as they were.
     const auto giveBack = [&] {
+        if (linkAt >= 0 && Seek(linkAt))
+            WriteBytes(savedLink, sizeof savedLink);
         std::memcpy(head, savedHead, sizeof savedHead);
         if (Seek(PageOffset(bank, page)))
             FreePage();
         return false;
+    };
+    const auto writeFailed = [&] {
+        PageFileError();
+        return giveBack();
     };
     ++head[TK_HEAD_PAGE_COUNT];
 
@@ -230,22 +243,25 @@ bool CTKPageFile::AppendPage(int type) {
         }
         const qint64 last = Position();
         const uint8_t link[2] = {uint8_t(TK_POINTER_VALID | bank), uint8_t(page)};
+        if (!ReadBytes(savedLink, sizeof savedLink) || !Seek(last))
+            return writeFailed();
+        linkAt = last;
         if (!WriteBytes(link, 2) || !Seek(last))
-            return PageFileError();
+            return writeFailed();
         if (!NextPage())
-            return false;
+            return giveBack();
         previous[0] = uint8_t(BankOfOffset(last));
         previous[1] = uint8_t(PageOfOffset(last));
     }
 
     const uint8_t start[6] = {0, 0, TK_NEW_PAGE_SLOTS, 0, previous[0], previous[1]};
     if (!WriteBytes(start, sizeof start))
-        return PageFileError();
+        return writeFailed();
     if (Position() + 0x3F9 >= qint64(m_memorySize))
         ReportOutOfRange(Position());
     static const char zeros[TK_PAGE_SIZE - 6] = {};
     if (!WriteBytes(zeros, sizeof zeros))
-        return PageFileError();
+        return writeFailed();
     if (Position() > qint64(m_memorySize))
         ReportOutOfRange(Position());
     if (!Seek(Position() - (TK_PAGE_SIZE - TK_PAGE_RECORDS)))

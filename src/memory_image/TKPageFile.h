@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory_image/ImageFile.h"
 #include "memory_image/TKMemory.h"
 
 #include <QStringList>
@@ -15,6 +16,10 @@ public:
 
     bool OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t nodeAddress,
                    const char* version) override;
+    // From the next OpenImage on, the image is read once and worked on in memory; the pages that
+    // changed reach the file at SaveHeader(&m_file) or when it closes. For short-lived views only:
+    // nothing else may write the file while one is open.
+    void KeepInMemory() { m_bInMemory = true; }
 
     // At a two-byte page pointer: moves to the page it names. False at the end of a chain (the
     // position stays at the pointer) or when the pointer leaves the memory.
@@ -60,9 +65,10 @@ public:
     bool ReadBytes(void* data, qint64 length);
     bool WriteBytes(const void* data, qint64 length);
 
-    QFile m_file;
+    CImageFile m_file;
 
 private:
+    bool m_bInMemory = false;
     // Moves to the page a pointer or chain head names; false when it lies beyond the memory.
     bool SeekPage(int bank, int page);
     bool PageFileError(const char* text = "File Error");

@@ -110,8 +110,9 @@ bool CTKPageFile::GenerateChangedNetworkData(const QString& copyPath, uint8_t no
     progress->SetRange(0, int(m_memorySize / 1024));
     progress->SetMessage(QStringLiteral("Generating network data..."));
     QByteArray image;
-    const QByteArray copy = copyFile.readAll();
-    if (!ReadWhole(m_file, image))
+    QByteArray copy;
+    // A copy read only in part would send the wrong differences.
+    if (!ReadWhole(copyFile, copy) || !ReadWhole(m_file, image))
         return false;
     if (!StoreRuns(image, ChangedRuns(image, copy, m_memorySize), nodeAddress, sink, *progress, true))
         return false;

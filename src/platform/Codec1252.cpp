@@ -1,5 +1,7 @@
 #include "platform/Codec1252.h"
 
+#include <algorithm>
+
 #include <QStringDecoder>
 
 namespace {
@@ -57,4 +59,31 @@ QString DecodeUtf8Or1252(const QByteArray& bytes) {
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
+}
+
+QChar FoldCase1252(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u >= u'A' && u <= u'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+        return QChar(char16_t(u + 0x20));
+    switch (u) {
+    case 0x0160: // Š
+    case 0x0152: // Œ
+    case 0x017D: // Ž
+        return QChar(char16_t(u + 1));
+    case 0x0178: // Ÿ
+        return QChar(char16_t(0xFF));
+    default:
+        return c;
+    }
+}
+
+int CompareFolded1252(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = FoldCase1252(a[i]).unicode();
+        const char16_t y = FoldCase1252(b[i]).unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }

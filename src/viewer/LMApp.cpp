@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -75,10 +76,21 @@ bool CLMApp::InitInstance(const QStringList& arguments) {
     const QStringList files = arguments.mid(1);
     if (files.size() == 2 && files[0] == QLatin1String("/p")) {
         m_mainFrame = std::make_unique<CMainFrame>(this);
+        m_nExitCode = 1;
         if (OpenDocumentFile(files[1])) {
             QPrinter printer(QPrinter::HighResolution);
             m_prepareDirectPrinter(printer);
-            GetActiveView()->Print(&printer);
+            // Without a printer the verb would end as if it had printed.
+            const bool toPrinter = printer.outputFormat() == QPrinter::NativeFormat;
+            if (toPrinter ? printer.printerName().isEmpty() ||
+                                QPrinterInfo::printerInfo(printer.printerName()).isNull()
+                          : printer.outputFileName().isEmpty()) {
+                ShowViewerMessage(QStringLiteral("No printer is available: %1 was not printed.")
+                                      .arg(QFileInfo(files[1]).fileName()));
+            } else {
+                GetActiveView()->Print(&printer);
+                m_nExitCode = 0;
+            }
         }
         return false;
     }

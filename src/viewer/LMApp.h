@@ -45,6 +45,9 @@ public:
     std::function<bool(QPrinter&)> m_choosePrinter;
     // The print verb prints without a dialog, to the default printer unless this changes it.
     std::function<void(QPrinter&)> m_prepareDirectPrinter = [](QPrinter&) {};
+    // What the program ends with when InitInstance answered false: not 0 when the print verb
+    // printed nothing.
+    int ExitCode() const { return m_nExitCode; }
 
 private:
     bool HandOver(const QStringList& files) const;
@@ -58,4 +61,5 @@ private:
     std::unique_ptr<CMainFrame> m_mainFrame;
     QLocalServer* m_server = nullptr;
     int m_nNewDocuments = 0;
+    int m_nExitCode = 0;
 };

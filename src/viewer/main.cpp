@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
     });
     CLMApp lumetta;
     if (!lumetta.InitInstance(arguments))
-        return 0;
+        return lumetta.ExitCode();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "memory_image/PhoneDirectory.h"
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -262,6 +263,34 @@ TEST_F(PhoneDirectoryTest, TooFewDisplayMessages) {
     EXPECT_TRUE(AllZero(file, 3 * PAGE + 16 + 38 * 25, PAGE - 16 - 38 * 25));
 }
 
+TEST_F(PhoneDirectoryTest, NamesAreLinkedInTheDatabasesTextOrder) {
+    // The order the database sorts these names in (RecordsetTest): capitals of the code page fold.
+    const QStringList sorted = {"adam", "Zed", "élodie", "Émile", "œil", "Œuvre"};
+    FakeDirectoryTables tables(21);
+    const int codes[] = {3, 1, 5, 0, 4, 2}; // table order differs from name order
+    for (int i = 0; i < sorted.size(); ++i)
+        tables.Tenant(codes[i], 100 + i, sorted[i]);
+    Build(tables);
+    // Forward links from the first entry in name order.
+    std::map<long, const TKDirectoryRow*> byAddress;
+    const TKDirectoryRow* first = nullptr;
+    for (const TKDirectoryRow& row : tables.rows)
+        if (row.UserID != 0) {
+            byAddress[row.EEAddress] = &row;
+            if (row.TenentName == sorted.front())
+                first = &row;
+        }
+    ASSERT_NE(first, nullptr);
+    QStringList walked;
+    for (const TKDirectoryRow* row = first; walked.size() < 10;) {
+        walked << row->TenentName;
+        row = byAddress[row->ForwardLink];
+        if (row == first || !row)
+            break;
+    }
+    EXPECT_EQ(walked, sorted);
+}
+
 TEST_F(PhoneDirectoryTest, ClearDirectoryFreesTheChain) {
     FakeDirectoryTables tables(30);
     tables.Tenant(3, 9, "Nine");
@@ -275,7 +304,8 @@ TEST_F(PhoneDirectoryTest, ClearDirectoryFreesTheChain) {
     ASSERT_TRUE(directory.SaveHeader(&directory.m_file));
     const QByteArray file = FileBytes(path);
     EXPECT_EQ(Bytes(file, DIRECTORY_HEAD, 4), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(Bytes(file, 0xE2, 2), (std::vector<int>{0, 0}));
+    // Capacity, entries in use, first and middle entry: nothing points into the freed pages.
+    EXPECT_EQ(Bytes(file, 0xE0, 10), (std::vector<int>(10, 0)));
     EXPECT_EQ(Bytes(file, 0xEB, 6), (std::vector<int>{0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(AllZero(file, 2 * PAGE, 3 * PAGE));
     EXPECT_EQ(directory.GetFreePageCount(), 126);

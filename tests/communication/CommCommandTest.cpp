@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,7 +214,22 @@ TEST_F(CommCommandTest, LoadRefusesDamagedFiles) {
             damaged[lengthAt + i] = char((length >> (8 * i)) & 0xFF);
         return damaged;
     };
-    CCommCommand atLimit(WRITE_MEMORY_COMMAND, 0x23, std::vector<uint8_t>(MAX_WRITE_BLOCK, 1));
+    std::vector<uint8_t> largest(MAX_WRITE_BLOCK, 1);
+    largest[0] = 15;
+    largest[1] = 0xFE;
+    largest[2] = 0x0C;
+    largest[3] = 0x01;
+    largest[4] = 0xF4;
+    CCommCommand atLimit(WRITE_MEMORY_COMMAND, 0x23, largest);
+    // The good record with one field changed, written as the queue writes it.
+    auto variant = [&](const std::function<void(CCommCommand&)>& change) {
+        CCommCommand changed = good;
+        change(changed);
+        return changed.ToArchive();
+    };
+    auto block = [&](std::vector<uint8_t> data) {
+        return variant([&](CCommCommand& c) { c.SetData(data); });
+    };
 
     struct Case {
         const char* what;
@@ -231,6 +247,20 @@ TEST_F(CommCommandTest, LoadRefusesDamagedFiles) {
         {"empty", QByteArray(), false},
         {"text longer than the file", QByteArray::fromHex("ff0010") + bytes, false},
         {"wide text marker", QByteArray::fromHex("fffeff05") + bytes.mid(24), false},
+        {"read-memory code", variant([](CCommCommand& c) { c.ucCmd = READ_MEMORY_COMMAND; }), false},
+        {"status reply expected", variant([](CCommCommand& c) { c.nExpectedReply = RESP_STATUS; }), false},
+        {"network 0", variant([](CCommCommand& c) { c.ucDestAddress = 0x03; }), false},
+        {"network 9", variant([](CCommCommand& c) { c.ucDestAddress = 0x93; }), false},
+        {"node 0", variant([](CCommCommand& c) { c.ucDestAddress = 0x20; }), false},
+        {"whole network", variant([](CCommCommand& c) { c.ucDestAddress = 0x2F; }), false},
+        {"no block", block({}), false},
+        {"header only", block({0, 0x80, 0, 0, 0}), false},
+        {"count above the block", block({0, 0x80, 0, 0, 2, 5}), false},
+        {"count below the block", block({0, 0x80, 0, 0, 1, 5, 6}), false},
+        {"bank past 512 KB", block({16, 0x80, 0, 0, 1, 5}), false},
+        {"address below the bank window", block({0, 0x7F, 0xFF, 0, 1, 5}), false},
+        {"run across the bank's end", block({0, 0xFF, 0xFF, 0, 2, 5, 6}), false},
+        {"last byte of a bank", block({0, 0xFF, 0xFF, 0, 1, 5}), true},
     };
     for (const Case& c : cases) {
         const QString path = m_folder.File("NetCommands1.dat");
@@ -247,13 +277,4 @@ TEST_F(CommCommandTest, LoadRefusesDamagedFiles) {
     CCommCommand untouched = Kind(POLL_COMMAND);
     EXPECT_FALSE(untouched.Load(m_folder.File("missing.dat"), 4));
     EXPECT_EQ(untouched.DataLength(), 8);
-
-    // A stored zero-length block loads as no block at all.
-    CCommCommand noData(WRITE_MEMORY_COMMAND, 0x23, std::vector<uint8_t>{});
-    const QString path = m_folder.File("NetCommands2.dat");
-    ASSERT_TRUE(noData.Save(path));
-    CCommCommand loaded = Kind(POLL_COMMAND);
-    ASSERT_TRUE(loaded.Load(path, 2));
-    EXPECT_EQ(loaded.Data(), nullptr);
-    EXPECT_EQ(loaded.DataLength(), 0);
 }

@@ -253,10 +253,17 @@ TEST_F(LookupsTest, DatabaseErrorsAreShownAndGiveTheFailureValue) {
     EXPECT_FALSE(g_setDisplayMessages.GetDisplayMessage(text, 1));
     EXPECT_EQ(g_setTKNetworks.GetNetName(3), QStringLiteral("[A] Network A")) << "the current row";
     EXPECT_FALSE(g_setTKNetworks.FindNodeID(1));
-    EXPECT_EQ(boxes.Texts(), (QStringList{"no such table: Tarviks", "no such table: ValidationGroups",
-                                          "no such table: ValidationGroups", "DAO Database exception",
-                                          "no such table: DisplayMessages", "no such table: NetworkNodes",
-                                          "no such table: NetworkNodes"}));
+    // Each engine text names its file.
+    auto in = [this](const char* text, const char* file) {
+        return QString::fromLatin1(text) + QStringLiteral("\n\nFile: ") + m_folder.File(file);
+    };
+    EXPECT_EQ(boxes.Texts(), (QStringList{in("no such table: Tarviks", "Tarviks2.mdb"),
+                                          in("no such table: ValidationGroups", "ValidationGroups.mdb"),
+                                          in("no such table: ValidationGroups", "ValidationGroups.mdb"),
+                                          "DAO Database exception",
+                                          in("no such table: DisplayMessages", "DisplayMessages.mdb"),
+                                          in("no such table: NetworkNodes", "NetworkNodes.mdb"),
+                                          in("no such table: NetworkNodes", "NetworkNodes.mdb")}));
     for (const auto& box : boxes.Boxes()) {
         if (box.text != QLatin1String("DAO Database exception")) {
             EXPECT_EQ(box.type, unsigned(MB_ICONEXCLAMATION)) << box.text.toStdString();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +41,13 @@ protected:
         for (; !cards.IsEOF(); cards.MoveNext())
             numbers.push_back(cards.m_IDNumber);
         return numbers;
+    }
+
+    template <class Set>
+    static void OpenSet(const QString& folder) {
+        Set set;
+        set.m_strFolder = folder;
+        set.Open();
     }
 
     TempFolder m_folder;
@@ -415,31 +423,117 @@ TEST_F(RecordsetTest, TransactionsCommitOrRollBack) {
     EXPECT_EQ(CardNumbers(cards), (std::vector<int>{3}));
 }
 
-TEST_F(RecordsetTest, OpeningReportsTheEngineText) {
+TEST_F(RecordsetTest, OpeningReportsTheEngineTextAndNamesTheFile) {
     QFile junk(m_folder.File("Cards.mdb"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
+    // A database cut short after its first pages: its tables are damaged, not its header.
+    QFile cut(m_folder.File("Users2.mdb"));
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_GT(cut.size(), 3 * 4096);
+    ASSERT_TRUE(cut.resize(2 * 4096));
+    cut.close();
 
     struct Case {
+        std::function<void(const QString&)> open;
         QString folder;
+        QString file;
         const char* text;
     } cases[] = {
-        {m_folder.Path(), "file is not a database"},
-        {m_folder.File("missing"), "Could not find file"},
+        {[](const QString& f) { OpenSet<CSetCards>(f); }, m_folder.Path(), m_folder.File("Cards.mdb"),
+         "file is not a database"},
+        {[](const QString& f) { OpenSet<CSetCards>(f); }, m_folder.File("missing"),
+         m_folder.File("missing") + QStringLiteral("/Cards.mdb"), "Could not find file"},
+        {[](const QString& f) { OpenSet<CSetUsers2>(f); }, m_folder.Path(), m_folder.File("Users2.mdb"),
+         "malformed"},
     };
     for (const Case& c : cases) {
-        CSetCards cards;
-        cards.m_strFolder = c.folder;
+        SCOPED_TRACE(c.text);
         try {
-            cards.Open();
-            ADD_FAILURE() << c.text;
+            c.open(c.folder);
+            ADD_FAILURE() << "opened";
         } catch (const CDatabaseException& e) {
             EXPECT_TRUE(e.m_strDescription.contains(QLatin1String(c.text)))
                 << e.m_strDescription.toStdString();
+            EXPECT_TRUE(e.m_strDescription.contains(c.file)) << e.m_strDescription.toStdString();
+            EXPECT_EQ(e.m_strPath, c.file);
         }
-        EXPECT_FALSE(cards.IsOpen());
     }
+}
+
+TEST_F(RecordsetTest, CapitalsOfTheCodePageFoldInFindsAndSorts) {
+    CSetUsers2 users;
+    OpenOn(users);
+    const QStringList names = {"Œuvre", "élodie", "adam", "Émile", "Zed", "œil"};
+    for (int i = 0; i < names.size(); ++i) {
+        users.AddNew();
+        users.m_UserID = 10 + i;
+        users.m_LastName = names[i];
+        users.Update();
+    }
+    users.m_strSort = SortBy("LastName");
+    users.Requery();
+    QStringList sorted;
+    for (; !users.IsEOF(); users.MoveNext())
+        sorted << users.m_LastName;
+    // The order the directory in every image links them in (PhoneDirectoryTest).
+    EXPECT_EQ(sorted, (QStringList{"adam", "Zed", "élodie", "Émile", "œil", "Œuvre"}));
+
+    struct Case {
+        const char* find;
+        int user;
+    } cases[] = {{"ÉMILE", 13}, {"ÉLODIE", 11}, {"œuvre", 10}, {"ŒIL", 15}, {"ZED", 14}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(users.FindFirst(Crit("LastName") == QString::fromUtf8(c.find))) << c.find;
+        EXPECT_EQ(users.m_UserID, c.user) << c.find;
+    }
+    users.m_strSort.Clear();
+    users.m_strFilter = Crit("LastName").In({QStringLiteral("ADAM"), QStringLiteral("émile")});
+    users.Requery();
+    EXPECT_EQ(users.m_UserID, 12);
+    users.MoveNext();
+    EXPECT_EQ(users.m_UserID, 13);
+}
+
+TEST_F(RecordsetTest, AMisspeltColumnIsAnErrorNamingIt) {
+    CSetCards cards;
+    OpenOn(cards);
+    AddCards(cards, {21, 22});
+    struct Case {
+        const char* what;
+        std::function<void()> use;
+    } cases[] = {
+        {"filter",
+         [&] {
+             cards.m_strFilter = Crit("IDNumbr") != 21;
+             cards.Requery();
+         }},
+        {"sort",
+         [&] {
+             cards.m_strSort = SortBy("IDNumbr");
+             cards.Requery();
+         }},
+        {"find", [&] { cards.FindFirst(Crit("IDNumber") == 21 && Crit("[IDNumbr]") == 21); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.use();
+            ADD_FAILURE() << "no error";
+        } catch (const CDatabaseException& e) {
+            EXPECT_TRUE(e.m_strDescription.contains(QLatin1String("IDNumbr")))
+                << e.m_strDescription.toStdString();
+        }
+        cards.m_strFilter.Clear();
+        cards.m_strSort.Clear();
+    }
+    // The engine itself refuses an unknown name in the quoted form, also outside a recordset.
+    EXPECT_THROW(cards.File()->Exec(QLatin1String("SELECT ") + QuoteName(QStringLiteral("IDNumbr")) +
+                                    QLatin1String(" FROM ") + QuoteName(QStringLiteral("Cards"))),
+                 CDatabaseException);
+    cards.Requery();
+    EXPECT_EQ(CardNumbers(cards), (std::vector<int>{21, 22}));
 }
 
 TEST_F(RecordsetTest, FolderNamesDifferingInCaseMeanOneFolder) {

@@ -136,6 +136,36 @@ TEST_F(DocumentTest, SaveWritesTheKeysAndReopens) {
     EXPECT_EQ(m_doc.m_nUsedPages, 0);
 }
 
+TEST_F(DocumentTest, AFileThatCannotBeWrittenIsSaidAndTheSaveFails) {
+    struct Case {
+        const char* name;
+        const char* file; // made a folder once the installation is open
+    } cases[] = {{"Settings", "Tarviks/GlobalSettings.dat"}, {"Keys", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cvi = MakeInstallation(QString::fromLatin1(c.name));
+        ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+        int talkTime = 45;
+        m_doc.GetSetTalkTime(&talkTime, false);
+        const QString path =
+            c.file ? QFileInfo(cvi).absolutePath() + u'/' + QString::fromLatin1(c.file) : cvi;
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in the way")));
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        if (c.file) {
+            EXPECT_FALSE(m_doc.LoadSaveGlobalSettings(false, false));
+        } else {
+            m_doc.SetDataToProgram(!m_doc.GetDataToProgram());
+            EXPECT_FALSE(m_doc.OnSaveDocument(cvi));
+        }
+        ASSERT_GE(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Texts()[0], QStringLiteral("Unable to write ") + path);
+        m_doc.OnCloseDocument();
+        ASSERT_TRUE(QDir(path).removeRecursively());
+    }
+}
+
 TEST_F(DocumentTest, FailedOpenLeavesNothingOpenAndWritesNothing) {
     const QString cvi = MakeInstallation(QStringLiteral("Broken"));
     const QString settings = QFileInfo(cvi).absolutePath() + QStringLiteral("/Tarviks/GlobalSettings.dat");

@@ -322,6 +322,42 @@ TEST_F(ReplyDispatchTest, WrongPasswordKeepsTheQueuedWrite) {
     EXPECT_EQ(window.messages[0], std::make_pair(unsigned(WM_COMMAND_NAK), WPARAM(NAK_WRONG_PASSWORD)));
 }
 
+// A controller time-out given up: the test-mode line counts the retries the command was made
+// with; a command with no time-out steps of its own ends the connection.
+TEST_F(ReplyDispatchTest, ControllerTimeOutGivenUp) {
+    g_bReportMemoryErrors = true;
+    struct Case {
+        const char* name;
+        CCommCommand command;
+        const char* error;
+        bool offLine;
+        const char* box;
+    } cases[] = {
+        {"status", CCommCommand(STATUS_COMMAND, 1, 1, 0, 0, 0, 0, 0, 0, 0), "NAK timeout after 1 retry.",
+         false, nullptr},
+        {"write", CCommCommand(WRITE_MEMORY_COMMAND, 0x11, {1, 0x80, 0, 0, 1, 7}),
+         "NAK timeout after 5 retries.", false, nullptr},
+        {"door", CCommCommand(POLL_COMMAND, 1, 1, CONTROL_NODE, 0, DOOR_UNLOCK, 0, 0, 0, 0), nullptr, true,
+         "A timeout has occurred when transmitting to the network.\n"},
+    };
+    for (Case& c : cases) {
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        m_engine.m_bConnected = true;
+        c.command.cRetries = 1; // the last send
+        InFlight(c.command);
+        Feed(Hex("a55a0005"
+                 "110d03"
+                 "0000"));
+        if (c.error) {
+            EXPECT_EQ(m_engine.m_strError, QString::fromLatin1(c.error)) << c.name;
+        }
+        EXPECT_EQ(!m_engine.m_bConnected, c.offLine) << c.name;
+        EXPECT_EQ(boxes.Texts(), c.box ? QStringList{QString::fromLatin1(c.box)} : QStringList()) << c.name;
+        m_engine.m_bCommandInFlight = false;
+    }
+}
+
 // --- Over a line ---
 
 // The engine's threads on one end of a pty; the test plays the controllers on the other.

@@ -31,7 +31,7 @@ public:
 
 } // namespace
 
-TEST(SendOverLink, QueuedWritesDoorCommandAndARefusedWriteReachTheControllers) {
+TEST(SendOverLink, QueuedWritesAndDoorCommandReachTheControllersAndADamagedWriteStaysQueued) {
     ResetNetworkStates();
     for (auto& row : g_bLockBeforeProgramming)
         std::fill(std::begin(row), std::end(row), 0);
@@ -109,16 +109,17 @@ TEST(SendOverLink, QueuedWritesDoorCommandAndARefusedWriteReachTheControllers) {
     }
     threads.Stop();
 
-    EXPECT_EQ(sent, (QStringList{"2:7", "3:5", "2:7 refused", "2:7", "2:5", "4:5", "4:7", "4:7", "4:5"}));
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Corrupt packet.")});
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(g_bGlobalDataChanged[0][1], 1);
-    EXPECT_EQ(sim.Node(2)->Memory().mid(0x161, 2), QByteArray("ab"));
+    // A queued write whose count disagrees with its block is a damaged file: it never loads, so it
+    // is never framed. Node 2's writes stop at it until the repair at the next opening removes its
+    // row and has the node programmed whole.
+    EXPECT_EQ(sent, (QStringList{"2:7", "3:5", "4:5", "4:7", "4:7", "4:5"}));
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(sim.Node(2)->Memory().mid(0x161, 2), QByteArray("a\0", 2));
     EXPECT_EQ(sim.Node(2)->Memory()[0x178], '\0');
     EXPECT_EQ(sim.Node(4)->Memory().mid(0x163, 2), QByteArray("cd"));
     EXPECT_EQ(sim.Node(3)->doorState[0], 0);
-    for (uint8_t node : {2, 4}) {
-        EXPECT_EQ(sim.Node(node)->sorts, 1) << int(node);
-        EXPECT_FALSE(sim.Node(node)->lockedOut) << int(node);
-    }
+    EXPECT_EQ(queue().Recover(), std::vector<uint8_t>{0x12});
+    EXPECT_EQ(sim.Node(4)->sorts, 1);
+    EXPECT_FALSE(sim.Node(4)->lockedOut);
 }

@@ -298,15 +298,15 @@ TEST_F(ImageFormatTest, SaveHeaderNeverCreatesAFile) {
     CTKMemory image;
     ASSERT_TRUE(image.OpenImage(folder.File("a.dat"), true, 0x60, 1, "230"));
     image.m_path = folder.File("gone.dat");
-    EXPECT_FALSE(image.SaveHeader());
-    EXPECT_FALSE(QFile::exists(folder.File("gone.dat")));
-
-    ScriptedMessageBox boxes;
-    boxes.AllowOkBoxes();
-    g_bReportMemoryErrors = true;
-    EXPECT_FALSE(image.SaveHeader());
-    EXPECT_EQ(boxes.Texts(), QStringList{"Unable to open " + folder.File("gone.dat")});
-    EXPECT_FALSE(QFile::exists(folder.File("gone.dat")));
+    // The change did not reach the file: said also outside test mode.
+    for (bool testMode : {false, true}) {
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        g_bReportMemoryErrors = testMode;
+        EXPECT_FALSE(image.SaveHeader());
+        EXPECT_EQ(boxes.Texts(), QStringList{"Unable to write " + folder.File("gone.dat")});
+        EXPECT_FALSE(QFile::exists(folder.File("gone.dat")));
+    }
 }
 
 TEST_F(ImageFormatTest, NewImagesTakeTheConfiguredControllerPassword) {

@@ -3,9 +3,11 @@
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -107,6 +109,70 @@ TEST_F(PageFileTest, FreeingAFreePageCountsItOnce) {
         EXPECT_EQ(image.m_header[0x24], 0xFC);
         EXPECT_EQ(image.Position(), OffsetOf(taken) + 1024);
     }
+}
+
+TEST_F(PageFileTest, APageThatCannotBeWrittenLeavesTheChainAsItWas) {
+    Create(0x50);
+    const int head = 0xA0 + 4 * 15;
+    ASSERT_TRUE(image.AppendPage(15));
+    const QByteArray headBefore(reinterpret_cast<const char*>(image.m_header.data() + head), 4);
+    const QByteArray patBefore(reinterpret_cast<const char*>(image.m_header.data() + 0x20), 8 * 16);
+    const QByteArray linkBefore = FileBytes(image, 0x800, 2);
+    // The file ends where the next page starts and may grow by its ten-byte stamp only: taking the
+    // page succeeds, writing its body fails.
+    ASSERT_TRUE(image.m_file.resize(0xC00));
+    struct rlimit limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {0xC00 + 10, limit.rlim_max};
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    const bool appended = image.AppendPage(15);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(appended);
+    EXPECT_GE(boxes.Count(), 1);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.m_header.data() + head), 4), headBefore);
+    EXPECT_EQ(image.GetChainPageCount(15), 1);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.m_header.data() + 0x20), 8 * 16), patBefore);
+    EXPECT_EQ(FileBytes(image, 0x800, 2), linkBefore);
+}
+
+TEST_F(PageFileTest, AnImageWorkedOnInMemoryEndsAsTheSameBytes) {
+    auto readFile = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto work = [](CTKPageFile& pages) {
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(pages.AppendPage(i % 3 == 0 ? 8 : 15));
+        pages.FreeChain(0xA0 + 4 * 8);
+        ASSERT_TRUE(pages.AppendPage(4));
+        const uint8_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_TRUE(pages.WriteBytes(record, sizeof record));
+    };
+    QByteArray results[2];
+    for (bool inMemory : {false, true}) {
+        const QString file = folder.File(inMemory ? "InMemory.dat" : "Plain.dat");
+        {
+            CTKPageFile created;
+            ASSERT_TRUE(created.OpenImage(file, true, TK_SIZE_128K, 7, "230"));
+        }
+        const QByteArray before = readFile(file);
+        CTKPageFile pages;
+        if (inMemory)
+            pages.KeepInMemory();
+        ASSERT_TRUE(pages.OpenImage(file, false, 0, 0, nullptr));
+        work(pages);
+        if (inMemory) {
+            EXPECT_EQ(readFile(file), before) << "nothing reaches the file before the header is saved";
+        }
+        ASSERT_TRUE(pages.SaveHeader(&pages.m_file));
+        results[inMemory] = readFile(file);
+    }
+    EXPECT_NE(results[0], QByteArray());
+    EXPECT_TRUE(results[0] == results[1]);
 }
 
 TEST_F(PageFileTest, AppendLinksPagesBothWaysAndFreeChainUndoesIt) {

@@ -65,9 +65,25 @@ TEST(WindowMessageTest, SendRunsTheHandlerAndAnswersItsResult) {
 }
 
 TEST(WindowMessageTest, AMessageForATargetDestroyedFirstIsDropped) {
-    auto* receiver = new Receiver;
-    PostMessage(receiver, WM_USER + 7, 1, 2);
-    delete receiver;
-    QCoreApplication::processEvents(); // must not reach the deleted object
-    SUCCEED();
+    // Both receivers write to one log that outlives them; only the survivor's message may arrive.
+    class Logging : public QObject, public CMessageReceiver {
+    public:
+        Logging(std::vector<Received>& log, LPARAM id) : m_log(log), m_id(id) {}
+        LRESULT OnMessage(unsigned int message, WPARAM wParam, LPARAM) override {
+            m_log.push_back({message, wParam, m_id});
+            return 0;
+        }
+
+    private:
+        std::vector<Received>& m_log;
+        LPARAM m_id;
+    };
+    std::vector<Received> log;
+    Logging survivor(log, 1);
+    auto* doomed = new Logging(log, 2);
+    ASSERT_TRUE(PostMessage(doomed, WM_USER + 7, 10, 0));
+    ASSERT_TRUE(PostMessage(&survivor, WM_USER + 7, 20, 0));
+    delete doomed;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<Received>{{WM_USER + 7, 20, 1}}));
 }

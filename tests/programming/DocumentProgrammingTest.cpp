@@ -4,6 +4,7 @@
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "memory_image/TKPageFile.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ protected:
         g_setTarviks2.m_NetAddress = 2;
         g_setTarviks2.m_NodeAddress = 3;
         g_setTarviks2.m_AccessEntry = true;
+        g_setTarviks2.m_SubsetA = true;
         g_setTarviks2.m_FileName = QStringLiteral("Tarvik23.dat");
         g_setTarviks2.Update();
         controller = long(g_setTarviks2.GetLastModifiedBookmark());
@@ -29,6 +31,44 @@ protected:
     void TearDown() override {
         ResetProgramTarget();
         DocumentTest::TearDown();
+    }
+
+    // Four cardholders with an entry code and a directory entry each; key order and name order
+    // disagree in every table the images are built from.
+    void AddTenants() {
+        const char* const names[] = {"Zeller", "Moss", "Abbott", "Ibarra"};
+        for (int i = 0; i < 4; ++i) {
+            g_setUsers2.AddNew();
+            g_setUsers2.m_UserID = 10 + i;
+            g_setUsers2.m_LastName = QString::fromLatin1(names[i]);
+            g_setUsers2.m_Active = true;
+            g_setUsers2.m_ValGrp1 = uint8_t(i + 1);
+            g_setUsers2.m_NeverExpiers = true;
+            g_setUsers2.Update();
+            g_setEntryCodes.AddNew();
+            g_setEntryCodes.m_Code = QString::number(9000 - 1000 * i);
+            g_setEntryCodes.m_dCode = 9000 - 1000 * i;
+            g_setEntryCodes.m_UserID = 10 + i;
+            g_setEntryCodes.m_ValidationGroup = 1;
+            g_setEntryCodes.Update();
+        }
+        ASSERT_EQ(m_doc.SetDirectorySize(4), 4);
+        g_setPhoneEntries2.Requery();
+        for (int i = 0; !g_setPhoneEntries2.IsEOF(); g_setPhoneEntries2.MoveNext(), ++i) {
+            g_setPhoneEntries2.Edit();
+            g_setPhoneEntries2.m_UserID = 10 + i;
+            g_setPhoneEntries2.m_TenentName = QString::fromLatin1(names[i]);
+            g_setPhoneEntries2.m_PhoneNumber = QStringLiteral("555010%1").arg(i);
+            g_setPhoneEntries2.m_UserDirectoryCode = QString::number(20 + i);
+            g_setPhoneEntries2.m_SubsetA = true;
+            g_setPhoneEntries2.Update();
+        }
+    }
+
+    // The controller address (bank, high, low) of a header field or link as a file offset.
+    static qint64 OffsetAt(const QByteArray& image, qint64 at) {
+        const auto b = [&](qint64 i) { return qint64(uint8_t(image[i])); };
+        return b(at) * TK_BANK_SIZE + ((b(at + 1) << 8 | b(at + 2)) - TK_CONTROLLER_ADDRESS_BASE);
     }
 
     long controller = 0;
@@ -58,6 +98,84 @@ TEST_F(DocumentProgrammingTest, ProgramFillsTheDocumentsQueueAndOpeningRepairsIt
     ASSERT_TRUE(queue.ClearNetCommands());
     ASSERT_TRUE(GenerateNetworkData(services, 0));
     EXPECT_EQ(m_doc.m_nNetCommandCount, 264);
+}
+
+TEST_F(DocumentProgrammingTest, WhatAFormLeftOnTheRecordsetsChangesNoByte) {
+    AddTenants();
+    CNetCommandQueue queue = DocumentQueue(m_doc);
+    CProgrammingServices services = DocumentProgrammingServices(m_doc, queue);
+    ASSERT_TRUE(ProgramControllers(services, 0));
+    ASSERT_TRUE(queue.ClearNetCommands());
+    const QString image = m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat"));
+    const QByteArray programmed = ReadWholeFile(image);
+
+    // The views' own sorts, and a filter a find left.
+    g_setUsers2.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
+    g_setUsers2.m_strFilter = Crit("UserID") > 11;
+    g_setUsers2.Requery();
+    g_setEntryCodes.m_strSort = SortBy(QStringLiteral("dCode"));
+    g_setEntryCodes.m_strFilter = Crit("UserID") == 12;
+    g_setEntryCodes.Requery();
+    g_setPhoneEntries2.m_strSort = SortBy(QStringLiteral("TenentName"));
+    g_setPhoneEntries2.Requery();
+    ASSERT_TRUE(ProgramControllers(services, 0));
+    EXPECT_EQ(m_doc.m_nNetCommandCount, 0);
+    EXPECT_TRUE(ReadWholeFile(image) == programmed);
+}
+
+TEST_F(DocumentProgrammingTest, TheRebuiltDirectoryReadsBackAtItsBytes) {
+    AddTenants();
+    CNetCommandQueue queue = DocumentQueue(m_doc);
+    ASSERT_TRUE(ProgramControllers(DocumentProgrammingServices(m_doc, queue), 0));
+    const QByteArray image = ReadWholeFile(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")));
+    const auto word = [&](qint64 at) { return int(uint8_t(image[at])) << 8 | uint8_t(image[at + 1]); };
+    EXPECT_EQ(word(0xE0), 21); // capacity: one page
+    EXPECT_EQ(word(0xE2), 4);  // entries in use
+
+    // From the first entry in name order, forward links visit every tenant and come back.
+    const qint64 first = OffsetAt(image, 0xE4);
+    struct Entry {
+        int code;
+        int user;
+        QByteArray phone;
+        QByteArray name;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> walked;
+    qint64 at = first;
+    do {
+        walked.push_back({word(at), word(at + 10), image.mid(at + 12, 12), image.mid(at + 24, 8).trimmed()});
+        const qint64 next = OffsetAt(image, at + 4);
+        EXPECT_EQ(OffsetAt(image, next + 7), at) << "the next entry's back link";
+        at = next;
+    } while (at != first && walked.size() < 10);
+    EXPECT_EQ(walked, (std::vector<Entry>{{22, 12, "*****5550102", "Abbott"},
+                                          {23, 13, "*****5550103", "Ibarra"},
+                                          {21, 11, "*****5550101", "Moss"},
+                                          {20, 10, "*****5550100", "Zeller"}}));
+    EXPECT_EQ(OffsetAt(image, 0xE7), OffsetAt(image, first + 4)) << "the middle entry: the second of four";
+}
+
+TEST_F(DocumentProgrammingTest, TheFlagIsOnDiskUntilEveryControllerIsQueued) {
+    auto onDisk = [this] {
+        return CIniFile(m_doc.GetPathName())
+            .GetInt(QStringLiteral("Installation Settings"), QStringLiteral("Data To Program To Network"),
+                    -1);
+    };
+    m_doc.SetDataToProgram(false);
+    EXPECT_EQ(onDisk(), 0);
+    m_doc.SetDataToProgram(true);
+    EXPECT_EQ(onDisk(), 1); // a crash from here on still finds it
+
+    m_doc.SetDataToProgram(false);
+    CNetCommandQueue queue = DocumentQueue(m_doc);
+    CProgrammingServices services = DocumentProgrammingServices(m_doc, queue);
+    int whileQueueing = -1;
+    services.updateQueueCount = [&] { whileQueueing = onDisk(); };
+    ASSERT_TRUE(ProgramControllers(services, 0));
+    EXPECT_EQ(whileQueueing, 1);
+    EXPECT_EQ(onDisk(), 0);
+    EXPECT_FALSE(m_doc.GetDataToProgram());
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST_F(ProgrammingTest, ChangedBytesGoAsRunsAndAMissingCopySendsTheWholeImage) {
     EXPECT_EQ(Programmed(0x23, old3), ReadWholeFile(ImagePath(2, 3)));
     EXPECT_EQ(Programmed(0x24, old4), ReadWholeFile(ImagePath(2, 4)));
     EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), ReadWholeFile(ImagePath(2, 3)));
-    EXPECT_EQ(processQueueCalls, 2);
+    EXPECT_EQ(processQueueCalls, 1); // once the batch is committed
 
     queue->ClearNetCommands();
     QFile::remove(CopyPath(2, 4));
@@ -180,6 +180,95 @@ TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
     EXPECT_EQ(RowsOf(0x23).size(), 7u);
     EXPECT_EQ(Programmed(0x23, old3), ReadWholeFile(ImagePath(2, 3)));
+}
+
+// The controller took the first programming, then its image changed and the Program that queued the
+// change was interrupted between committing the rows and writing the new copy. After the change is
+// reverted, Program again must bring the controller back to the image.
+class InterruptedCopyTest : public ProgrammingTest {
+protected:
+    void SetUp() override {
+        ProgrammingTest::SetUp();
+        ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+        ASSERT_TRUE(queue->DeleteAllNetCommands());
+        original = ReadWholeFile(ImagePath(2, 3));
+        memory = original;
+        ChangeImage(2, 3, {0x1000, 0x2000, 0x5000});
+    }
+    void ExpectRevertRestoresTheController() {
+        EXPECT_FALSE(QFile::exists(CopyPath(2, 3)));
+        EXPECT_EQ(RowsOf(0x23).size(), 3u);
+        WriteWholeFile(ImagePath(2, 3), original);
+        dataToProgram = 1;
+        ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+        ApplyQueued(0x23, memory);
+        EXPECT_EQ(memory, original);
+        EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), original);
+        EXPECT_TRUE(RowsOf(0x24).empty());
+    }
+    QByteArray original;
+    QByteArray memory;
+};
+
+TEST_F(InterruptedCopyTest, KilledAfterTheCommit) {
+    set.Close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OpenQueue();
+        CProgrammingServices services = Services();
+        services.updateQueueCount = [] { _exit(0); }; // right after the first controller's commit
+        GenerateNetworkData(services, 0);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    OpenQueue();
+    EXPECT_TRUE(queue->Recover().empty());
+    ExpectRevertRestoresTheController();
+}
+
+TEST_F(InterruptedCopyTest, NewCopyCannotBeWritten) {
+    const QString blocker = CopyPath(2, 3) + QStringLiteral(".tmp");
+    ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/in the way")));
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    ExpectRevertRestoresTheController();
+}
+
+TEST_F(ProgrammingTest, AControllerThatCannotBeReadIsNamedAndTheWorkFails) {
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    ASSERT_TRUE(queue->DeleteAllNetCommands());
+    struct Case {
+        const char* what;
+        QString path; // made a folder: present but unreadable
+        QString shown;
+    } cases[] = {
+        {"copy", CopyPath(2, 3),
+         QStringLiteral("TK/II B3 was not programmed: unable to read ") + CopyPath(2, 3)},
+        {"image", ImagePath(2, 3),
+         QStringLiteral("TK/II B3 was not programmed: unable to read ") + ImagePath(2, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = ReadWholeFile(c.path);
+        ASSERT_TRUE(QFile::remove(c.path));
+        ASSERT_TRUE(QDir().mkpath(c.path + QStringLiteral("/in the way")));
+        ChangeImage(2, 4, {0x4000});
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        dataToProgram = 1;
+        EXPECT_FALSE(GenerateNetworkData(Services(), 0));
+        EXPECT_EQ(boxes.Texts(), QStringList{c.shown});
+        EXPECT_EQ(dataToProgram, 1);
+        EXPECT_TRUE(RowsOf(0x23).empty());
+        EXPECT_EQ(RowsOf(0x24).size(), 1u); // the others still go
+        ASSERT_TRUE(QDir(c.path).removeRecursively());
+        WriteWholeFile(c.path, bytes);
+        ASSERT_TRUE(queue->DeleteAllNetCommands());
+    }
 }
 
 TEST_F(ProgrammingTest, RowsLostAtOpeningSendTheirControllerWhole) {

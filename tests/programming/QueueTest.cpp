@@ -102,7 +102,7 @@ TEST_F(QueueTest, CountsByNetworkAndTestsNodes) {
 }
 
 TEST_F(QueueTest, OpeningRemovesBrokenRowsAndLeftoverFiles) {
-    Add({0x23, 0x23, 0x24, 0x31, 0x45});
+    Add({0x23, 0x23, 0x24, 0x31, 0x45, 0x46, 0x47});
     auto rows = Rows();
     const QString outside = folder.File(QStringLiteral("Keep.dat"));
     WriteWholeFile(outside, "not ours");
@@ -114,11 +114,16 @@ TEST_F(QueueTest, OpeningRemovesBrokenRowsAndLeftoverFiles) {
     set.Edit();
     set.m_FileName = QStringLiteral("../Keep.dat");
     set.Update();
+    // Row 6's file holds another command, row 7's a write for another node.
+    CCommCommand other = Write(0x46);
+    other.ucCmd = READ_MEMORY_COMMAND;
+    WriteWholeFile(QueueFolder() + u'/' + rows[5].fileName, other.ToArchive());
+    WriteWholeFile(QueueFolder() + u'/' + rows[6].fileName, Write(0x48).ToArchive());
     // Leftovers of an interrupted store.
     WriteWholeFile(QueueFolder() + QStringLiteral("/NetCommands900.dat"), Write(0x23).ToArchive());
     WriteWholeFile(QueueFolder() + QStringLiteral("/NetCommands901.dat.tmp"), "part");
 
-    EXPECT_EQ(queue->Recover(), (std::vector<uint8_t>{0x23, 0x24, 0x31}));
+    EXPECT_EQ(queue->Recover(), (std::vector<uint8_t>{0x23, 0x24, 0x31, 0x46, 0x47}));
     const auto left = Rows();
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].id, rows[0].id);

@@ -195,7 +195,7 @@ TEST_F(RebuildTest, EveryControllerGetsEveryRecordOfTheTables) {
     EXPECT_EQ(accessEntryController, b3);
     EXPECT_EQ(DirtyRows(), 0);
     EXPECT_EQ(usedPages, 0);
-    EXPECT_EQ(dataToProgram, 0);
+    EXPECT_EQ(dataToProgram, 1); // only the queueing clears it
     CTKPageFile small;
     ASSERT_TRUE(small.OpenImage(ImagePath(2, 4), false, 0, 0, nullptr));
     // Counted after the cards, before the cardholder chain took its page.
@@ -267,7 +267,7 @@ TEST_F(RebuildTest, FailuresStopWithTheirMessageAndKeepTheDataToProgram) {
     EXPECT_EQ(usedPages, 5);
     EXPECT_TRUE(Rows().empty());
 
-    // The rebuild succeeds and clears the flag, then the fifth store fails: the flag is raised again.
+    // The rebuild succeeds, then the fifth store fails: the flag stays raised.
     boxes.Clear();
     ASSERT_TRUE(g_setCards.FindFirst(Crit("IDNumber") == 5000));
     g_setCards.Delete();

@@ -52,7 +52,7 @@ protected:
             ASSERT_TRUE(m_node.AppendPage(8));
     }
     int SetEventLogSize(int setting, int usedPages = 0) {
-        m_node.GetSetEventLogSize(&setting, false, usedPages);
+        m_node.GetSetEventLogSize(&setting, false, usedPages, nullptr);
         return setting;
     }
 
@@ -416,7 +416,7 @@ TEST_F(NodeSettingsTest, SizeCheckWeighsFreeUsedAndPresentPages) {
         ScriptedMessageBox boxes;
         boxes.AllowOkBoxes();
         int setting = c.setting;
-        EXPECT_EQ(m_node.GetSetEventLogSize(&setting, false, c.usedPages), c.accepted);
+        EXPECT_EQ(m_node.GetSetEventLogSize(&setting, false, c.usedPages, nullptr), c.accepted);
         EXPECT_EQ(m_node.m_header[0x018], c.accepted ? c.setting : 0);
         EXPECT_EQ(boxes.Count(), c.accepted ? 0 : 1);
     }
@@ -519,7 +519,7 @@ TEST_F(NodeSettingsTest, MaxWithNothingFreeIsRefused) {
         ScriptedMessageBox boxes;
         boxes.AllowOkBoxes();
         int setting = 5;
-        EXPECT_FALSE(m_node.GetSetEventLogSize(&setting, false, c.usedPages));
+        EXPECT_FALSE(m_node.GetSetEventLogSize(&setting, false, c.usedPages, nullptr));
         EXPECT_EQ(boxes.Texts(), QStringList{"Not enough memory to allocate the requested Event Log."});
         EXPECT_EQ(m_node.m_header, before);
     }

@@ -52,6 +52,7 @@ class RunningInstance {
 public:
     explicit RunningInstance(const QString& name, bool closes = true) : m_closes(closes) {
         m_thread.start();
+        m_context.moveToThread(&m_thread);
         m_instance = new CSingleInstance(name);
         m_instance->moveToThread(&m_thread);
         QMetaObject::invokeMethod(
@@ -71,9 +72,11 @@ public:
             Qt::BlockingQueuedConnection);
     }
     ~RunningInstance() {
-        // Blocking: a queued call still waiting when the loop quits would never run.
+        // Deleted at once in its own thread, so its socket is gone when this returns: a deferred
+        // deletion still pending when the loop quits would leave it listening with nobody answering.
         if (m_closeRequests == 0 || !m_closes)
-            QMetaObject::invokeMethod(m_instance, &QObject::deleteLater, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_context, [this] { delete m_instance; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -85,6 +88,7 @@ public:
 
 private:
     QThread m_thread;
+    QObject m_context; // lives in m_thread: what the deletion runs in
     CSingleInstance* m_instance = nullptr;
     bool m_closes;
     std::atomic<bool> m_listening{false};

@@ -183,6 +183,18 @@ TEST_F(LumettaTest, PrintsTheShownTablesToPdf) {
     EXPECT_FALSE(verb.GetMainFrame()->isVisible());
     text = pdfText(verbPdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Entry Code 4321"))) << text.toStdString();
+    EXPECT_EQ(verb.ExitCode(), 0);
+
+    // No printer: said, and the verb ends with a failure.
+    CLMApp noPrinter(ServerName());
+    noPrinter.m_prepareDirectPrinter = [](QPrinter& printer) {
+        printer.setPrinterName(QStringLiteral("no printer of this name"));
+    };
+    m_messages.clear();
+    EXPECT_FALSE(noPrinter.InitInstance({QStringLiteral("lumetta"), QStringLiteral("/p"), m_image}));
+    EXPECT_EQ(noPrinter.ExitCode(), 1);
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("No printer is available: %1 was not printed.")
+                                          .arg(QFileInfo(m_image).fileName())});
 }
 
 TEST_F(LumettaTest, FilesArriveByOpenCommandDropAndASecondStart) {

@@ -671,6 +671,13 @@ void CCommEngine::ProcessQueue() {
                 ConnectionFailureCheck();
                 return;
             }
+            // A scheduled run records the failed network and does not dial it again: the on-line
+            // step is over.
+            if ((g_bAutoUpdate || g_bAutoTimeSet) && current >= 1 && current <= 8 &&
+                g_nNetResult[current - 1] == 2) {
+                g_nStageOnline = 2;
+                return;
+            }
             uint8_t further = 0;
             if (!QueueHasCommands() || !GetNextNetWithCmds(current, further) || g_bConnectCancelled)
                 return;

@@ -11,6 +11,7 @@
 #include "application/ProgrammingData.h"
 #include "communication/Communication.h"
 #include "communication/Modem.h"
+#include "communication/UserMessages.h"
 #include "database/Criteria.h"
 #include "database/GlobalRecordsets.h"
 #include "database/SetEventLog.h"
@@ -204,4 +205,39 @@ TEST_F(ConnectTest, ABusyLineIsDialledFiveTimesWithTheCountdownBetweenThenGivenU
     ASSERT_EQ(m_ui.lines.size() % call.size(), 0) << m_ui.lines.join('|').toStdString();
     EXPECT_EQ(m_ui.lines.mid(0, call.size()), call);
     EXPECT_EQ(m_ui.lines.size(), 5 * call.size());
+}
+
+TEST_F(ConnectTest, AScheduledRunWithOneNetworkUnreachableEndsWithOnePassedAndOneFailed) {
+    AddController(1, 1);
+    ASSERT_TRUE(g_setTarviks2.IsOpen());
+    g_setTarviks2.AddNew();
+    g_setTarviks2.m_NodeID = 2;
+    g_setTarviks2.m_NetAddress = 2;
+    g_setTarviks2.m_NodeAddress = 1;
+    g_setTarviks2.m_FileName = QStringLiteral("Tarvik21.dat");
+    g_setTarviks2.Update();
+    {
+        CTKPageFile image;
+        ASSERT_TRUE(image.OpenImage(ImagePath(2, 1), true, TK_SIZE_128K, 0x21, "1.0"));
+    }
+    g_pNet->AddNode(2, 1, false);
+    SetNetwork(1, 1);
+    SetNetwork(2, 2);
+    StartSimulator();
+    PtyPair silent;
+    SetComPortDevice(2, silent.SlavePath());
+    m_doc.SetDataToProgram(true);
+    g_bAutoUpdate = 1;
+    for (int& result : g_nNetResult)
+        result = 0;
+
+    EXPECT_EQ(m_engine.OnMessage(WM_START_PROG_NETWORK, 0, 0), 1);
+    EXPECT_GT(Queued(), 0);
+    EXPECT_EQ(m_engine.OnMessage(WM_START_ONOFF_LINE, 0, 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_nNetResult[1] == 2 && !m_engine.m_bCommandInFlight; }, 60000));
+    EXPECT_EQ(g_nNetResult[0], 1);
+    EXPECT_EQ(g_nNetResult[1], 2);
+    EXPECT_EQ(m_sim.Node(1)->Memory().left(128 * 1024), ReadWholeFile(ImagePath(1, 1)));
+    EXPECT_EQ(m_boxes.Count(), 0) << "nobody is asked in a scheduled run";
+    g_bAutoUpdate = 0;
 }

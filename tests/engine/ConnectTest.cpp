@@ -241,3 +241,39 @@ TEST_F(ConnectTest, AScheduledRunWithOneNetworkUnreachableEndsWithOnePassedAndOn
     EXPECT_EQ(m_boxes.Count(), 0) << "nobody is asked in a scheduled run";
     g_bAutoUpdate = 0;
 }
+
+TEST_F(ConnectTest, ANetworkWhoseQueueWasClearedIsProgrammedWholeAlsoAfterReopening) {
+    AddController(1, 1);
+    SetNetwork(1, 1);
+    SetNetwork(2, 2);
+    PtyPair silent;
+    SetComPortDevice(1, silent.SlavePath());
+    m_doc.SetDataToProgram(true);
+    ASSERT_TRUE(m_operations.OnProgram());
+    const int whole = Queued();
+    const QString copy = m_doc.BuildPath(PATH_LAST_PROGRAMMED, QStringLiteral("Tarvik11.dat"));
+    ASSERT_TRUE(QFile::exists(copy));
+
+    // The first Cancel only marks the network; the second offers to clear its queue.
+    m_boxes.Answer(IDCANCEL);
+    EXPECT_FALSE(m_engine.ConnectToNet());
+    EXPECT_EQ(g_ucNetState[0], 1);
+    m_boxes.Answer(IDCANCEL);
+    m_boxes.Answer(IDYES);
+    EXPECT_FALSE(m_engine.ConnectToNet());
+    ASSERT_EQ(m_boxes.Count(), 3);
+    EXPECT_TRUE(m_boxes.Texts()[2].startsWith(QStringLiteral("Corvane will now clear the command queue.")));
+    EXPECT_EQ(g_ucNetState[0], 2);
+    EXPECT_EQ(Queued(), 0);
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(m_doc.GetDataToProgram());
+
+    // Reopened, the installation still programs the controller whole.
+    const QString path = m_doc.GetPathName();
+    m_doc.OnCloseDocument();
+    ASSERT_TRUE(m_doc.OnOpenDocument(path));
+    g_pNet->AddNode(1, 1, false);
+    m_doc.SetDataToProgram(true);
+    ASSERT_TRUE(m_operations.OnProgram());
+    EXPECT_EQ(Queued(), whole);
+}

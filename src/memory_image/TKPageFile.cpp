@@ -31,7 +31,7 @@ bool CTKPageFile::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t
     // Unbuffered: pages and header are written through this one handle and read back at once.
     m_file.setFileName(path);
     const bool opened =
-        m_bInMemory ? m_file.OpenInMemory(path)
+        m_bInMemory ? m_file.OpenInMemory(path, m_shared)
                     : m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     if (!opened) {
         ReportUnableToOpen(path);

@@ -19,7 +19,11 @@ public:
     // From the next OpenImage on, the image is read once and worked on in memory; the pages that
     // changed reach the file at SaveHeader(&m_file) or when it closes. For short-lived views only:
     // nothing else may write the file while one is open.
-    void KeepInMemory() { m_bInMemory = true; }
+    // With shared, views of one image opened one after another read the file once between them.
+    void KeepInMemory(CImageBytes* shared = nullptr) {
+        m_bInMemory = true;
+        m_shared = shared;
+    }
 
     // At a two-byte page pointer: moves to the page it names. False at the end of a chain (the
     // position stays at the pointer) or when the pointer leaves the memory.
@@ -69,6 +73,7 @@ public:
 
 private:
     bool m_bInMemory = false;
+    CImageBytes* m_shared = nullptr;
     // Moves to the page a pointer or chain head names; false when it lies beyond the memory.
     bool SeekPage(int bank, int page);
     bool PageFileError(const char* text = "File Error");

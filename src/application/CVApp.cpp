@@ -105,6 +105,7 @@ void CCVApp::LoadProgramSettings(CSettingsStore& store) {
             store.GetString(kNodeStates, NetworkValue(net), QStringLiteral("11111111")).left(MAX_NODES);
         for (int node = 0; node < MAX_NODES; ++node) {
             g_bReprogramForced[net][node] = 0;
+            g_bProgrammingEnded[net][node] = 0;
             g_bGlobalDataChanged[net][node] = 0;
             // Any other character, or none, keeps the node's state.
             if (node < states.size() && states[node] == QLatin1Char('1'))

@@ -1,5 +1,6 @@
 #include "application/InstallationEntry.h"
 
+#include "application/CVDoc.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <filesystem>
 
 namespace {
@@ -40,6 +42,26 @@ bool CInstallationEntry::ReadName() {
 QString CInstallationEntry::GetFolder() const {
     const qsizetype slash = m_strPath.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : m_strPath.left(slash + 1);
+}
+
+bool CInstallationEntry::SetNameFromFile() {
+    if (m_strPath.isEmpty() || !QFileInfo(m_strPath).isFile())
+        return false;
+    m_strName = QFileInfo(m_strPath).completeBaseName();
+    WriteName();
+    return true;
+}
+
+bool CInstallationEntry::IsCurrent() const {
+    const CCVDoc* doc = GetOpenDoc();
+    return doc && doc->GetPathName() == m_strPath;
+}
+
+QString CInstallationEntry::GetLastModified() const {
+    const QFileInfo info(m_strPath);
+    if (!info.isFile())
+        return QStringLiteral("-");
+    return QLocale::c().toString(info.lastModified(), QStringLiteral("dddd, MMMM dd, yyyy hh:mm:ss AP"));
 }
 
 void CInstallationEntry::Rename(const QString& name) {

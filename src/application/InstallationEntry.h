@@ -20,6 +20,9 @@ public:
     // The installation file's folder, ending with '/'.
     QString GetFolder() const;
 
+    // Names the entry after its file's title, writes the name and registers; false when the file is
+    // missing.
+    bool SetNameFromFile();
     void Rename(const QString& name);
     // Writes the name into the installation file and registers the entry.
     bool WriteName();
@@ -28,6 +31,10 @@ public:
     // Renames the installation file to the folder, the new name and ".cvi"; registers the new path.
     bool RenameFile(const QString& newName);
     bool Unregister();
+    // Whether this is the open installation.
+    bool IsCurrent() const;
+    // The installation file's last write time, or "-" when it is missing.
+    QString GetLastModified() const;
 
 private:
     int m_nIndex = 0;

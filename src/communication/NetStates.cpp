@@ -8,6 +8,7 @@ unsigned char g_ucNodeState[MAX_NETWORKS][MAX_NODES] = {ALIVE_ROW, ALIVE_ROW, AL
                                                         ALIVE_ROW, ALIVE_ROW, ALIVE_ROW, ALIVE_ROW};
 int g_bGlobalDataChanged[MAX_NETWORKS][MAX_NODES] = {};
 int g_bReprogramForced[MAX_NETWORKS][MAX_NODES] = {};
+int g_bProgrammingEnded[MAX_NETWORKS][MAX_NODES] = {};
 int g_bLockBeforeProgramming[MAX_NETWORKS][MAX_NODES] = {};
 int g_bNetConnectable[MAX_NETWORKS] = {1, 1, 1, 1, 1, 1, 1, 1};
 
@@ -16,6 +17,7 @@ void ResetNetworkStates() {
         g_ucNetState[net] = 0;
         for (int node = 0; node < MAX_NODES; ++node) {
             g_bReprogramForced[net][node] = 0;
+            g_bProgrammingEnded[net][node] = 0;
             g_bGlobalDataChanged[net][node] = 0;
             g_ucNodeState[net][node] = NODE_STATE_ALIVE;
         }

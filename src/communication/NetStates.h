@@ -16,6 +16,8 @@ extern unsigned char g_ucNodeState[MAX_NETWORKS][MAX_NODES];
 extern int g_bGlobalDataChanged[MAX_NETWORKS][MAX_NODES];
 // A forced reprogramming was requested after the node reported local programming.
 extern int g_bReprogramForced[MAX_NETWORKS][MAX_NODES];
+// The sending of the node's programming ended; its next status reply clears g_bReprogramForced.
+extern int g_bProgrammingEnded[MAX_NETWORKS][MAX_NODES];
 
 // Send NODE_LOCK_OUT before this node's programming data (its event-log size changed).
 extern int g_bLockBeforeProgramming[MAX_NETWORKS][MAX_NODES];

@@ -7,10 +7,17 @@
 #include "communication/Communication.h"
 #include "communication/Modem.h"
 #include "communication/WireHost.h"
+#include "database/EventHost.h"
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
 #include "memory_image/ImageHost.h"
+#include "memory_image/TKNodeSettingsMemory.h"
+#include "platform/Codec1252.h"
 #include "platform/PercentProgress.h"
+#include "setup/SetupClasses.h"
+#include "setup/SetupSheet.h"
+#include "views/DlgInstallations.h"
+#include "views/DoModal.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
 #include "views/MainFrame.h"
@@ -79,6 +86,13 @@ public:
     bool RequireOnline(bool showMessage) override { return GetMainFrame() && ::RequireOnline(showMessage); }
     void CommandPriorityAccess() override { g_sendModel.CommandPriorityAccess(0); }
     bool IsNetActive(uint8_t net) override { return g_sendModel.IsNetActive(net); }
+    bool AskNewInstallationName(QString& name) override {
+        CDlgNewInstallation dialog(GetMainFrame());
+        if (DoModal(dialog) != QDialog::Accepted)
+            return false;
+        name = dialog.m_strName;
+        return true;
+    }
     void ClearSendModel() override { g_sendModel.DeleteAllNodes(); }
     void AddSendModelNode(uint8_t net, uint8_t node, bool accessEntry, int state) override {
         if (g_sendModel.AddNode(net, node, accessEntry))
@@ -89,6 +103,18 @@ public:
 class CProgramFrameHost : public IFrameHost {
 public:
     void QueueSetTimeAllNets() override { g_sendModel.QueueSetTimeAllNets(); }
+    int DlgOpenInstallation(CCommandLine& cmd) override {
+        CDlgOpenInstallation dialog(cmd, GetMainFrame());
+        return DoModal(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;
+    }
+    void ShowProgramSetup() override { CSetupSheet::OnSetup(GetActiveDoc(), GetMainFrame()); }
+    int DlgInstallationsOpen(QString& path) override {
+        CDlgInstallations dialog(CDlgInstallations::MODE_OPEN, GetMainFrame());
+        if (DoModal(dialog) != QDialog::Accepted)
+            return IDCANCEL;
+        path = dialog.m_strPath;
+        return IDOK;
+    }
 };
 
 // The modem link dials with the program settings' modems and dialling rules.
@@ -99,7 +125,27 @@ public:
     // The communication form marks the connection failed once it follows the calls.
 };
 
+// Event texts read obstacle names from the open installation's images; a dial-in asks the send
+// model for Priority Access.
+class CProgramEventHost : public IEventHost {
+public:
+    std::optional<QString> ObstacleTransmitterName(const QString& fileName, int index) override {
+        CCVDoc* doc = GetOpenDoc();
+        if (!doc || index < 0 || index > 1)
+            return std::nullopt;
+        const QString path = doc->BuildPath(PATH_TARVIKS, fileName);
+        CTKNodeSettingsMemory image;
+        if (path.isEmpty() || !image.OpenImage(path, false, 0, 0, nullptr))
+            return std::nullopt;
+        uint8_t record[32] = {};
+        image.GetSetObstacleTransmitter(record, index, true);
+        return FromCp1252(reinterpret_cast<const char*>(record) + 8, 24);
+    }
+    void CommandPriorityAccess(uint8_t net) override { g_sendModel.CommandPriorityAccess(net); }
+};
+
 CProgramImageHost g_imageHost;
+CProgramEventHost g_eventHost;
 CProgramWireHost g_wireHost;
 CProgramDocumentHost g_documentHost;
 CProgramFrameHost g_frameHost;
@@ -110,11 +156,13 @@ CProgramModemHost g_modemHost;
 void WireCorvane() {
     CHostSlot<IImageHost>::Install(&g_imageHost);
     CHostSlot<IWireHost>::Install(&g_wireHost);
+    CHostSlot<IEventHost>::Install(&g_eventHost);
     CHostSlot<IDocumentHost>::Install(&g_documentHost);
     CHostSlot<IFrameHost>::Install(&g_frameHost);
     CHostSlot<IModemHost>::Install(&g_modemHost);
     SetPercentProgressFactory(&OpenPercentProgressDlg);
     RegisterViewClasses();
+    RegisterSetupClasses();
     g_pNet = &g_sendModel;
     g_pSerialComm = &g_serialComm;
     // Made once the application exists: the modem link runs timers and a notifier on its thread.

@@ -2,6 +2,8 @@
 
 #include "database/Recordset.h"
 
+#include <QHash>
+
 // An event log (EventLog.mdb or a split-off log anywhere), newest first.
 class CSetEventLog : public CRecordset {
 public:
@@ -23,6 +25,15 @@ public:
     quint8 m_NetNode = 0;
     qint32 m_UserID = 0;
     quint8 m_Door = 0;
+
+    // Appends one row with every value bound; false (the error shown) when the database fails,
+    // and then no row is left behind.
+    bool AddEvent(quint8 type, quint8 id0, quint8 id1, quint8 id2, quint8 id3, quint8 mod, quint8 ctx,
+                  quint8 ctx2, quint8 netNode, qint32 userID, quint8 door, const QDateTime& time);
+    // The four texts of the current row as the event-log report shows them. Where a type leaves
+    // a text alone, the caller's text stays. Moves the program-wide controller, network and
+    // cardholder recordsets to the rows it looks up.
+    void FormatRow(QString& strTime, QString& strDoor, QString& strMod, QString& strEvent);
 
     QString GetDefaultDBName() const override { return m_strFolder + m_strFileName; }
     // Rows of the same second keep their order of arrival, newest first.
@@ -48,4 +59,37 @@ protected:
         DFX_Long(pFX, "UserID", m_UserID);
         DFX_Byte(pFX, "Door", m_Door);
     }
+
+private:
+    void FormatByType(QString& strMod, QString& strEvent);
+    void FormatObstacle(QString& strMod, QString& strEvent);
+    void FormatPanelMode(QString& strMod, QString& strEvent);
+    void FormatAccess(QString& strMod, QString& strEvent);
+    void FormatLock(QString& strMod, QString& strEvent);
+    void FormatUnlock(QString& strMod, QString& strEvent);
+    void FormatOpenRequest(QString& strMod, QString& strEvent);
+    void FormatSystemError(QString& strMod, QString& strEvent);
+    void FormatTimer(QString& strMod, QString& strEvent);
+    void FormatPanelAlarm(QString& strMod, QString& strEvent);
+    void FormatPhone(QString& strMod, QString& strEvent);
+    void FormatPriorityAccess(QString& strMod, QString& strEvent);
+    void FormatNetCommand(QString& strMod, QString& strEvent);
+    void FormatUnknownMedia(QString& strMod, QString& strEvent);
+    void FormatHostTimeSet(QString& strMod, QString& strEvent);
+    void FormatProgramLog(QString& strMod, QString& strEvent);
+    // The cardholder of the row's UserID, empty when there is none.
+    QString CardholderName();
+
+    // A report formats every row: the door texts and cardholder names found are remembered while
+    // the tables they come from are not written. A remembered text does not move the shared
+    // recordsets again.
+    struct CTableSeen {
+        const void* file = nullptr;
+        quint64 writes = 0;
+        // False (and now noted) when the recordset's file or its writes changed since last seen.
+        bool Same(const CRecordset& set);
+    };
+    CTableSeen m_controllersSeen, m_networksSeen, m_cardholdersSeen;
+    QHash<int, QString> m_doorTexts;
+    QHash<qint32, QString> m_cardholderNames;
 };

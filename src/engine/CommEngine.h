@@ -8,6 +8,7 @@
 
 #include "communication/CommCommand.h"
 #include "communication/CommThreads.h"
+#include "database/ControllerEvent.h"
 #include "platform/WindowMessage.h"
 
 #include <QDateTime>
@@ -43,6 +44,8 @@ extern unsigned char g_ucReconnectCount[8];
 extern int g_bConnectCancelled;
 // Refusals counted since start-up; shown in test mode.
 extern int g_nNakCount;
+// Go off line at the first status reply that finds the queue empty (programming has ended).
+extern int g_bDisconnectWhenQueueEmpty;
 
 class CCommEngine : public QObject, public CMessageReceiver {
     Q_OBJECT
@@ -125,6 +128,13 @@ public:
 
     // A whole frame from its address byte, len bytes after the header.
     void OnReceivedPacket(int len, const uint8_t* frame);
+    // The live event of a real-time frame, handed to the right-hand pane.
+    void OnEventReport(int len, const uint8_t* frame);
+    // The node is programmed whole at the next programming: its last-programmed copy goes.
+    bool FORCEREPROGRAM(uint8_t address);
+    bool ForceReprogramNode(uint8_t net, uint8_t node);
+    // The access-entry bit of a status reply into the send model's node and the controller row.
+    void UpdateAccessEntry(const uint8_t* frame);
 
     // Timer lengths as the engine starts them (before the clock's scale).
     static constexpr int SEND_LAMP_MS = 750;
@@ -137,6 +147,12 @@ signals:
     void StateChanged();
     // ProcessQueue moved to another network (the right-hand pane follows it).
     void NetChanged(uint8_t net);
+    // For the right-hand pane, delivered before the handler goes on: a status reply (valid during
+    // the call) and a live event (destroyed when the call returns).
+    void ReceivedStatus(int len, const uint8_t* frame);
+    void ReceivedEvent(CControllerEvent* event);
+    // A text for the main window's status bar.
+    void StatusBarText(const QString& text);
 
 private:
     void StartTimer(QTimer& timer, int milliseconds);
@@ -145,6 +161,12 @@ private:
     void OnTimeoutTimer();
     void OnPollTimer();
     void HandleNakTimeOut(const CCommCommand& command);
+    void OnStatusReply(int len, const uint8_t* frame, const CCommCommand& command);
+    void OnLogReply(int len, const uint8_t* frame, const CCommCommand& command);
+    void OnAckReply(int len, const uint8_t* frame, const CCommCommand& command);
+    void OnRefusal(const uint8_t* frame, const CCommCommand& command);
+    // The end of a node's programming, told by the acknowledged unlock that closes it.
+    void OnProgrammingSent(const CCommCommand& command);
     void ConnectionFailureCheck();
     void GiveUpNet(uint8_t net);
     void ShowNetworkStatus();

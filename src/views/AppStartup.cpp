@@ -5,6 +5,7 @@
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
 #include "application/DaylightSaving.h"
+#include "application/InstallationBackup.h"
 #include "application/ProgramFiles.h"
 #include "application/ProgramHelpers.h"
 #include "application/ShellRegistration.h"
@@ -307,6 +308,12 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     // 18.
     if (IsScheduledRun() && theApp.m_pDocument)
         theApp.m_strLogInstallationName = theApp.m_pDocument->m_strInstallationName;
+
+    // 19. The backup reminder, when nothing waits to be programmed.
+    if (!IsScheduledRun() && theApp.GetBackupWarning() == 1 &&
+        theApp.m_acbProgramSetting.m_nFirstLaunch == 0 && theApp.m_pDocument &&
+        theApp.m_pDocument->GetNetCommandCount() == 0)
+        CheckBackupReminder();
 
     // A file the desktop asked to open reaches the program once it runs.
     if (cmd.m_nShellCommand == ShellCommand::FileShell && OpenDocumentFile(cmd.m_strFileName))

@@ -9,12 +9,14 @@
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
 #include "views/FrameHelpers.h"
+#include "views/MainFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
@@ -128,6 +130,17 @@ CCommControlForm::CCommControlForm(QWidget* parent)
     // The right-hand pane follows the network the engine moved to.
     connect(m_pEngine, &CCommEngine::NetChanged, this,
             [](uint8_t net) { SendMessage(GetPaneWnd(0, 1), WM_NET_CHANGED, WPARAM(net)); });
+    // Status replies and live events go to the right-hand pane while the handler waits.
+    connect(m_pEngine, &CCommEngine::ReceivedStatus, this, [](int len, const uint8_t* frame) {
+        SendMessage(GetPaneWnd(0, 1), WM_RECEIVED_STATUS, WPARAM(len), LPARAM(frame));
+    });
+    connect(m_pEngine, &CCommEngine::ReceivedEvent, this, [](CControllerEvent* event) {
+        SendMessage(GetPaneWnd(0, 1), WM_RECEIVED_EVENT, 0, LPARAM(event));
+    });
+    connect(m_pEngine, &CCommEngine::StatusBarText, this, [](const QString& text) {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->statusBar()->showMessage(text);
+    });
 
     m_btnProgram->setVisible(MayProgram());
     ShowProgramImage(false);

@@ -33,6 +33,7 @@ enum : int {
     ID_APP_ABOUT = 57664,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
+    ID_FILE_SAVE_AS = 57604,
     ID_FILE_MRU_FIRST = 57616,
     // Commands of the communication control form.
     ID_ONLINE_TOGGLE = 2500,

@@ -24,6 +24,8 @@ public:
     // The installations dialog in its open mode: fills the chosen installation file and answers IDOK
     // or IDCANCEL.
     virtual int DlgInstallationsOpen(QString& /*path*/) { return IDCANCEL; }
+    // The program setup sheet (Setup > Corvane).
+    virtual void ShowProgramSetup() {}
 };
 
 inline IFrameHost& FrameHost() {

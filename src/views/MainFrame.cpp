@@ -8,6 +8,7 @@
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
 #include "views/CommControlForm.h"
+#include "views/DocCommands.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
@@ -145,6 +146,9 @@ void CMainFrame::CreateCommands() {
     fileMenu->setObjectName(QStringLiteral("menuFile"));
     fileMenu->addAction(AddCommand(ID_FILE_NEW, QStringLiteral("&New"), &CMainFrame::OnFileNew));
     fileMenu->addAction(AddCommand(ID_FILE_OPEN, QStringLiteral("&Open..."), &CMainFrame::OnFileOpen));
+    QAction* saveAs = AddCommand(ID_FILE_SAVE_AS, QStringLiteral("Save &As..."), &CMainFrame::OnFileSaveAs);
+    saveAs->setStatusTip(QStringLiteral("Save the active document with a new name"));
+    fileMenu->addAction(saveAs);
     m_pRecentSeparator = fileMenu->addSeparator();
     connect(fileMenu, &QMenu::aboutToShow, this, [this, fileMenu] { FillRecentFiles(fileMenu); });
 
@@ -168,6 +172,21 @@ void CMainFrame::CreateCommands() {
     helpMenu->setObjectName(QStringLiteral("menuHelp"));
     helpMenu->addAction(
         AddCommand(ID_APP_ABOUT, QStringLiteral("&About Corvane..."), &CMainFrame::OnAppAbout));
+
+    // The document's commands; the toolbar's drop-down menu and the Setup menu show them.
+    const struct {
+        int command;
+        const char* prompt;
+        void (CMainFrame::*handler)();
+    } documentCommands[] = {
+        {ID_BACKUP, "Backup the Installation", &CMainFrame::OnBackup},
+        {ID_RESTORE, "Restore a backup of the Installation", &CMainFrame::OnRestore},
+        {ID_MIGRATE, "Migrate installations from a previous version to Corvane", &CMainFrame::OnMigrate},
+    };
+    AddCommand(ID_SETUP_CORVANE, QString(), &CMainFrame::OnSetup)
+        ->setStatusTip(QStringLiteral("Program setup"));
+    for (const auto& c : documentCommands)
+        AddCommand(c.command, QString(), c.handler)->setStatusTip(QString::fromLatin1(c.prompt));
 
     // Hidden commands: keys only.
     AddCommand(ID_TEST_MODE, QString(), &CMainFrame::OnTestMode)->setShortcut(QKeySequence(Qt::Key_F9));
@@ -207,8 +226,30 @@ void CMainFrame::OnFileOpen() {
     CAppStartup::OnFileOpen();
 }
 
+void CMainFrame::OnFileSaveAs() {
+    CDocCommands::OnFileSaveAs();
+}
+
+void CMainFrame::OnSetup() {
+    FrameHost().ShowProgramSetup();
+}
+
+void CMainFrame::OnBackup() {
+    CDocCommands::OnBackup();
+}
+
+void CMainFrame::OnRestore() {
+    CDocCommands::OnRestore();
+}
+
+void CMainFrame::OnMigrate() {
+    CDocCommands::OnMigrate();
+}
+
 void CMainFrame::UpdateCommandUI() {
     m_actions.value(ID_FILE_NEW)->setEnabled(AfxCanOperatorDo(4));
+    m_actions.value(ID_BACKUP)->setEnabled(CDocCommands::OnUpdateBackup());
+    m_actions.value(ID_RESTORE)->setEnabled(CDocCommands::OnUpdateRestore());
     m_actions.value(ID_VIEW_MONITOR)->setEnabled(AfxCanOperatorDo(3));
     m_actions.value(ID_VIEW_EVENT_LOG)->setEnabled(AfxCanOperatorDo(1));
     m_actions.value(ID_VIEW_REPORTS)->setEnabled(AfxCanOperatorDo(1));

@@ -91,6 +91,11 @@ public:
     void OnAppAbout();
     void OnFileNew();
     void OnFileOpen();
+    void OnFileSaveAs();
+    void OnSetup();
+    void OnBackup();
+    void OnRestore();
+    void OnMigrate();
     void OnPriorityAccess();
 
 protected:

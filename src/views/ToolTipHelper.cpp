@@ -1,11 +1,28 @@
 #include "views/ToolTipHelper.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
-CToolTipHelper::CToolTipHelper(QObject* parent) : QObject(parent) {}
+CToolTipHelper::CToolTipHelper(QObject* parent) : QObject(parent), m_pDelay(new QTimer(this)) {
+    m_pDelay->setSingleShot(true);
+    connect(m_pDelay, &QTimer::timeout, this, &CToolTipHelper::ShowPending);
+}
+
+void CToolTipHelper::SetDelayTime(int milliseconds) {
+    m_nDelayMs = milliseconds;
+}
+
+void CToolTipHelper::ShowPending() {
+    if (!m_bActive || !m_pPending || !m_pPending->underMouse())
+        return;
+    const QString text = m_texts.value(m_pPending.data());
+    if (!text.isEmpty())
+        QToolTip::showText(QCursor::pos(), text, m_pPending.data());
+}
 
 bool CToolTipHelper::AddTool(QWidget* control, const QString& text) {
     if (!control)
@@ -29,6 +46,22 @@ QString CToolTipHelper::GetText(const QWidget* control) const {
 }
 
 bool CToolTipHelper::eventFilter(QObject* watched, QEvent* event) {
+    // With a delay of our own the tip follows the resting mouse rather than the platform's wake-up.
+    if (m_nDelayMs > 0 && m_texts.contains(watched)) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+            m_pPending = static_cast<QWidget*>(watched);
+            m_pDelay->start(m_nDelayMs);
+            return false;
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+            m_pDelay->stop();
+            return false;
+        default:
+            break;
+        }
+    }
     if (event->type() != QEvent::ToolTip)
         return false;
     const auto it = m_texts.constFind(watched);

@@ -4,10 +4,14 @@
 #include "views/MainMenu.h"
 #include "views/MenuMedias.h"
 #include "views/MenuReports.h"
+#include "views/MenuUsers.h"
 #include "views/RPBlankPane.h"
 #include "views/RPListView.h"
+#include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
 #include "views/RPReportEditView.h"
+#include "views/RPUser.h"
+#include "views/RPUserGroups.h"
 
 #include <QHash>
 #include <QWidget>
@@ -27,7 +31,12 @@ void RegisterViewClasses() {
     CViewClasses::Register<CRPNavigationHelp>(RUNTIME_CLASS(CRPNavigationHelp));
     CViewClasses::Register<CCommControlForm>(RUNTIME_CLASS(CCommControlForm));
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
+    CViewClasses::Register<CRPCards>(RUNTIME_CLASS(CRPCards));
+    CViewClasses::Register<CRPTransmitters>(RUNTIME_CLASS(CRPTransmitters));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
+    CViewClasses::Register<CMenuUsers>(RUNTIME_CLASS(CMenuUsers));
+    CViewClasses::Register<CRPUser>(RUNTIME_CLASS(CRPUser));
+    CViewClasses::Register<CRPUserGroups>(RUNTIME_CLASS(CRPUserGroups));
     CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
     CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
 }

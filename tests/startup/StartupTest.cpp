@@ -19,6 +19,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 TEST_F(StartupTest, UnknownShortArgumentShowsTheUsageTextAndFails) {
@@ -271,8 +273,11 @@ TEST_F(StartupTest, MissingLastInstallationIsReported) {
     }
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
-    // Nothing to choose instead: the program ends.
+    // The operator is asked what to open instead; Cancel there ends the program.
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Rejected);
     EXPECT_FALSE(CAppStartup::InitInstance({QStringLiteral("\\T")}));
+    EXPECT_EQ(dialogs.Names(), QStringList{QStringLiteral("CDlgOpenInstallation")});
     EXPECT_EQ(
         boxes.Texts(),
         QStringList(QStringLiteral("Corvane can not locate ") + missing +
@@ -329,4 +334,33 @@ TEST_F(StartupTest, RecentAndOpenedInstallationsTakeTheProgramOffLineFirst) {
     EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, kDemo);
     EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), kDemo + QStringLiteral(" - Navigation Help"));
     EXPECT_EQ(boxes.Count(), 2);
+}
+
+TEST_F(StartupTest, AStartWithNothingToOpenAsksAndCreatesANewInstallation) {
+    {
+        CSettingsStore store;
+        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("First launch of CV"), 0);
+        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Don't show dialog"), 1);
+        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Enable Backup Warning"), 0);
+        store.Sync();
+    }
+    ScriptedDialogs dialogs;
+    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+        auto* open = qobject_cast<QDialog*>(dialog);
+        open->findChild<QRadioButton*>(QStringLiteral("id1258"))->setChecked(true);
+        open->accept();
+        return open->result();
+    });
+    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+        auto* name = qobject_cast<QDialog*>(dialog);
+        name->findChild<QLineEdit*>(QStringLiteral("id1109"))->setText(QStringLiteral("Fresh Site"));
+        name->accept();
+        return name->result();
+    });
+    ASSERT_TRUE(CAppStartup::InitInstance({}));
+    EXPECT_EQ(dialogs.Names(),
+              (QStringList{QStringLiteral("CDlgOpenInstallation"), QStringLiteral("CDlgNewInstallation")}));
+    ASSERT_TRUE(theApp.m_pDocument);
+    EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, QStringLiteral("Fresh Site"));
+    EXPECT_TRUE(QFileInfo(m_home + QStringLiteral("/Installations/Fresh Site/Fresh Site.cvi")).isFile());
 }

@@ -70,6 +70,7 @@ protected:
         delete m_frame;
         for (const QString& name : kStandIns)
             CViewClasses::Unregister(name);
+        RegisterViewClasses(); // the program's own views again
         theApp.m_operator = COperator();
         g_bBuildingImages = 0;
         g_bReportMemoryErrors = false;
@@ -185,8 +186,7 @@ TEST_F(MainFrameTest, ViewCommandWithAViewNotYetAvailableChangesNothing) {
     QWidget* left = GetPaneWnd(0, 0);
     QWidget* right = GetPaneWnd(0, 1);
     m_frame->SetPaneTitle(15);
-    for (int id : {ID_VIEW_NETWORK, ID_VIEW_MONITOR, ID_VIEW_CARDHOLDER_SETS, ID_VIEW_EVENT_LOG,
-                   ID_VIEW_GLOBAL_SETTINGS})
+    for (int id : {ID_VIEW_MONITOR, ID_VIEW_EVENT_LOG, ID_VIEW_GLOBAL_SETTINGS})
         m_frame->OnCommand(id);
     EXPECT_EQ(GetPaneWnd(0, 0), left);
     EXPECT_EQ(GetPaneWnd(0, 1), right);

@@ -25,6 +25,9 @@ protected:
 class MenuMediasTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The program registers the media views it has; these tests put stand-ins in their place.
+        for (const char* name : {"CRPTransmitters", "CRPCards", "CRPEntryCodes", "CRPPhoneEntryNumbers"})
+            CViewClasses::Unregister(QString::fromLatin1(name));
         g_closed.clear();
         m_doc.m_strInstallationName = QStringLiteral("Harbour Gate");
         m_frame = new CMainFrame(&m_doc);
@@ -38,6 +41,7 @@ protected:
         delete m_frame;
         for (const char* name : {"CRPTransmitters", "CRPCards", "CRPEntryCodes", "CRPPhoneEntryNumbers"})
             CViewClasses::Unregister(QString::fromLatin1(name));
+        RegisterViewClasses();
     }
 
     CCVDoc m_doc;

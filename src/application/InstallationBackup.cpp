@@ -1,0 +1,549 @@
+#include "application/InstallationBackup.h"
+
+#include "application/AppFlags.h"
+#include "application/CVApp.h"
+#include "application/CVDoc.h"
+#include "application/InstallationEntry.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/PercentProgress.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+#include <algorithm>
+
+int g_nBackupResult = 0;
+
+const QStringList g_astrEarlierVersions = {
+    QStringLiteral("Corvane v 1.1"),  QStringLiteral("Corvane v 1.2"),  QStringLiteral("Corvane v 1.3"),
+    QStringLiteral("Corvane v 1.31"), QStringLiteral("Corvane v 1.41"), QStringLiteral("Corvane v 1.5"),
+    QStringLiteral("Corvane v 1.51"), QStringLiteral("Corvane v 1.52"),
+};
+
+const QString g_strDemoInstallationName = QStringLiteral("Dudu Zavuzuridazev(DEMO)");
+
+namespace {
+
+const QString kBackups = QStringLiteral("Backups");
+const QString kOptions = QStringLiteral("Options");
+const QString kRegFile = QStringLiteral("RegistyBackup.reg");
+const QString kNameKey = QStringLiteral("Installation Name");
+const QString kToKey = QStringLiteral("To Folder");
+const QString kFromKey = QStringLiteral("From Folder");
+
+QString ListEntry(int n) {
+    return QString::asprintf("Backup %d", n);
+}
+
+QString SectionName(int n) {
+    return QString::asprintf("Installation %d", n);
+}
+
+QString TimeText(const QDateTime& time) {
+    return QLocale::c().toString(time, QStringLiteral("MMMM dd, yyyy  hh:mm AP"));
+}
+
+QString FileTimeText(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("-");
+    return QLocale::c().toString(info.lastModified(), QStringLiteral("dddd, MMMM dd, yyyy hh:mm:ss AP"));
+}
+
+// A name that stays one path component: no separator, not "." or "..".
+bool IsPlainName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString WithoutTrailingSlash(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString LastComponent(const QString& path) {
+    const QString clean = WithoutTrailingSlash(path);
+    return clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ParentOf(const QString& path) {
+    const QString clean = WithoutTrailingSlash(path);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : clean.left(slash);
+}
+
+// A sibling of path that our own work uses while path is being replaced.
+QString WorkName(const QString& path, const QString& suffix) {
+    return ParentOf(path) + QStringLiteral("/.") + LastComponent(path) + suffix;
+}
+
+bool RemoveWorkFolder(const QString& path) {
+    return !QFileInfo::exists(path) || QDir(path).removeRecursively();
+}
+
+bool IsInside(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A folder that holds an installation file at its top.
+bool HoldsInstallation(const QString& folder) {
+    return !QDir(folder).entryList({QStringLiteral("*.cvi")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+QString CopyFailureText(const QString& source, const QString& name) {
+    return QString::asprintf("%s%s.\n\nIf you currently have installation '%s' %s\n\n%s",
+                             "Error copying files for the installation at ",
+                             qUtf8Printable(source + QStringLiteral("/*.*")), qUtf8Printable(name),
+                             "open, close it and try again.",
+                             "Otherwise, the installation may either be corrupted, or missing files.");
+}
+
+} // namespace
+
+bool CopyFolderContent(const QString& source, const QString& target) {
+    const QString from = QFileInfo(source).absoluteFilePath();
+    const QString to = QFileInfo(target).absoluteFilePath();
+    if (!QFileInfo(from).isDir())
+        return false;
+    if (!QFileInfo(to).isDir() && !QDir().mkpath(to))
+        return false;
+
+    // Listed first, without links and without the target itself: a backup folder inside the
+    // installation it copies must not copy itself.
+    QStringList entries;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().isSymLink() || IsInside(path, to))
+            continue;
+        entries << path;
+    }
+
+    auto progress = OpenPercentProgress(QStringLiteral("Corvane"));
+    progress->SetRange(0, int(entries.size()));
+    progress->SetMessage(from);
+    int done = 0;
+    for (const QString& path : std::as_const(entries)) {
+        if (IsInside(path, to))
+            continue;
+        const QString relative = path.mid(from.size() + 1);
+        const QString destination = to + QLatin1Char('/') + relative;
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            if (!QDir().mkpath(destination))
+                return false;
+        } else {
+            if (QFileInfo::exists(destination) && !QFile::remove(destination))
+                return false;
+            if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !QFile::copy(path, destination))
+                return false;
+        }
+        progress->SetPos(++done);
+    }
+    return true;
+}
+
+void CInstallationBackup::SetBackup(const QString& targetFolder, const QString& name) {
+    m_strFolder =
+        QString::asprintf("%s/%s", qUtf8Printable(WithoutTrailingSlash(targetFolder)), qUtf8Printable(name));
+    m_strWorkingFolder = m_strFolder;
+    m_strFile = m_strFolder + QLatin1Char('/') + name + QStringLiteral(".cvb");
+}
+
+bool CInstallationBackup::BackupCurrentInstallation(CCVDoc* doc) {
+    const bool wasOpen = doc && doc->m_bInstallationOpen;
+    if (wasOpen)
+        doc->OpenCloseInstallation(false, 0);
+    const bool result = DoBackup();
+    if (wasOpen)
+        doc->OpenCloseInstallation(true, 1);
+    g_nBackupResult = result ? 1 : 0;
+    return result;
+}
+
+bool CInstallationBackup::DoBackup() {
+    g_nBackupResult = 0;
+    const QString name = LastComponent(m_strFolder);
+    const QString target = ParentOf(m_strFolder);
+
+    // 1. One listing per backup: an overwritten backup gives up its entry, but only once the new one
+    // stands; until then the earlier backup is whole and stays listed.
+    if (QFileInfo::exists(m_strFile)) {
+        if (!g_bAutoBackup &&
+            AfxMessageBox(
+                QStringLiteral("The specified backup file already exists.\nDo you want to overwrite the "
+                               "existing backup?"),
+                MB_YESNO) != IDYES)
+            return false;
+    }
+
+    // 2.
+    const QDateTime start = QDateTime::currentDateTime();
+
+    // 3. Built in a folder of its own beside the backup folder and renamed into place when complete.
+    const bool exists = QFileInfo(m_strFolder).isDir();
+    if (exists && !g_bAutoBackup &&
+        AfxMessageBox(QStringLiteral("The target folder for the specified backup exists.\nProceeding may "
+                                     "overwrite files and folders in the target folder.\nDo you want to "
+                                     "proceed?"),
+                      MB_YESNO) != IDYES)
+        return false;
+    const QString building = WorkName(m_strFolder, QStringLiteral(".partial"));
+    if (!IsPlainName(name) || !QFileInfo(target).isDir() || !RemoveWorkFolder(building) ||
+        !QDir().mkdir(building, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        AfxMessageBox(
+            QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(m_strFolder)));
+        return false;
+    }
+    const QString cvb = building + QLatin1Char('/') + QFileInfo(m_strFile).fileName();
+    CIniFile description(cvb);
+    description.WriteString(kOptions, QStringLiteral("Start Time"), TimeText(start));
+    description.WriteString(kOptions, QStringLiteral("Target Folder"), m_strFolder);
+
+    auto fail = [&] {
+        RemoveWorkFolder(building);
+        return false;
+    };
+
+    // 4. Every listed installation; two of one name get their own folders.
+    bool found = false;
+    QSet<QString> usedNames;
+    for (int n = 1; n <= CInstallationEntry::MAX_SLOTS; ++n) {
+        CInstallationEntry entry(n);
+        if (entry.GetPath().isEmpty() || !QFileInfo(entry.GetPath()).isFile())
+            continue;
+        entry.ReadName();
+        found = true;
+        QString copyName = entry.GetName();
+        copyName.replace(QLatin1Char('/'), QLatin1Char('_'));
+        if (!IsPlainName(copyName))
+            copyName = QStringLiteral("Installation %1").arg(n);
+        for (int k = 2; usedNames.contains(copyName.toLower()); ++k)
+            copyName = QStringLiteral("%1 (%2)").arg(entry.GetName()).arg(k);
+        usedNames.insert(copyName.toLower());
+        const QString from = WithoutTrailingSlash(entry.GetFolder());
+        if (!CopyInstallationFolder(from, building + QLatin1Char('/') + copyName, false))
+            return fail();
+        description.WriteString(SectionName(n), kNameKey, entry.GetName());
+        description.WriteString(SectionName(n), kToKey, m_strFolder + QLatin1Char('/') + copyName);
+        description.WriteString(SectionName(n), kFromKey, from);
+    }
+    if (!found) {
+        AfxMessageBox(QStringLiteral("The \"Installations\" section of the registry may be empty."),
+                      MB_ICONEXCLAMATION);
+        return fail();
+    }
+
+    // 5. The settings key.
+    if (!CSettingsStore().ExportRegFile(building + QLatin1Char('/') + kRegFile)) {
+        AfxMessageBox(QString::asprintf("Error writing to registry file: %s",
+                                        qUtf8Printable(m_strFolder + QLatin1Char('/') + kRegFile)));
+        return fail();
+    }
+    if (!description.WriteString(kOptions, QStringLiteral("Stop Time"),
+                                 TimeText(QDateTime::currentDateTime())))
+        return fail();
+
+    // Into place: an earlier folder of this name goes to the trash only once the new one stands.
+    const QString previous = WorkName(m_strFolder, QStringLiteral(".previous"));
+    if (exists && (!RemoveWorkFolder(previous) || !QDir().rename(m_strFolder, previous))) {
+        AfxMessageBox(
+            QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(m_strFolder)));
+        return fail();
+    }
+    if (!QDir().rename(building, m_strFolder)) {
+        if (exists)
+            QDir().rename(previous, m_strFolder);
+        AfxMessageBox(
+            QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(m_strFolder)));
+        return fail();
+    }
+    if (exists && !QFile::moveToTrash(previous))
+        RemoveWorkFolder(previous);
+
+    // 6.
+    ReleaseListEntry();
+    AddToBackupList();
+    g_nBackupResult = 1;
+    return true;
+}
+
+bool CInstallationBackup::CopyInstallationFolder(const QString& source, const QString& destination,
+                                                 bool migration) {
+    QString to = destination;
+    if (migration) {
+        const QString name = LastComponent(destination);
+        if (name == g_strDemoInstallationName)
+            return true;
+        to = QString::asprintf("%s/%s/%s", qUtf8Printable(theApp.m_strProgramFolder), "Installations",
+                               qUtf8Printable(name));
+    }
+    if (CopyFolderContent(source, to))
+        return true;
+    AfxMessageBox(CopyFailureText(source, LastComponent(to)));
+    return false;
+}
+
+bool CInstallationBackup::RestoreCurrentInstallation(CCVDoc* doc, bool migration) {
+    const bool wasOpen = doc && doc->m_bInstallationOpen;
+    if (wasOpen)
+        doc->OpenCloseInstallation(false, 0);
+    const bool result = Restore(migration);
+    if (wasOpen)
+        doc->OpenCloseInstallation(true, 1);
+    return result;
+}
+
+bool CInstallationBackup::ReadRestoreItems(bool migration, QList<SRestoreItem>& items) {
+    const QString own = QFileInfo(m_strWorkingFolder).canonicalFilePath();
+    const CIniFile description(m_strFile);
+    QString recorded = description.GetString(kOptions, QStringLiteral("Target Folder"));
+    while (recorded.endsWith(QLatin1Char('/')) || recorded.endsWith(QLatin1Char('\\')))
+        recorded.chop(1);
+    for (int n = 1; n <= CInstallationEntry::MAX_SLOTS; ++n) {
+        QString from = description.GetString(SectionName(n), kFromKey);
+        QString to = description.GetString(SectionName(n), kToKey);
+        if (from.isEmpty() || to.isEmpty())
+            continue;
+        // The copy must lie in the backup's own folder, and the installation it goes back to must be
+        // named by a full path: a description file must not reach anywhere else. A copy named below
+        // the backup's recorded folder is looked for in the folder the description lies in now, so a
+        // backup that was moved (or made on the old platform with drive paths) still restores.
+        const qsizetype cut = std::max(to.lastIndexOf(QLatin1Char('/')), to.lastIndexOf(QLatin1Char('\\')));
+        const QString name = to.mid(cut + 1);
+        if (migration && name == g_strDemoInstallationName)
+            continue;
+        const bool relocated = cut > 0 && !recorded.isEmpty() && to.left(cut) == recorded;
+        const QString copy =
+            QFileInfo(relocated ? m_strWorkingFolder + QLatin1Char('/') + name : to).canonicalFilePath();
+        const QString home = WithoutTrailingSlash(QDir::cleanPath(from));
+        if (copy.isEmpty() && IsPlainName(name)) {
+            AfxMessageBox(CopyFailureText(to, name));
+            return false;
+        }
+        if (own.isEmpty() || copy == own || !IsInside(copy, own) || !IsPlainName(name) ||
+            (!migration && (!QDir::isAbsolutePath(from) || home == QLatin1String("/")))) {
+            AfxMessageBox(
+                QString::asprintf("The backup description %s names a folder outside the backup:\n\n%s",
+                                  qUtf8Printable(m_strFile),
+                                  qUtf8Printable(!copy.isEmpty() && IsInside(copy, own) ? from : to)));
+            return false;
+        }
+        // A restore replaces only an installation with an installation, never any other folder.
+        if (!migration &&
+            (!HoldsInstallation(copy) || (QFileInfo::exists(home) && !HoldsInstallation(home)))) {
+            AfxMessageBox(QString::asprintf(
+                "The backup description %s names a folder that holds no installation:\n\n%s",
+                qUtf8Printable(m_strFile), qUtf8Printable(HoldsInstallation(copy) ? home : copy)));
+            return false;
+        }
+        if (migration) {
+            const QString destination = QString::asprintf(
+                "%s/%s/%s", qUtf8Printable(theApp.m_strProgramFolder), "Installations", qUtf8Printable(name));
+            if (QFileInfo::exists(destination) &&
+                AfxMessageBox(QString::asprintf("An installation named %s already exists in:\n\n%s\n\nDo you "
+                                                "want to overwrite it?",
+                                                qUtf8Printable(name), qUtf8Printable(destination)),
+                              MB_YESNO | MB_ICONQUESTION) != IDYES)
+                continue;
+            items.append({copy, destination});
+        } else {
+            items.append({copy, home});
+        }
+    }
+    return true;
+}
+
+bool CInstallationBackup::Restore(bool migration) {
+    m_strWorkingFolder = QFileInfo(m_strFile).absolutePath();
+    QList<SRestoreItem> items;
+    if (!ReadRestoreItems(migration, items))
+        return false;
+    const QString regFile = m_strWorkingFolder + QLatin1Char('/') + kRegFile;
+    if (!migration && !QFileInfo(regFile).isFile()) {
+        AfxMessageBox(QString::asprintf("Error writing to registry file: %s", qUtf8Printable(regFile)));
+        return false;
+    }
+
+    // Every copy is made beside its installation first; the installations change only once all are
+    // complete.
+    QStringList staged;
+    auto dropStaged = [&] {
+        for (const QString& folder : std::as_const(staged))
+            RemoveWorkFolder(folder);
+    };
+    for (const SRestoreItem& item : std::as_const(items)) {
+        const QString stage = WorkName(item.to, QStringLiteral(".restoring"));
+        if (!QDir().mkpath(ParentOf(item.to)) || !RemoveWorkFolder(stage)) {
+            dropStaged();
+            return false;
+        }
+        staged << stage;
+        if (!CopyFolderContent(item.from, stage)) {
+            dropStaged();
+            AfxMessageBox(CopyFailureText(item.from, LastComponent(item.to)));
+            return false;
+        }
+    }
+
+    // The swap: each installation is kept until its copy stands in its place.
+    QStringList previous;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString& to = items[i].to;
+        const QString old = WorkName(to, QStringLiteral(".previous"));
+        const bool exists = QFileInfo::exists(to);
+        bool moved = !exists || (RemoveWorkFolder(old) && QDir().rename(to, old));
+        if (moved && !QDir().rename(staged[i], to)) {
+            if (exists)
+                QDir().rename(old, to);
+            moved = false;
+        }
+        if (!moved) {
+            dropStaged();
+            AfxMessageBox(
+                QString::asprintf("Error copying files for the installation at %s.", qUtf8Printable(to)));
+            return false;
+        }
+        if (exists)
+            previous << old;
+    }
+    for (const QString& old : std::as_const(previous))
+        RemoveWorkFolder(old);
+
+    if (migration)
+        return true;
+    // The saved settings are merged now, and only under the program's own key.
+    CSettingsStore store;
+    if (!store.ImportRegFile(regFile) || !store.Sync()) {
+        AfxMessageBox(QString::asprintf("Error writing to registry file: %s", qUtf8Printable(regFile)));
+        return false;
+    }
+    return true;
+}
+
+bool CInstallationBackup::LoadFromBackupList(int n) {
+    m_strFile = CSettingsStore().GetString(kBackups, ListEntry(n));
+    if (m_strFile.isEmpty() || !QFileInfo(m_strFile).isFile())
+        return false;
+    m_nListIndex = n;
+    m_strWorkingFolder = QFileInfo(m_strFile).absolutePath();
+    m_strFolder = m_strWorkingFolder;
+    return true;
+}
+
+void CInstallationBackup::AddToBackupList() {
+    CSettingsStore store;
+    if (m_nListIndex < 1 || m_nListIndex > MAX_BACKUPS) {
+        for (int n = 1; n <= MAX_BACKUPS; ++n) {
+            const QString stored = store.GetString(kBackups, ListEntry(n));
+            if (stored.isEmpty() || !QFileInfo(stored).isFile()) {
+                m_nListIndex = n;
+                break;
+            }
+        }
+        if (m_nListIndex < 1)
+            return;
+    }
+    store.WriteString(kBackups, ListEntry(m_nListIndex), m_strFile);
+    store.Sync();
+}
+
+void CInstallationBackup::ReleaseListEntry() {
+    CSettingsStore store;
+    for (int n = 1; n <= MAX_BACKUPS; ++n)
+        if (store.GetString(kBackups, ListEntry(n)) == m_strFile)
+            store.WriteString(kBackups, ListEntry(n), QString());
+    store.Sync();
+    m_nListIndex = -1;
+}
+
+bool CInstallationBackup::DeleteBackup() {
+    const QFileInfo file(m_strFile);
+    const QString folder = file.absolutePath();
+    // Only a folder that is this backup's own (named after it) goes, never the folder a stray
+    // description file happens to lie in.
+    if (file.isFile() && LastComponent(folder) == GetName()) {
+        if (!QFile::moveToTrash(folder))
+            AfxMessageBox(QStringLiteral("Error deleting backup files."));
+    } else {
+        AfxMessageBox(QStringLiteral("Error deleting backup folder."));
+    }
+    if (m_nListIndex >= 1 && m_nListIndex <= MAX_BACKUPS) {
+        CSettingsStore store;
+        store.WriteString(kBackups, ListEntry(m_nListIndex), QString());
+        store.Sync();
+    } else {
+        ReleaseListEntry();
+    }
+    return true;
+}
+
+QString CInstallationBackup::GetName() const {
+    return QFileInfo(m_strFile).completeBaseName();
+}
+
+QString CInstallationBackup::GetLocation() const {
+    const QFileInfo info(m_strFile);
+    return info.isFile() ? info.absolutePath() + QLatin1Char('/') : QString();
+}
+
+QString CInstallationBackup::GetDate() const {
+    return FileTimeText(m_strFile);
+}
+
+QDateTime BackupNameDate(const QString& name) {
+    if (name.size() < 8)
+        return {};
+    const QString date = name.right(8);
+    bool okMonth = false, okDay = false, okYear = false;
+    const int month = date.left(2).toInt(&okMonth);
+    const int day = date.mid(3, 2).toInt(&okDay);
+    const int year = 2000 + date.right(2).toInt(&okYear);
+    if (!okMonth || !okDay || !okYear)
+        return {};
+    const QDate day0(year, month, day);
+    if (!day0.isValid())
+        return {};
+    return QDateTime(day0, QTime(1, 1, 1));
+}
+
+QString BackupReminderText(const QDateTime& now) {
+    QDateTime newest(QDate(2002, 1, 1), QTime(1, 1, 1));
+    bool found = false;
+    for (int n = 1; n <= CInstallationBackup::MAX_BACKUPS; ++n) {
+        CInstallationBackup backup;
+        if (!backup.LoadFromBackupList(n))
+            continue;
+        found = true;
+        const QDateTime date = BackupNameDate(backup.GetName());
+        if (date.isValid() && date > newest)
+            newest = date;
+    }
+    if (newest.msecsTo(now) <= qint64(7) * 24 * 3600 * 1000)
+        return QString();
+    if (!found)
+        return QStringLiteral("REMINDER: Your installation has not been backed up in over a week.");
+    return QString::asprintf("REMINDER: Your installation has not been backed up since %s.",
+                             qUtf8Printable(QLocale::c().toString(newest, QStringLiteral("MMMM dd, yyyy"))));
+}
+
+void CheckBackupReminder() {
+    const QString text = BackupReminderText(CClock::Now());
+    if (!text.isEmpty())
+        AfxMessageBox(text);
+}
+
+QString EarlierVersionBackupsFolder(const QString& programFolder, const QString& version) {
+    QString parent = ParentOf(programFolder);
+    if (!parent.endsWith(QLatin1Char('/')))
+        parent += QLatin1Char('/');
+    return QString::asprintf("%s%s/%s", qUtf8Printable(parent), qUtf8Printable(version), "Backups");
+}

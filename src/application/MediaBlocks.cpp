@@ -1,0 +1,377 @@
+#include "application/MediaBlocks.h"
+
+#include "database/DatabaseException.h"
+#include "database/DatabaseFile.h"
+#include "database/GlobalRecordsets.h"
+#include "memory_image/CardChain.h"
+#include "memory_image/TransmitterChain.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+std::shared_ptr<CDatabaseFile> FileOf(const CRecordset& set) {
+    auto file = set.File();
+    if (!file)
+        throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is closed."));
+    return file;
+}
+
+// A forward-only statement run with its bound values, ready to be read.
+std::unique_ptr<QSqlQuery> Select(CDatabaseFile& file, const QString& sql, const QVariantList& values) {
+    auto query = std::make_unique<QSqlQuery>(file.Database());
+    query->setForwardOnly(true);
+    file.Prepare(*query, sql);
+    for (const QVariant& v : values)
+        query->addBindValue(v);
+    CDatabaseFile::Run(*query);
+    return query;
+}
+
+// Names of cardholders, read in a few statements of many keys each.
+struct Holder {
+    QString first;
+    QString last;
+};
+std::unordered_map<qint32, Holder> ReadHolders(std::vector<qint32> ids) {
+    std::unordered_map<qint32, Holder> holders;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.empty())
+        return holders;
+    auto file = FileOf(g_setUsers2);
+    constexpr size_t CHUNK = 500;
+    for (size_t at = 0; at < ids.size(); at += CHUNK) {
+        const size_t n = std::min(CHUNK, ids.size() - at);
+        QString marks;
+        QVariantList values;
+        for (size_t i = 0; i < n; ++i) {
+            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+            values.append(ids[at + i]);
+        }
+        auto query = Select(
+            *file,
+            QStringLiteral("SELECT UserID, FirstName, LastName FROM Users WHERE UserID IN (") + marks + u')',
+            values);
+        while (query->next())
+            holders[query->value(0).toInt()] = {query->value(1).toString(), query->value(2).toString()};
+    }
+    return holders;
+}
+
+} // namespace
+
+int PagesForRange(int start, int end) {
+    const int count = end - start + 1;
+    return count <= 0 ? 0 : (count + MEDIA_BLOCK_ROW_SIZE - 1) / MEDIA_BLOCK_ROW_SIZE;
+}
+
+int MediaStatusImage(bool lost, bool suspended, qint32 userID) {
+    if (lost)
+        return MEDIA_IMAGE_LOST;
+    if (!suspended)
+        return MEDIA_IMAGE_ENABLED;
+    return userID != 0 ? MEDIA_IMAGE_SUSPENDED : MEDIA_IMAGE_UNUSED;
+}
+
+QString MediaStatusText(bool lost, bool suspended, qint32 userID) {
+    switch (MediaStatusImage(lost, suspended, userID)) {
+    case MEDIA_IMAGE_LOST:
+        return QStringLiteral("Lost");
+    case MEDIA_IMAGE_ENABLED:
+        return QStringLiteral("Enabled");
+    case MEDIA_IMAGE_SUSPENDED:
+        return QStringLiteral("Suspended");
+    default:
+        return QString();
+    }
+}
+
+QString MediaHolderText(qint32 userID, bool suspended, bool holderFound, const QString& firstName,
+                        const QString& lastName) {
+    if (userID != 0) {
+        if (!holderFound)
+            return QStringLiteral("Cardholder not found in database");
+        return firstName + u' ' + lastName;
+    }
+    return suspended ? QString() : QStringLiteral("No Cardholder");
+}
+
+CRecordset& CMediaBlocks::BlockSet() const {
+    if (m_eKind == EMediaKind::Cards)
+        return g_setCardBlocks;
+    return g_setTransmitterBlocks;
+}
+
+CRecordset& CMediaBlocks::MediaSet() const {
+    if (m_eKind == EMediaKind::Cards)
+        return g_setCards;
+    return g_setTransmitters;
+}
+
+QString CMediaBlocks::MediaTable() const {
+    return m_eKind == EMediaKind::Cards ? QStringLiteral("Cards") : QStringLiteral("Transmitters");
+}
+
+QString CMediaBlocks::BlockTable() const {
+    return m_eKind == EMediaKind::Cards ? QStringLiteral("CardBlocks") : QStringLiteral("TransmitterBlocks");
+}
+
+QString CMediaBlocks::KeyColumn() const {
+    return m_eKind == EMediaKind::Cards ? QStringLiteral("CardID") : QStringLiteral("TransmitterID");
+}
+
+QString CMediaBlocks::GotColumn() const {
+    return m_eKind == EMediaKind::Cards ? QStringLiteral("GotCards") : QStringLiteral("GotTransmitters");
+}
+
+void CMediaBlocks::RequeryMediaThenBlocks() const {
+    MediaSet().Requery();
+    BlockSet().Requery();
+}
+
+std::vector<CMediaBlockRow> CMediaBlocks::ReadBlocks() const {
+    std::vector<CMediaBlockRow> rows;
+    auto file = FileOf(BlockSet());
+    auto query =
+        Select(*file,
+               QStringLiteral("SELECT BlockID, BlockBegin, BlockEnd, ValidationGroup, BlockName FROM ") +
+                   BlockTable() + QStringLiteral(" ORDER BY BlockID"),
+               {});
+    while (query->next()) {
+        rows.push_back({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt(),
+                        quint8(query->value(3).toUInt()), query->value(4).toString()});
+    }
+    return rows;
+}
+
+bool CMediaBlocks::Overlaps(int start, int end) const {
+    auto file = FileOf(BlockSet());
+    auto query = Select(*file,
+                        QStringLiteral("SELECT 1 FROM ") + BlockTable() +
+                            QStringLiteral(" WHERE BlockBegin <= ? AND BlockEnd >= ? LIMIT 1"),
+                        {end, start});
+    return query->next();
+}
+
+int CMediaBlocks::CreateBlock(int start, int end, const QString& name, quint8 group,
+                              const std::function<void(int)>& progress) {
+    auto file = FileOf(BlockSet());
+    int rows = 0;
+    try {
+        CTransaction transaction(BlockSet());
+        {
+            QSqlQuery insert(file->Database());
+            file->Prepare(
+                insert,
+                QStringLiteral("INSERT INTO ") + BlockTable() +
+                    (m_eKind == EMediaKind::Cards
+                         ? QStringLiteral(" (BlockBegin, BlockEnd, BlockName, Deleted, ValidationGroup) "
+                                          "VALUES (?, ?, ?, 0, ?)")
+                         : QStringLiteral(" (BlockBegin, BlockEnd, BlockName, Deleted, Dirty, "
+                                          "ValidationGroup) VALUES (?, ?, ?, 0, 0, ?)")));
+            int k = 1;
+            for (int lo = start; lo <= end; lo += MEDIA_BLOCK_ROW_SIZE, ++k) {
+                const int hi = end - lo + 1 > MEDIA_BLOCK_ROW_SIZE ? lo + MEDIA_BLOCK_ROW_SIZE - 1 : end;
+                insert.bindValue(0, lo);
+                insert.bindValue(1, hi);
+                insert.bindValue(2, QString::asprintf("[%.2d] ", k) + name);
+                insert.bindValue(3, group);
+                CDatabaseFile::Run(insert);
+            }
+            rows = k - 1;
+        }
+        {
+            QSqlQuery insert(file->Database());
+            file->Prepare(insert, QStringLiteral("INSERT INTO ") + MediaTable() +
+                                      QStringLiteral(" (Dirty, IDNumber, Suspended, UserID, Lost) "
+                                                     "VALUES (0, ?, 1, 0, 0)"));
+            for (int n = start; n <= end; ++n) {
+                // Every few hundred numbers is enough for a bar 65,536 steps wide.
+                if (progress && (n - start) % 256 == 0)
+                    progress(n);
+                insert.bindValue(0, n);
+                CDatabaseFile::Run(insert);
+            }
+            if (progress)
+                progress(end);
+        }
+        file->NoteWrite();
+        transaction.Commit();
+    } catch (const CDatabaseException&) {
+        file->NoteWrite();
+        try {
+            RequeryMediaThenBlocks();
+        } catch (const CDatabaseException&) {
+        }
+        throw;
+    }
+    RequeryMediaThenBlocks();
+    return rows;
+}
+
+std::vector<CMediaRow> CMediaBlocks::ReadMedia(int from, int to) const {
+    std::vector<CMediaRow> rows;
+    auto file = FileOf(MediaSet());
+    auto query =
+        Select(*file,
+               QStringLiteral("SELECT ") + KeyColumn() +
+                   QStringLiteral(", IDNumber, UserID, Suspended, Lost FROM ") + MediaTable() +
+                   QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ? ORDER BY IDNumber, ") + KeyColumn(),
+               {from, to});
+    std::vector<qint32> holders;
+    while (query->next()) {
+        CMediaRow row;
+        row.nID = query->value(0).toInt();
+        row.nNumber = query->value(1).toInt();
+        row.nUserID = query->value(2).toInt();
+        row.bSuspended = query->value(3).toInt() != 0;
+        row.bLost = query->value(4).toInt() != 0;
+        if (row.nUserID != 0)
+            holders.push_back(row.nUserID);
+        rows.push_back(std::move(row));
+    }
+    query.reset();
+    const auto names = ReadHolders(std::move(holders));
+    for (CMediaRow& row : rows) {
+        const auto it = names.find(row.nUserID);
+        if (row.nUserID != 0 && it != names.end()) {
+            row.bHolderFound = true;
+            row.strFirstName = it->second.first;
+            row.strLastName = it->second.last;
+        }
+    }
+    return rows;
+}
+
+bool CMediaBlocks::ReadMedium(qint32 id, CMediaRow& row) const {
+    auto file = FileOf(MediaSet());
+    auto query = Select(*file,
+                        QStringLiteral("SELECT IDNumber, UserID, Suspended, Lost FROM ") + MediaTable() +
+                            QStringLiteral(" WHERE ") + KeyColumn() + QStringLiteral(" = ?"),
+                        {id});
+    if (!query->next())
+        return false;
+    row = CMediaRow();
+    row.nID = id;
+    row.nNumber = query->value(0).toInt();
+    row.nUserID = query->value(1).toInt();
+    row.bSuspended = query->value(2).toInt() != 0;
+    row.bLost = query->value(3).toInt() != 0;
+    query.reset();
+    if (row.nUserID != 0) {
+        const auto names = ReadHolders({row.nUserID});
+        const auto it = names.find(row.nUserID);
+        if (it != names.end()) {
+            row.bHolderFound = true;
+            row.strFirstName = it->second.first;
+            row.strLastName = it->second.last;
+        }
+    }
+    return true;
+}
+
+bool CMediaBlocks::IsBlockAssigned(qint32 blockID) const {
+    auto file = FileOf(BlockSet());
+    auto block = Select(*file,
+                        QStringLiteral("SELECT BlockBegin, BlockEnd FROM ") + BlockTable() +
+                            QStringLiteral(" WHERE BlockID = ?"),
+                        {blockID});
+    if (!block->next())
+        return false;
+    const int begin = block->value(0).toInt();
+    const int end = block->value(1).toInt();
+    block.reset();
+    auto held = Select(*FileOf(MediaSet()),
+                       QStringLiteral("SELECT 1 FROM ") + MediaTable() +
+                           QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ? AND UserID <> 0 LIMIT 1"),
+                       {begin, end});
+    return held->next();
+}
+
+bool CMediaBlocks::DeleteBlock(qint32 blockID) {
+    auto file = FileOf(BlockSet());
+    auto block = Select(*file,
+                        QStringLiteral("SELECT BlockBegin, BlockEnd FROM ") + BlockTable() +
+                            QStringLiteral(" WHERE BlockID = ?"),
+                        {blockID});
+    if (!block->next())
+        return false;
+    const int begin = block->value(0).toInt();
+    const int end = block->value(1).toInt();
+    block.reset();
+
+    // The images lose the block at once; the next Program would not find it to remove.
+    if (m_eKind == EMediaKind::Cards)
+        CTKCardChain().RemoveBlockInAllImages(begin, end);
+    else
+        CTKTransmitterChain().RemoveBlockInAllImages(begin, end);
+
+    std::vector<qint32> holders;
+    try {
+        CTransaction transaction(BlockSet());
+        auto held = Select(*file,
+                           QStringLiteral("SELECT UserID FROM ") + MediaTable() +
+                               QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ? AND UserID <> 0"),
+                           {begin, end});
+        while (held->next())
+            holders.push_back(held->value(0).toInt());
+        held.reset();
+        file->Exec(QStringLiteral("DELETE FROM ") + MediaTable() +
+                       QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ?"),
+                   {begin, end});
+        file->Exec(QStringLiteral("DELETE FROM ") + BlockTable() + QStringLiteral(" WHERE BlockID = ?"),
+                   {blockID});
+        transaction.Commit();
+    } catch (const CDatabaseException&) {
+        try {
+            BlockSet().Requery();
+        } catch (const CDatabaseException&) {
+        }
+        throw;
+    }
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    for (qint32 userID : holders)
+        ClearGotMedia(userID);
+    // Only the block rows are read again: the media recordset skips rows deleted elsewhere, and
+    // reading its 65,536 keys again after every block would make deleting a large block slow.
+    BlockSet().Requery();
+    return true;
+}
+
+int CMediaBlocks::ClearGotMedia(qint32 userID) {
+    try {
+        auto held = Select(*FileOf(MediaSet()),
+                           QStringLiteral("SELECT 1 FROM ") + MediaTable() +
+                               QStringLiteral(" WHERE UserID = ? LIMIT 1"),
+                           {userID});
+        if (held->next())
+            return 1;
+        held.reset();
+        FileOf(g_setUsers2)
+            ->Exec(QStringLiteral("UPDATE Users SET ") + GotColumn() +
+                       QStringLiteral(" = 0 WHERE UserID = ? AND ") + GotColumn() + QStringLiteral(" <> 0"),
+                   {userID});
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    return 0;
+}
+
+bool CMediaBlocks::WriteStatus(qint32 id, bool suspended, bool lost, qint32 userID) {
+    CMediaRow old;
+    if (!ReadMedium(id, old))
+        return false;
+    FileOf(MediaSet())
+        ->Exec(QStringLiteral("UPDATE ") + MediaTable() +
+                   QStringLiteral(" SET Suspended = ?, UserID = ?, Lost = ?, Dirty = 1 WHERE ") +
+                   KeyColumn() + QStringLiteral(" = ?"),
+               {suspended ? 1 : 0, userID, lost ? 1 : 0, id});
+    if (old.nUserID != 0 && userID == 0)
+        ClearGotMedia(old.nUserID);
+    return true;
+}

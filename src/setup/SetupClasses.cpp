@@ -1,0 +1,8 @@
+#include "setup/SetupClasses.h"
+
+#include "setup/RPNetworkStatusForm.h"
+#include "views/ViewClasses.h"
+
+void RegisterSetupClasses() {
+    CViewClasses::Register<CRPNetworkStatusForm>(RUNTIME_CLASS(CRPNetworkStatusForm));
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the setup forms with the frame's view classes; the program calls it at its wiring point.
+void RegisterSetupClasses();

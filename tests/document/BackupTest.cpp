@@ -1,0 +1,428 @@
+#include "application/InstallationBackup.h"
+#include "application/InstallationEntry.h"
+#include "database/GlobalRecordsets.h"
+#include "document/DocumentFixture.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsStore.h"
+#include "support/Printers.h"
+#include "support/ScriptedDialogs.h"
+#include "views/DlgBackup.h"
+#include "views/DocCommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocalServer>
+
+namespace {
+
+const QString kOptions = QStringLiteral("Options");
+
+class BackupTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        m_north = MakeInstallation(QStringLiteral("North"));
+        m_south = MakeInstallation(QStringLiteral("South"));
+        // Slots 1 and 3: the sections of the description keep the slot numbers.
+        CSettingsStore store;
+        store.WriteString(QStringLiteral("Installations"), QStringLiteral("Installation 1"), m_north);
+        store.WriteString(QStringLiteral("Installations"), QStringLiteral("Installation 3"), m_south);
+        store.WriteString(kOptions, QStringLiteral("Data Path"), QStringLiteral("C:\\Data"));
+        store.WriteInt(kOptions, QStringLiteral("Retries"), 10);
+        store.Sync();
+        m_target = Home() + QStringLiteral("/Backups");
+        QDir().mkpath(m_target);
+        // Replaced and deleted backups go to a trash of the test's own.
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_trash.Path().toUtf8());
+    }
+
+    void TearDown() override {
+        DocumentTest::TearDown();
+        if (m_oldDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+
+    QString BackupFolder(const QString& name) const { return m_target + u'/' + name; }
+
+    bool Backup(const QString& name) {
+        CInstallationBackup backup;
+        backup.SetBackup(m_target, name);
+        return backup.DoBackup();
+    }
+
+    int CountUsers() {
+        int n = 0;
+        g_setUsers2.Requery();
+        for (g_setUsers2.MoveFirst(); !g_setUsers2.IsEOF(); g_setUsers2.MoveNext())
+            ++n;
+        return n;
+    }
+
+    void AddUser(int id) {
+        g_setUsers2.AddNew();
+        g_setUsers2.m_UserID = id;
+        g_setUsers2.m_LastName = QStringLiteral("Added");
+        g_setUsers2.Update();
+    }
+
+    QStringList ListedBackups() {
+        QStringList listed;
+        CSettingsStore store;
+        for (int n = 1; n <= 99; ++n) {
+            const QString file =
+                store.GetString(QStringLiteral("Backups"), QStringLiteral("Backup %1").arg(n));
+            if (!file.isEmpty())
+                listed << file;
+        }
+        return listed;
+    }
+
+    QString m_north, m_south, m_target;
+    TempFolder m_trash;
+    QByteArray m_oldDataHome;
+};
+
+} // namespace
+
+TEST_F(BackupTest, BackupOfTwoInstallationsGivesTheLayoutAndTheDescription) {
+    const QString name = QStringLiteral("Backup 12-14-26");
+    ASSERT_TRUE(Backup(name));
+    EXPECT_EQ(g_nBackupResult, 1);
+
+    const QString folder = BackupFolder(name);
+    const QString cvb = folder + u'/' + name + QStringLiteral(".cvb");
+    EXPECT_TRUE(QFileInfo(cvb).isFile());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/RegistyBackup.reg")).isFile());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/North/North.cvi")).isFile());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/South/South.cvi")).isFile());
+    // Nothing of the work beside it stays.
+    EXPECT_EQ(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{name});
+
+    const CIniFile ini(cvb);
+    EXPECT_EQ(ini.GetString(kOptions, QStringLiteral("Target Folder")), folder);
+    EXPECT_FALSE(ini.GetString(kOptions, QStringLiteral("Start Time")).isEmpty());
+    EXPECT_FALSE(ini.GetString(kOptions, QStringLiteral("Stop Time")).isEmpty());
+    const struct {
+        int section;
+        const char* name;
+        QString from;
+    } sections[] = {{1, "North", QFileInfo(m_north).absolutePath()},
+                    {3, "South", QFileInfo(m_south).absolutePath()}};
+    for (const auto& s : sections) {
+        const QString section = QStringLiteral("Installation %1").arg(s.section);
+        EXPECT_EQ(ini.GetString(section, QStringLiteral("Installation Name")), QString::fromLatin1(s.name));
+        EXPECT_EQ(ini.GetString(section, QStringLiteral("To Folder")),
+                  folder + u'/' + QString::fromLatin1(s.name));
+        EXPECT_EQ(ini.GetString(section, QStringLiteral("From Folder")), s.from);
+    }
+    EXPECT_TRUE(ini.GetString(QStringLiteral("Installation 2"), QStringLiteral("To Folder")).isEmpty());
+    EXPECT_EQ(ListedBackups(), QStringList{cvb});
+
+    // The settings key reads back through the store.
+    const QByteArray reg = ReadWholeFile(folder + QStringLiteral("/RegistyBackup.reg"));
+    EXPECT_TRUE(reg.startsWith("REGEDIT4"));
+    EXPECT_TRUE(reg.contains("\"Data Path\"=\"C:\\\\Data\"")) << reg.constData();
+    EXPECT_TRUE(reg.contains("\"Retries\"=dword:0000000a"));
+    TempFolder other;
+    CSettingsStore copy(other.File(QStringLiteral("copy.registry")));
+    ASSERT_TRUE(copy.ImportRegFile(folder + QStringLiteral("/RegistyBackup.reg")));
+    EXPECT_EQ(copy.GetString(kOptions, QStringLiteral("Data Path")), QStringLiteral("C:\\Data"));
+    EXPECT_EQ(copy.GetInt(kOptions, QStringLiteral("Retries"), 0), 10);
+    EXPECT_EQ(copy.GetString(QStringLiteral("Installations"), QStringLiteral("Installation 3")), m_south);
+}
+
+TEST_F(BackupTest, ASecondBackupOfTheSameNameAsksTwiceAndIsListedOnce) {
+    const QString name = QStringLiteral("Backup 01-02-26");
+    ASSERT_TRUE(Backup(name));
+    // A file the earlier backup held is gone once the new one stands.
+    WriteWholeFile(BackupFolder(name) + QStringLiteral("/stale.txt"), "x");
+
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDYES);
+    boxes.Answer(IDYES);
+    ASSERT_TRUE(Backup(name));
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("The specified backup file already exists.")));
+    EXPECT_TRUE(
+        boxes.Texts()[1].startsWith(QStringLiteral("The target folder for the specified backup exists.")));
+    EXPECT_EQ(ListedBackups().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(BackupFolder(name) + QStringLiteral("/stale.txt")));
+    EXPECT_TRUE(QFileInfo(BackupFolder(name) + QStringLiteral("/North/North.cvi")).isFile());
+
+    // No at the first question leaves the backup as it was.
+    boxes.Answer(IDNO);
+    EXPECT_FALSE(Backup(name));
+    EXPECT_EQ(ListedBackups().size(), 1);
+}
+
+TEST_F(BackupTest, RestoreBringsBackTheRowsAndMergesTheSettings) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_north));
+    const int before = CountUsers();
+    {
+        CInstallationBackup backup;
+        backup.SetBackup(m_target, QStringLiteral("Backup 03-04-26"));
+        ASSERT_TRUE(backup.BackupCurrentInstallation(&m_doc));
+    }
+    ASSERT_TRUE(m_doc.m_bInstallationOpen);
+    AddUser(4711);
+    ASSERT_EQ(CountUsers(), before + 1);
+    CSettingsStore store;
+    store.WriteString(kOptions, QStringLiteral("Data Path"), QStringLiteral("changed"));
+    store.WriteString(kOptions, QStringLiteral("Added Later"), QStringLiteral("kept"));
+    store.Sync();
+
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    ASSERT_TRUE(restore.RestoreCurrentInstallation(&m_doc, false));
+    ASSERT_TRUE(m_doc.m_bInstallationOpen);
+    EXPECT_EQ(CountUsers(), before);
+    CSettingsStore after;
+    EXPECT_EQ(after.GetString(kOptions, QStringLiteral("Data Path")), QStringLiteral("C:\\Data"));
+    EXPECT_EQ(after.GetString(kOptions, QStringLiteral("Added Later")), QStringLiteral("kept"));
+    const QString installations = Home() + QStringLiteral("/Installations");
+    EXPECT_EQ(QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("North"), QStringLiteral("South")}));
+}
+
+TEST_F(BackupTest, ARestoreWhoseCopyFailsLeavesTheOpenInstallationAsItWas) {
+    ASSERT_TRUE(Backup(QStringLiteral("Backup 03-05-26")));
+    // A file the copy cannot read, in the second installation of the backup.
+    QLocalServer socket;
+    socket.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(
+        socket.listen(BackupFolder(QStringLiteral("Backup 03-05-26")) + QStringLiteral("/South/unreadable")));
+
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_north));
+    const int before = CountUsers();
+    AddUser(4712);
+
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    EXPECT_FALSE(restore.RestoreCurrentInstallation(&m_doc, false));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("Error copying files for the installation at ")));
+    ASSERT_TRUE(m_doc.m_bInstallationOpen);
+    EXPECT_EQ(CountUsers(), before + 1);
+    EXPECT_EQ(QDir(Home() + QStringLiteral("/Installations"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("North"), QStringLiteral("South")}));
+}
+
+TEST_F(BackupTest, ADescriptionThatPointsOutsideItsFolderIsRefused) {
+    const QString folder = BackupFolder(QStringLiteral("Evil"));
+    QDir().mkpath(folder + QStringLiteral("/North"));
+    const QString victim = Home() + QStringLiteral("/victim");
+    QDir().mkpath(victim);
+    WriteWholeFile(victim + QStringLiteral("/keep.txt"), "mine");
+    const struct {
+        const char* what;
+        QString to;
+        QString from;
+    } cases[] = {
+        {"copy elsewhere", QFileInfo(m_north).absolutePath(), victim},
+        {"copy through ..", folder + QStringLiteral("/../../Installations/North"), victim},
+        {"relative home", folder + QStringLiteral("/North"), QStringLiteral("victim")},
+        {"home not an installation", folder + QStringLiteral("/North"), victim},
+    };
+    WriteWholeFile(folder + QStringLiteral("/North/North.cvi"), "[Installation Settings]\r\n");
+    for (const auto& c : cases) {
+        const QString cvb = folder + QStringLiteral("/Evil.cvb");
+        QFile::remove(cvb);
+        CIniFile ini(cvb);
+        ini.WriteString(QStringLiteral("Installation 1"), QStringLiteral("To Folder"), c.to);
+        ini.WriteString(QStringLiteral("Installation 1"), QStringLiteral("From Folder"), c.from);
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        CInstallationBackup restore;
+        restore.SetBackup(m_target, QStringLiteral("Evil"));
+        EXPECT_FALSE(restore.Restore(false)) << c.what;
+        ASSERT_EQ(boxes.Count(), 1) << c.what;
+        EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("The backup description "))) << c.what;
+        EXPECT_EQ(ReadWholeFile(victim + QStringLiteral("/keep.txt")), "mine") << c.what;
+    }
+}
+
+TEST_F(BackupTest, DeletingABackupTrashesOnlyItsOwnFolder) {
+    ASSERT_TRUE(Backup(QStringLiteral("Backup 06-07-26")));
+    // A stray description lying in the Backups folder itself takes nothing else with it.
+    const QString stray = m_target + QStringLiteral("/Loose.cvb");
+    WriteWholeFile(stray, "[Options]\r\n");
+    CInstallationBackup loose;
+    {
+        // Listed by hand, as Browse would.
+        CSettingsStore store;
+        store.WriteString(QStringLiteral("Backups"), QStringLiteral("Backup 2"), stray);
+        store.Sync();
+    }
+    ASSERT_TRUE(loose.LoadFromBackupList(2));
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_TRUE(loose.DeleteBackup());
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error deleting backup folder.")});
+    EXPECT_TRUE(QFileInfo(BackupFolder(QStringLiteral("Backup 06-07-26"))).isDir());
+    EXPECT_TRUE(QFileInfo(stray).isFile());
+    EXPECT_EQ(ListedBackups().size(), 1);
+
+    // Its own folder goes to the trash, and its entry with it.
+    boxes.Clear();
+    CInstallationBackup own;
+    ASSERT_TRUE(own.LoadFromBackupList(1));
+    EXPECT_TRUE(own.DeleteBackup());
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(BackupFolder(QStringLiteral("Backup 06-07-26"))));
+    EXPECT_TRUE(
+        QFileInfo(m_trash.File(QStringLiteral("Trash/files/Backup 06-07-26/North/North.cvi"))).isFile());
+    EXPECT_TRUE(ListedBackups().isEmpty());
+}
+
+TEST_F(BackupTest, TheReminderTakesTheDateFromTheNewestBackupName) {
+    auto list = [&](const QStringList& names) {
+        CSettingsStore store;
+        for (int n = 1; n <= 99; ++n)
+            store.WriteString(QStringLiteral("Backups"), QStringLiteral("Backup %1").arg(n), QString());
+        int n = 0;
+        for (const QString& name : names) {
+            const QString folder = BackupFolder(name);
+            QDir().mkpath(folder);
+            WriteWholeFile(folder + u'/' + name + QStringLiteral(".cvb"), "[Options]\r\n");
+            store.WriteString(QStringLiteral("Backups"), QStringLiteral("Backup %1").arg(++n),
+                              folder + u'/' + name + QStringLiteral(".cvb"));
+        }
+        store.Sync();
+    };
+    const QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
+    const struct {
+        QStringList names;
+        QString text;
+    } cases[] = {
+        {{}, QStringLiteral("REMINDER: Your installation has not been backed up in over a week.")},
+        {{QStringLiteral("Backup 12-17-26")}, QString()},
+        {{QStringLiteral("Backup 12-11-26")}, QString()},
+        {{QStringLiteral("Backup 12-09-26")},
+         QStringLiteral("REMINDER: Your installation has not been backed up since December 09, 2026.")},
+        {{QStringLiteral("Backup 12-31-03"), QStringLiteral("Backup 01-02-03"),
+          QStringLiteral("No date here")},
+         QStringLiteral("REMINDER: Your installation has not been backed up since December 31, 2003.")},
+        {{QStringLiteral("Backup 13-45-26")},
+         QStringLiteral("REMINDER: Your installation has not been backed up since January 01, 2002.")},
+    };
+    for (const auto& c : cases) {
+        list(c.names);
+        EXPECT_EQ(BackupReminderText(now), c.text) << c.names.join(u',').toStdString();
+    }
+}
+
+TEST_F(BackupTest, MigrateBringsAnEarlierVersionsBackupInAndAsksBeforeOverwriting) {
+    const QString backups = EarlierVersionBackupsFolder(Home(), QStringLiteral("Corvane v 1.5"));
+    EXPECT_EQ(backups, QFileInfo(Home()).absolutePath() + QStringLiteral("/Corvane v 1.5/Backups"));
+    // A backup as the earlier version wrote it, with drive paths.
+    const QString name = QStringLiteral("Backup 03-01-05");
+    const QString folder = backups + u'/' + name;
+    QDir().mkpath(folder + QStringLiteral("/Old Site/Database"));
+    QDir().mkpath(folder + QStringLiteral("/Dudu Zavuzuridazev(DEMO)"));
+    WriteWholeFile(folder + QStringLiteral("/Old Site/Old Site.cvi"), "[Installation Settings]\r\n");
+    WriteWholeFile(folder + QStringLiteral("/Old Site/Database/Users.mdb"), "old rows");
+    const QString windows =
+        QStringLiteral("C:\\Program Files\\Veltor\\Corvane v 1.5\\Backups\\Backup 03-01-05");
+    CIniFile ini(folder + u'/' + name + QStringLiteral(".cvb"));
+    ini.WriteString(kOptions, QStringLiteral("Target Folder"), windows);
+    ini.WriteString(QStringLiteral("Installation 1"), QStringLiteral("To Folder"),
+                    windows + QStringLiteral("\\Old Site"));
+    ini.WriteString(QStringLiteral("Installation 1"), QStringLiteral("From Folder"),
+                    QStringLiteral("C:\\Old Site"));
+    ini.WriteString(QStringLiteral("Installation 2"), QStringLiteral("To Folder"),
+                    windows + QStringLiteral("\\Dudu Zavuzuridazev(DEMO)"));
+    ini.WriteString(QStringLiteral("Installation 2"), QStringLiteral("From Folder"),
+                    QStringLiteral("C:\\Demo"));
+
+    const QByteArray settings = ReadWholeFile(m_settings.StoreFile());
+    CInstallationBackup migrate;
+    migrate.SetBackup(backups, name);
+    ASSERT_TRUE(migrate.RestoreCurrentInstallation(nullptr, true));
+    const QString site = Home() + QStringLiteral("/Installations/Old Site");
+    EXPECT_EQ(ReadWholeFile(site + QStringLiteral("/Database/Users.mdb")), "old rows");
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/Installations/Dudu Zavuzuridazev(DEMO)")));
+    EXPECT_EQ(ReadWholeFile(m_settings.StoreFile()), settings);
+
+    // Without a yes the installation of that name stays.
+    WriteWholeFile(site + QStringLiteral("/Database/Users.mdb"), "new rows");
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDNO);
+    ASSERT_TRUE(migrate.RestoreCurrentInstallation(nullptr, true));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("An installation named Old Site already exists")));
+    EXPECT_EQ(ReadWholeFile(site + QStringLiteral("/Database/Users.mdb")), "new rows");
+    boxes.Answer(IDYES);
+    ASSERT_TRUE(migrate.RestoreCurrentInstallation(nullptr, true));
+    EXPECT_EQ(ReadWholeFile(site + QStringLiteral("/Database/Users.mdb")), "old rows");
+}
+
+TEST_F(BackupTest, ABackupThatFailsHalfWayLeavesTheEarlierBackupAsItWas) {
+    const QString name = QStringLiteral("Backup 02-02-26");
+    ASSERT_TRUE(Backup(name));
+    const QByteArray cvb = ReadWholeFile(BackupFolder(name) + u'/' + name + QStringLiteral(".cvb"));
+    // A file the copy cannot read, in the second installation.
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(QFileInfo(m_south).absolutePath() + QStringLiteral("/unreadable")));
+
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDYES);
+    boxes.Answer(IDYES);
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(Backup(name));
+    EXPECT_EQ(g_nBackupResult, 0);
+    ASSERT_EQ(boxes.Count(), 3);
+    EXPECT_TRUE(boxes.Texts()[2].startsWith(QStringLiteral("Error copying files for the installation at ")));
+    EXPECT_EQ(ReadWholeFile(BackupFolder(name) + u'/' + name + QStringLiteral(".cvb")), cvb);
+    // Still whole, so still listed.
+    EXPECT_EQ(ListedBackups(), QStringList{BackupFolder(name) + u'/' + name + QStringLiteral(".cvb")});
+    EXPECT_EQ(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{name});
+}
+
+TEST_F(BackupTest, SaveAsCopiesUnderTheNewNameAndOpensTheCopy) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_north));
+    SetActiveDoc(&m_doc);
+    theApp.m_acbProgramSetting.m_strInstallationsFolder = Home() + QStringLiteral("/Installations");
+    ScriptedDialogs dialogs;
+    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QStringLiteral("North Copy"));
+        saveAs->accept();
+        return int(QDialog::Accepted);
+    });
+    CDocCommands::OnFileSaveAs();
+    SetActiveDoc(nullptr);
+    const QString copy = Home() + QStringLiteral("/Installations/North Copy/North Copy.cvi");
+    EXPECT_TRUE(QFileInfo(copy).isFile());
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/Installations/North Copy/North.cvi")));
+    EXPECT_EQ(m_doc.GetPathName(), copy);
+    EXPECT_EQ(m_doc.m_strInstallationName, QStringLiteral("North Copy"));
+    EXPECT_TRUE(QFileInfo(m_north).isFile());
+    EXPECT_EQ(CIniFile(m_north).GetString(QStringLiteral("Installation Settings"),
+                                          QStringLiteral("Installation Name")),
+              QStringLiteral("North"));
+
+    // A second Save As under that name would mix two installations: refused.
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    SetActiveDoc(&m_doc);
+    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QStringLiteral("North Copy"));
+        saveAs->accept();
+        return int(QDialog::Accepted);
+    });
+    CDocCommands::OnFileSaveAs();
+    SetActiveDoc(nullptr);
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("An installation named North Copy already exists.")});
+    EXPECT_EQ(m_doc.GetPathName(), copy);
+}

@@ -449,6 +449,10 @@ void CMenuUsers::OnSelectionChanged(QTreeWidgetItem* item) {
 void CMenuUsers::OnItemExpanded(QTreeWidgetItem* item) {
     if (m_bFilling || !item || ItemImage(item) != IMAGE_SET)
         return;
+    // Selecting one of its cardholders opens the set on the way to showing it: that item is about
+    // to be announced as the selection, so the set keeps the rows it has.
+    if (QTreeWidgetItem* current = m_wndTree->currentItem(); current && current->parent() == item)
+        return;
     m_wndTree->setCurrentItem(item);
     Guarded([&] {
         m_bFilling = true;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -70,8 +71,11 @@ void CTZ::paintEvent(QPaintEvent*) {
     const QRect bar = BarRect();
     painter.fillRect(bar, kBackground);
     for (int p = 0; p < 4; ++p) {
-        const int start = MinuteToX(m_minutes[size_t(2 * p)]);
-        const int end = MinuteToX(m_minutes[size_t(2 * p + 1)]);
+        int start = MinuteToX(m_minutes[size_t(2 * p)]);
+        int end = MinuteToX(m_minutes[size_t(2 * p + 1)]);
+        // A start at 24:00 with an end at 00:00 is the whole day (a group without time zones).
+        if (m_minutes[size_t(2 * p)] == MINUTES_PER_DAY && m_minutes[size_t(2 * p + 1)] == 0)
+            std::swap(start, end);
         if (end > start)
             painter.fillRect(QRect(start, bar.top() + 2, end - start, bar.height() - 4), kPeriodColors[p]);
     }

@@ -401,6 +401,24 @@ TEST(PeriodBarTest, RoundTripThroughTheDocumentsTimeZoneValues) {
     EXPECT_EQ(bar->property("Period4End").toInt(), 1439);
 }
 
+// A group without time zones shows period 1 from 24:00 to 00:00: drawn as the whole day.
+TEST(PeriodBarTest, TwentyFourToZeroIsDrawnAsTheWholeDay) {
+    const auto paint = [](const std::array<int, 8>& minutes) {
+        CTZ bar;
+        bar.resize(300, bar.sizeHint().height());
+        bar.SetPeriods(minutes);
+        return bar.grab().toImage();
+    };
+    const QImage fullDay = paint({1440, 0, 0, 0, 0, 0, 0, 0});
+    const QImage whole = paint({0, 1440, 0, 0, 0, 0, 0, 0});
+    const QImage empty = paint({});
+    const int y = fullDay.height() / 2;
+    for (int x : {20, 150, 280}) {
+        EXPECT_EQ(fullDay.pixel(x, y), whole.pixel(x, y)) << x;
+        EXPECT_NE(fullDay.pixel(x, y), empty.pixel(x, y)) << x;
+    }
+}
+
 TEST(PeriodBarTest, KeyboardMovesTheChosenEdgeWithinItsPeriodAndTheDay) {
     CTZ bar;
     bar.resize(300, 30);

@@ -1,0 +1,105 @@
+#include "setup/NetworkSettingDlg.h"
+
+#include "application/CVDoc.h"
+#include "application/ProgramHelpers.h"
+#include "database/BusyCursor.h"
+#include "setup/TabDoorSchedules.h"
+#include "setup/TabTimeZones.h"
+#include "setup/TabValidationGroups.h"
+#include "views/MainFrame.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+CNetworkSettingDlg::CNetworkSettingDlg(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CNetworkSettingDlg"));
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("id1171"));
+    m_buttonApply = new QPushButton(QStringLiteral("Apply"), this);
+    m_buttonApply->setObjectName(QStringLiteral("id1575"));
+    m_buttonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_buttonCancel->setObjectName(QStringLiteral("id1026"));
+    // Enter on a page presses no button.
+    m_buttonApply->setAutoDefault(false);
+    m_buttonCancel->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_buttonApply);
+    buttons->addWidget(m_buttonCancel);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(buttons);
+
+    connect(m_buttonApply, &QPushButton::clicked, this, &CNetworkSettingDlg::OnApply);
+    connect(m_buttonCancel, &QPushButton::clicked, this, &CNetworkSettingDlg::OnCancel);
+    OnInitialUpdate();
+}
+
+CNetworkSettingDlg::~CNetworkSettingDlg() = default;
+
+void CNetworkSettingDlg::OnInitialUpdate() {
+    // The pages read the settings image the document loaded when the installation was opened.
+    CCVDoc* doc = GetOpenDoc();
+    m_pTabValidationGroups = new CTabValidationGroups(doc, this);
+    m_pTabTimeZones = new CTabTimeZones(doc);
+    m_pTabDoorSchedules = new CTabDoorSchedules(this);
+    m_tabs->addTab(m_pTabValidationGroups, QStringLiteral("Validation Groups"));
+    m_tabs->addTab(m_pTabTimeZones, QStringLiteral("Time Zones"));
+    m_tabs->addTab(m_pTabDoorSchedules, QStringLiteral("Door Schedules"));
+    m_tabs->setCurrentIndex(0);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [] { CBusyCursor wait; });
+}
+
+void CNetworkSettingDlg::EnableApply(bool enable) {
+    if (m_buttonApply)
+        m_buttonApply->setEnabled(enable);
+}
+
+void CNetworkSettingDlg::SaveAllTabs() {
+    if (m_pTabValidationGroups)
+        m_pTabValidationGroups->Save();
+    if (m_pTabTimeZones)
+        m_pTabTimeZones->Save();
+    if (m_pTabDoorSchedules)
+        m_pTabDoorSchedules->Save();
+}
+
+void CNetworkSettingDlg::OnApply() {
+    // Apply stays available to everybody; only right 5 saves.
+    if (!AfxCanOperatorDo(5))
+        return;
+    CCVDoc* doc = GetOpenDoc();
+    if (!doc)
+        return;
+    ResetProgramTarget();
+    SaveAllTabs();
+    if (m_pTabDoorSchedules)
+        m_pTabDoorSchedules->SaveDoorSchedules(false);
+    if ((m_pTabDoorSchedules && m_pTabDoorSchedules->m_bChanged) || m_bTelephoneEntryChanged)
+        doc->SetDataToProgram(true);
+    doc->LoadSaveGlobalSettings(false, false);
+}
+
+void CNetworkSettingDlg::OnCancel() {
+    if (m_pTabDoorSchedules)
+        m_pTabDoorSchedules->m_bDiscard = true;
+    if (CMainFrame* frame = GetMainFrame())
+        frame->OnViewCardholderSets();
+}
+
+void CNetworkSettingDlg::closeEvent(QCloseEvent* event) {
+    // Leaving asks nothing and applies nothing but the door schedules; a store that changes a row
+    // leaves data to program, as the table and the controllers now differ.
+    if (m_pTabDoorSchedules && !m_pTabDoorSchedules->m_bDiscard) {
+        CCVDoc* doc = GetOpenDoc();
+        if (m_pTabDoorSchedules->SaveDoorSchedules(true) && doc)
+            doc->SetDataToProgram(true);
+        // Stored once: a second close finds nothing left to store.
+        m_pTabDoorSchedules->m_bDiscard = true;
+    }
+    QWidget::closeEvent(event);
+}

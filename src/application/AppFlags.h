@@ -12,10 +12,16 @@ extern int g_bBuildingImages;  // Program is rebuilding the images: the main win
 extern int g_nStageProgram;
 extern int g_nStageOnline;
 extern int g_nStageEventLog;
+extern int g_nStageSetTime;
+extern int g_nStageBackup;
 // Program was pressed while commands were queued: it runs once the queue is empty.
 extern int g_bProgramAfterQueue;
 // Per network: its event log was collected in this scheduled run.
 extern int g_bEventLogDone[8];
+// Per network: its time was set in this scheduled run.
+extern int g_bTimeSetDone[8];
+// Per network, the outcome of this scheduled run: 0 not tried, 1 passed, 2 failed.
+extern int g_nNetResult[8];
 
 inline bool IsScheduledRun() {
     return g_bAutoUpdate || g_bAutoBackup || g_bAutoTimeSet;

@@ -234,14 +234,17 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
     const QString path = services.pDoc->BuildPath(PATH_TARVIKS, c.fileName);
     const QString databaseFolder = services.pDoc->BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
 
-    PrepareScratchTable(*services.pDoc, databaseFolder);
+    // The views below read the file once between them.
+    CImageBytes image;
 
     {
         CTKPhoneDirectory directory;
-        directory.KeepInMemory();
+        directory.KeepInMemory(&image);
         if (directory.OpenImage(path, false, 0, 0, nullptr)) {
             directory.ClearDirectory(CTKPhoneDirectory::HEAD_OFFSET);
             if (c.accessEntry) {
+                // The scratch table serves the directory build alone.
+                PrepareScratchTable(*services.pDoc, databaseFolder);
                 if (services.setAccessEntryController)
                     services.setAccessEntryController(c.id);
                 directory.BuildDirectory();
@@ -252,7 +255,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKEntryCodeChain codes;
-        codes.KeepInMemory();
+        codes.KeepInMemory(&image);
         if (!codes.OpenImage(path, false, 0, 0, nullptr)) {
             AfxMessageBox(QString::asprintf("Error opening file: %s", qUtf8Printable(path)));
             return EResult::Skipped;
@@ -264,7 +267,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKTransmitterChain transmitters;
-        transmitters.KeepInMemory();
+        transmitters.KeepInMemory(&image);
         if (transmitters.OpenImage(path, false, 0, 0, nullptr)) {
             for (const Block& block : t.transmitterBlocks)
                 if (!transmitters.AddTransmitterBlock(block.first, block.last, block.group)) {
@@ -287,7 +290,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
     {
         CTKCardChain cards;
-        cards.KeepInMemory();
+        cards.KeepInMemory(&image);
         if (cards.OpenImage(path, false, 0, 0, nullptr)) {
             for (const Block& block : t.cardBlocks)
                 cards.AddCardBlock(block.first, block.last, block.group);
@@ -315,13 +318,16 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
                         value |= uint8_t(1 << channel);
                 settings.GetSetDoorSchedule(&value, s, false);
             }
-            settings.SaveHeader();
+            // Through the shared bytes: a write of its own would leave them stale.
+            CImageFile file;
+            if (file.OpenInMemory(path, &image))
+                settings.SaveHeader(&file);
         }
     }
 
     {
         CTKUserChain users;
-        users.KeepInMemory();
+        users.KeepInMemory(&image);
         if (users.OpenImage(path, false, 0, 0, nullptr)) {
             CImageSnapshot snapshot;
             snapshot.Load(users);

@@ -326,7 +326,10 @@ void CModem::OnResult(ModemResult result) {
             m_state = State::Dialing;
             m_wait.start(CClock::ScaleMs(kDialWaitMs));
             const int call = m_nCall;
-            LineCallback(m_dwDeviceID, LINE_CALLSTATE, 0, LINECALLSTATE_DIALING, 0, 0);
+            // The modem took the line and dials: a line without a tone answers NO DIALTONE later.
+            LineCallback(m_dwDeviceID, LINE_CALLSTATE, 0, LINECALLSTATE_DIALTONE, 0, 0);
+            if (call == m_nCall && m_state == State::Dialing)
+                LineCallback(m_dwDeviceID, LINE_CALLSTATE, 0, LINECALLSTATE_DIALING, 0, 0);
             if (call == m_nCall && m_state == State::Dialing)
                 LineCallback(m_dwDeviceID, LINE_CALLSTATE, 0, LINECALLSTATE_PROCEEDING, 0, 0);
         } else if (result == ModemResult::Error) {

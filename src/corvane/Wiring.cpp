@@ -122,7 +122,11 @@ class CProgramModemHost : public IModemHost {
 public:
     const CDialingSettings& DialingSettings() override { return theApp.m_acbProgramSetting.m_dialing; }
     bool IsUnattendedRun() override { return g_bAutoUpdate || g_bAutoTimeSet; }
-    // The communication form marks the connection failed once it follows the calls.
+    // A call that ended fails the connection attempt the engine is making.
+    void OnCallDisconnected() override {
+        if (g_pCommEngine)
+            g_pCommEngine->m_bConnectFailed = true;
+    }
 };
 
 // Event texts read obstacle names from the open installation's images; a dial-in asks the send

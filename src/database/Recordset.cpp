@@ -100,6 +100,7 @@ CRecordset::~CRecordset() {
         for (auto& update : m_updates)
             CDatabaseFile::Abandon(update.second.release());
         CDatabaseFile::Abandon(m_pFetch.release());
+        CDatabaseFile::Abandon(m_pReadAhead.release());
         CDatabaseFile::Abandon(m_pInsert.release());
         CDatabaseFile::Abandon(m_pInsertKey.release());
         CDatabaseFile::Abandon(new std::shared_ptr<CDatabaseFile>(std::move(m_pFile)));
@@ -159,6 +160,7 @@ void CRecordset::Open() {
 void CRecordset::ClearStatements() {
     m_updates.clear();
     m_pFetch.reset();
+    m_pReadAhead.reset();
     m_pInsert.reset();
     m_pInsertKey.reset();
 }
@@ -322,12 +324,18 @@ void CRecordset::ReadAhead(int index, int step) {
     }
     if (keys.size() < 2)
         return;
-    QString marks = QStringLiteral("?");
-    for (qsizetype i = 1; i < keys.size(); ++i)
-        marks += QStringLiteral(",?");
-    const auto query = PrepareQuery(QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") +
-                                    QuoteName(m_source.table) + QLatin1String(" WHERE ") +
-                                    QuoteName(m_source.key) + QLatin1String(" IN (") + marks + u')');
+    // A full window, the usual case of a long walk, reuses one prepared statement.
+    std::unique_ptr<QSqlQuery> adHoc;
+    const bool fullWindow = keys.size() == kWindow;
+    if (!fullWindow || !m_pReadAhead) {
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < keys.size(); ++i)
+            marks += QStringLiteral(",?");
+        (fullWindow ? m_pReadAhead : adHoc) = PrepareQuery(
+            QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") + QuoteName(m_source.table) +
+            QLatin1String(" WHERE ") + QuoteName(m_source.key) + QLatin1String(" IN (") + marks + u')');
+    }
+    QSqlQuery* const query = fullWindow ? m_pReadAhead.get() : adHoc.get();
     for (qsizetype i = 0; i < keys.size(); ++i)
         query->bindValue(int(i), keys[i]);
     CDatabaseFile::Run(*query);

@@ -198,6 +198,7 @@ private:
 
     std::map<QString, std::unique_ptr<QSqlQuery>> m_updates;
     std::unique_ptr<QSqlQuery> m_pFetch;
+    std::unique_ptr<QSqlQuery> m_pReadAhead;
     std::unique_ptr<QSqlQuery> m_pInsert;
     std::unique_ptr<QSqlQuery> m_pInsertKey;
 };

@@ -12,6 +12,7 @@
 #include "database/SetTKNetworks.h"
 #include "database/SetTarviks2.h"
 #include "engine/Net.h"
+#include "engine/NetOperations.h"
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -103,6 +104,12 @@ LRESULT CCommEngine::OnMessage(unsigned int message, WPARAM wParam, LPARAM lPara
         // The device went away: the connection is over.
         DisconnectFromNet();
         break;
+    case WM_START_PROG_NETWORK:
+    case WM_START_ONOFF_LINE:
+    case WM_START_GET_EVENT_LOG:
+    case WM_SET_NET_TIME:
+    case WM_START_BACKUP:
+        return m_pStartHandler ? m_pStartHandler->OnMessage(message, wParam, lParam) : 0;
     default:
         break;
     }
@@ -431,6 +438,11 @@ void CCommEngine::ConnectionFailureCheck() {
     if (net < 1 || net > 8 || g_ucGiveUpCount[net - 1] < 2)
         return;
     g_ucGiveUpCount[net - 1] = 0;
+    // A scheduled run records the network as failed instead of waiting for a person.
+    if (g_bAutoUpdate || g_bAutoTimeSet) {
+        g_nNetResult[net - 1] = 2;
+        return;
+    }
     AfxMessageBox(QString::asprintf(qUtf8Printable(kFailedToConnect), NetLetter(net).toLatin1()),
                   MB_ICONEXCLAMATION);
 }
@@ -482,6 +494,7 @@ void CCommEngine::GiveUpNet(uint8_t net) {
         }
     }
     if (g_pNet->NodeExists(net, 1)) {
+        ForgetNetProgramming(net);
         if (auto queue = Queue())
             for (uint8_t node = 1; node <= 8; ++node)
                 queue->DeleteNodeCommands(net, node);
@@ -521,6 +534,11 @@ bool CCommEngine::RetryNetAfterTimeout() {
             if (g_ucNetState[net - 1] == 0)
                 g_ucNetState[net - 1] = 1;
             continue;
+        }
+        // Nobody answers in a scheduled run: the network fails and keeps its queue.
+        if (g_bAutoUpdate || g_bAutoTimeSet) {
+            g_nNetResult[net - 1] = 2;
+            return false;
         }
         const int answer = AfxMessageBox(
             QStringLiteral("Corvane will now clear the command queue.\n\n") +
@@ -586,6 +604,7 @@ void CCommEngine::OnNodeTimeout() {
                 g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);
                 g_ucNodeState[net - 1][node - 1] = NODE_STATE_NOT_RESPONDING;
                 g_bGlobalDataChanged[net - 1][node - 1] = 1;
+                ForgetNetProgramming(net, node);
                 queue->DeleteNodeCommands(net, node);
                 UpdateQueueCount();
                 ShowNetworkStatus();
@@ -652,6 +671,13 @@ void CCommEngine::ProcessQueue() {
                 ConnectionFailureCheck();
                 return;
             }
+            // A scheduled run records the failed network and does not dial it again: the on-line
+            // step is over.
+            if ((g_bAutoUpdate || g_bAutoTimeSet) && current >= 1 && current <= 8 &&
+                g_nNetResult[current - 1] == 2) {
+                g_nStageOnline = 2;
+                return;
+            }
             uint8_t further = 0;
             if (!QueueHasCommands() || !GetNextNetWithCmds(current, further) || g_bConnectCancelled)
                 return;
@@ -674,6 +700,7 @@ bool CCommEngine::GetNextNetWithCmds(uint8_t current, uint8_t& next) {
         for (uint8_t net = 1; net <= 8; ++net) {
             if (g_ucNetState[net - 1] == 2 && g_pNet->NodeExists(net, 1) &&
                 queue->CountNetCommands(net) > 0) {
+                ForgetNetProgramming(net);
                 for (uint8_t node = 1; node <= 8; ++node)
                     queue->DeleteNodeCommands(net, node);
                 UpdateQueueCount();
@@ -742,6 +769,7 @@ void CCommEngine::HandleNakTimeOut(const CCommCommand& command) {
         g_pNet->HandleNodeResponse(net, node, 3);
         auto queue = Queue();
         if (g_pNet->NodeExists(net, node) && queue && queue->HasNodeCommand(net, node)) {
+            ForgetNetProgramming(net, node);
             queue->DeleteNodeCommands(net, node);
             UpdateQueueCount();
             g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);

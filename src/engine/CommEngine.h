@@ -103,6 +103,11 @@ public:
 
     // --- The link ---
     void SetConnector(INetConnector* connector) { m_pConnector = connector; }
+    // Takes the scheduled run's start messages (WM_START_PROG_NETWORK to WM_START_BACKUP).
+    void SetStartHandler(CMessageReceiver* handler) { m_pStartHandler = handler; }
+    // After failed connections: "Failed to connect to network %c after multiple retries." once the
+    // network's give-up count reaches 2.
+    void ConnectionFailureCheck();
     // Through the installed connector; false without one.
     bool ConnectToNet();
     // Ends the connection: timers 1 and 4 stopped, threads stopped, line closed, nothing in flight.
@@ -167,7 +172,6 @@ private:
     void OnRefusal(const uint8_t* frame, const CCommCommand& command);
     // The end of a node's programming, told by the acknowledged unlock that closes it.
     void OnProgrammingSent(const CCommCommand& command);
-    void ConnectionFailureCheck();
     void GiveUpNet(uint8_t net);
     void ShowNetworkStatus();
     bool QueueHasCommands() const;
@@ -181,6 +185,7 @@ private:
     QList<CNetEntry> m_nets;
     int m_nSelected = -1;
     INetConnector* m_pConnector = nullptr;
+    CMessageReceiver* m_pStartHandler = nullptr;
     CCommThreads m_threads;
 };
 

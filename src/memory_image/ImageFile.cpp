@@ -8,13 +8,22 @@ CImageFile::~CImageFile() {
         close();
 }
 
-bool CImageFile::OpenInMemory(const QString& path) {
+bool CImageFile::OpenInMemory(const QString& path, CImageBytes* shared) {
     if (isOpen())
         close();
     setFileName(path);
     if (!QFile::open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         return false;
     const qint64 length = QFile::size();
+    m_shared = shared;
+    if (shared && shared->valid && shared->path == path && shared->bytes.size() == length) {
+        m_bytes = shared->bytes;
+        m_fileSize = length;
+        m_changed.assign(size_t((length + kPage - 1) / kPage), false);
+        m_anyChanged = false;
+        m_inMemory = true;
+        return QIODevice::seek(0);
+    }
     QByteArray bytes(length, Qt::Uninitialized);
     qint64 done = 0;
     while (done < length) {
@@ -71,7 +80,14 @@ bool CImageFile::Commit() {
 
 void CImageFile::close() {
     if (m_inMemory) {
-        Commit();
+        const bool committed = Commit();
+        if (m_shared) {
+            // Bytes that did not all reach the file are not handed on: the next view reads the file.
+            m_shared->valid = committed;
+            m_shared->path = fileName();
+            m_shared->bytes = committed ? m_bytes : QByteArray();
+            m_shared = nullptr;
+        }
         m_inMemory = false;
         m_bytes.clear();
         m_changed.clear();

@@ -26,12 +26,13 @@ bool CTKPageFile::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t
                             const char* version) {
     if (m_file.isOpen())
         m_file.close();
+    ForgetTails();
     if (!CTKMemory::OpenImage(path, create, sizeCode, nodeAddress, version))
         return false;
     // Unbuffered: pages and header are written through this one handle and read back at once.
     m_file.setFileName(path);
     const bool opened =
-        m_bInMemory ? m_file.OpenInMemory(path)
+        m_bInMemory ? m_file.OpenInMemory(path, m_shared)
                     : m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     if (!opened) {
         ReportUnableToOpen(path);
@@ -138,6 +139,7 @@ bool CTKPageFile::GetNewPage(uint8_t* pageHeader, int& page) {
 }
 
 void CTKPageFile::FreePage() {
+    ForgetTails();
     const qint64 position = Position();
     const int bank = BankOfOffset(position);
     const int page = PageOfOffset(position);
@@ -163,6 +165,7 @@ void CTKPageFile::FreePage() {
 }
 
 void CTKPageFile::FreeChain(int headOffset) {
+    ForgetTails();
     if (headOffset < TK_OFS_CHAIN_HEADS || headOffset > TKChainHeadOffset(TK_CHAIN_COUNT - 1))
         return;
     if (!Seek(headOffset)) {
@@ -233,13 +236,15 @@ bool CTKPageFile::AppendPage(int type) {
         if (!SeekChainHead(type))
             return giveBack();
     } else {
-        if (!SeekChainHead(type))
-            return giveBack();
-        // Bounded walk: a damaged chain that loops must not hang the program.
-        int steps = 0;
-        while (NextPage()) {
-            if (++steps > GetTotalPages())
+        if (!SeekCachedTail(type, savedHead)) {
+            if (!SeekChainHead(type))
                 return giveBack();
+            // Bounded walk: a damaged chain that loops must not hang the program.
+            int steps = 0;
+            while (NextPage()) {
+                if (++steps > GetTotalPages())
+                    return giveBack();
+            }
         }
         const qint64 last = Position();
         const uint8_t link[2] = {uint8_t(TK_POINTER_VALID | bank), uint8_t(page)};
@@ -266,7 +271,21 @@ bool CTKPageFile::AppendPage(int type) {
         ReportOutOfRange(Position());
     if (!Seek(Position() - (TK_PAGE_SIZE - TK_PAGE_RECORDS)))
         return PageFileError("Seek Error");
+    m_tails[size_t(type)].offset = PageOffset(bank, page);
+    std::memcpy(m_tails[size_t(type)].head, head, TK_CHAIN_HEAD_SIZE);
     return true;
+}
+
+bool CTKPageFile::SeekCachedTail(int type, const uint8_t* head) {
+    const Tail& tail = m_tails[size_t(type)];
+    if (tail.offset < 0 || std::memcmp(tail.head, head, TK_CHAIN_HEAD_SIZE) != 0)
+        return false;
+    const qint64 position = Position();
+    uint8_t link = 0;
+    if (Seek(tail.offset) && ReadBytes(&link, 1) && !(link & TK_POINTER_VALID) && Seek(tail.offset))
+        return true;
+    Seek(position);
+    return false;
 }
 
 int CTKPageFile::GetFreePageCount() {

@@ -4,6 +4,7 @@
 #include "memory_image/TKMemory.h"
 
 #include <QStringList>
+#include <array>
 
 // The pages of an image file: page allocator, chain walking and linking. The file stays open
 // between OpenImage and the caller's close. While it is open the header in memory is the authority
@@ -19,7 +20,11 @@ public:
     // From the next OpenImage on, the image is read once and worked on in memory; the pages that
     // changed reach the file at SaveHeader(&m_file) or when it closes. For short-lived views only:
     // nothing else may write the file while one is open.
-    void KeepInMemory() { m_bInMemory = true; }
+    // With shared, views of one image opened one after another read the file once between them.
+    void KeepInMemory(CImageBytes* shared = nullptr) {
+        m_bInMemory = true;
+        m_shared = shared;
+    }
 
     // At a two-byte page pointer: moves to the page it names. False at the end of a chain (the
     // position stays at the pointer) or when the pointer leaves the memory.
@@ -69,6 +74,18 @@ public:
 
 private:
     bool m_bInMemory = false;
+    CImageBytes* m_shared = nullptr;
+    // Where each chain's last page was after the last AppendPage, and the head it had then, so that
+    // the next append need not walk the chain. Used only while the head is unchanged and the page
+    // still ends the chain; forgotten when a page is freed or another image is opened.
+    struct Tail {
+        qint64 offset = -1;
+        uint8_t head[TK_CHAIN_HEAD_SIZE] = {};
+    };
+    std::array<Tail, TK_CHAIN_COUNT> m_tails;
+    void ForgetTails() { m_tails.fill(Tail{}); }
+    // The cached last page of chain type when it still ends the chain, with the position there.
+    bool SeekCachedTail(int type, const uint8_t* head);
     // Moves to the page a pointer or chain head names; false when it lies beyond the memory.
     bool SeekPage(int bank, int page);
     bool PageFileError(const char* text = "File Error");

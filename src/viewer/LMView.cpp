@@ -4,9 +4,18 @@
 #include "PageBuilder.h"
 #include "Resources.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
 #include <QPrinter>
+#include <QTextDocument>
+#include <QTextFrame>
+
+namespace {
+// Table rows per printed document: a rich-text table takes longer to lay out the longer it is.
+constexpr int kPrintRowsPerPart = 1000;
+} // namespace
 
 CLMView::CLMView(const CLMDoc* doc, QString pagePath, QWidget* parent)
     : QTextBrowser(parent), m_doc(doc), m_pagePath(std::move(pagePath)) {
@@ -50,5 +59,44 @@ void CLMView::OnAnchorClicked(const QUrl& link) {
 }
 
 void CLMView::Print(QPrinter* printer) const {
-    document()->print(printer);
+    QPainter painter(printer);
+    if (!painter.isActive())
+        return;
+    // As the screen document prints: 2 cm margins, the page number at the foot of each page.
+    const int dpiy = printer->logicalDpiY();
+    const qreal margin = 2 / 2.54 * dpiy;
+    // The layout scales frame margins from 96 dpi to the printer's.
+    const qreal frameMargin = 2 / 2.54 * 96;
+    const QRectF body(0, 0, printer->width(), printer->height());
+    int pageNumber = 0;
+    for (const QString& part : BuildPrintParts(m_template, m_doc->GetTables(), kPrintRowsPerPart)) {
+        QTextDocument doc;
+        doc.setDefaultFont(document()->defaultFont());
+        doc.documentLayout()->setPaintDevice(printer);
+        doc.setHtml(part);
+        QTextFrameFormat frame = doc.rootFrame()->frameFormat();
+        frame.setMargin(frameMargin);
+        doc.rootFrame()->setFrameFormat(frame);
+        doc.setPageSize(body.size());
+        const QFont numberFont(doc.defaultFont(), printer);
+        for (int page = 0; page < doc.pageCount(); ++page) {
+            if (pageNumber++ > 0)
+                printer->newPage();
+            painter.save();
+            const QRectF view(0, page * body.height(), body.width(), body.height());
+            painter.translate(0, -view.top());
+            painter.setClipRect(view);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = view;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            doc.documentLayout()->draw(&painter, context);
+            painter.restore();
+            painter.setFont(numberFont);
+            const QString number = QString::number(pageNumber);
+            painter.drawText(
+                QPointF(body.width() - margin - painter.fontMetrics().horizontalAdvance(number),
+                        body.height() - margin + painter.fontMetrics().ascent() + 5 * dpiy / 72.0),
+                number);
+        }
+    }
 }

@@ -22,6 +22,35 @@ QString Cell(const QByteArray& field) {
     return DecodeText1252(field).toHtmlEscaped();
 }
 
+// Rows [first, end) of a table as one HTML table. headerRepeats marks the header row so that a
+// printed table repeats it on every page.
+QString RowsHtml(const QList<QByteArray>& lines, qsizetype first, qsizetype end, bool headerRepeats) {
+    QList<bool> numeric;
+    QString html = QStringLiteral(
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"white-space: pre\">\n");
+    html += headerRepeats ? QStringLiteral("<thead><tr>") : QStringLiteral("<tr>");
+    for (QByteArray column : lines.front().split('|')) {
+        const bool isInt = column.endsWith(":INT");
+        if (isInt)
+            column.chop(4);
+        numeric.append(isInt);
+        html += (isInt ? QStringLiteral("<th align=\"right\">") : QStringLiteral("<th align=\"left\">")) +
+                Cell(column) + QStringLiteral("</th>");
+    }
+    html += headerRepeats ? QStringLiteral("</tr></thead>\n") : QStringLiteral("</tr>\n");
+    for (qsizetype i = first + 1; i <= end; ++i) {
+        html += QStringLiteral("<tr>");
+        const QList<QByteArray> fields = lines[i].split('|');
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            const bool isInt = f < numeric.size() && numeric[f];
+            html += (isInt ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) +
+                    Cell(fields[f]) + QStringLiteral("</td>");
+        }
+        html += QStringLiteral("</tr>\n");
+    }
+    return html + QStringLiteral("</table>\n");
+}
+
 QString TableHtml(const QString& name, const QByteArray& content, int page) {
     const QList<QByteArray> lines = SplitLines(content);
     if (lines.isEmpty())
@@ -44,29 +73,7 @@ QString TableHtml(const QString& name, const QByteArray& content, int page) {
         }
         html += QStringLiteral("</p>\n");
     }
-    QList<bool> numeric;
-    html += QStringLiteral(
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"white-space: pre\">\n<tr>");
-    for (QByteArray column : lines.front().split('|')) {
-        const bool isInt = column.endsWith(":INT");
-        if (isInt)
-            column.chop(4);
-        numeric.append(isInt);
-        html += (isInt ? QStringLiteral("<th align=\"right\">") : QStringLiteral("<th align=\"left\">")) +
-                Cell(column) + QStringLiteral("</th>");
-    }
-    html += QStringLiteral("</tr>\n");
-    for (qsizetype i = first + 1; i <= end; ++i) {
-        html += QStringLiteral("<tr>");
-        const QList<QByteArray> fields = lines[i].split('|');
-        for (qsizetype f = 0; f < fields.size(); ++f) {
-            const bool isInt = f < numeric.size() && numeric[f];
-            html += (isInt ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) +
-                    Cell(fields[f]) + QStringLiteral("</td>");
-        }
-        html += QStringLiteral("</tr>\n");
-    }
-    return html + QStringLiteral("</table>\n");
+    return html + RowsHtml(lines, first, end, false);
 }
 
 // System.txt holds its names on one line and its values on the next: shown as pairs.
@@ -105,24 +112,37 @@ bool ParsePageLink(const QString& link, QString& name, int& page) {
     return ok && !name.isEmpty();
 }
 
-QString BuildTablesPage(const QString& pageTemplate, const std::map<QString, QByteArray>& tables,
-                        const std::map<QString, int>& shownPages) {
+namespace {
+// Calls text for the template between placeholders and table for each placeholder's name.
+template <typename Text, typename Table>
+void WalkTemplate(const QString& pageTemplate, Text text, Table table) {
     const QString open = QStringLiteral("<!--table:");
     const QString close = QStringLiteral("-->");
-    QString page;
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = pageTemplate.indexOf(open, from);
         const qsizetype end = at < 0 ? -1 : pageTemplate.indexOf(close, at + open.size());
         if (end < 0) {
-            page += QStringView(pageTemplate).mid(from);
-            return page;
+            text(QStringView(pageTemplate).mid(from));
+            return;
         }
-        page += QStringView(pageTemplate).mid(from, at - from);
-        const QString name = pageTemplate.mid(at + open.size(), end - at - open.size()).trimmed();
-        const auto table = tables.find(name);
-        const auto shown = shownPages.find(name);
-        if (table != tables.end()) {
+        text(QStringView(pageTemplate).mid(from, at - from));
+        table(pageTemplate.mid(at + open.size(), end - at - open.size()).trimmed());
+        from = end + close.size();
+    }
+}
+} // namespace
+
+QString BuildTablesPage(const QString& pageTemplate, const std::map<QString, QByteArray>& tables,
+                        const std::map<QString, int>& shownPages) {
+    QString page;
+    WalkTemplate(
+        pageTemplate, [&](QStringView text) { page += text; },
+        [&](const QString& name) {
+            const auto table = tables.find(name);
+            const auto shown = shownPages.find(name);
+            if (table == tables.end())
+                return;
             if (name == QLatin1String("System")) {
                 page += PairsHtml(table->second);
             } else if (IsLargeTable(name) && shown == shownPages.end()) {
@@ -133,7 +153,43 @@ QString BuildTablesPage(const QString& pageTemplate, const std::map<QString, QBy
             } else {
                 page += TableHtml(name, table->second, shown == shownPages.end() ? 0 : shown->second);
             }
-        }
-        from = end + close.size();
-    }
+        });
+    return page;
+}
+
+QStringList BuildPrintParts(const QString& pageTemplate, const std::map<QString, QByteArray>& tables,
+                            int rowsPerPart) {
+    QStringList parts;
+    QString part;
+    qsizetype rowsInPart = 0;
+    WalkTemplate(
+        pageTemplate, [&](QStringView text) { part += text; },
+        [&](const QString& name) {
+            const auto table = tables.find(name);
+            if (table == tables.end())
+                return;
+            if (name == QLatin1String("System")) {
+                part += PairsHtml(table->second);
+                return;
+            }
+            const QList<QByteArray> lines = SplitLines(table->second);
+            if (lines.isEmpty())
+                return;
+            const qsizetype rows = lines.size() - 1;
+            qsizetype first = 0;
+            do {
+                const qsizetype take = std::min<qsizetype>(rows - first, rowsPerPart - rowsInPart);
+                part += RowsHtml(lines, first, first + take, true);
+                first += take;
+                rowsInPart += take;
+                if (rowsInPart >= rowsPerPart) {
+                    parts.append(std::move(part));
+                    part.clear();
+                    rowsInPart = 0;
+                }
+            } while (first < rows);
+        });
+    if (!part.isEmpty() || parts.isEmpty())
+        parts.append(part);
+    return parts;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <map>
 
 // Placeholders in the page template are "<!--table:Name-->", Name being a table file without ".txt".
@@ -12,6 +13,11 @@ constexpr int kRowsPerPage = 2000;
 // shownPages: the page of rows shown per table; a large table without an entry stays closed.
 QString BuildTablesPage(const QString& pageTemplate, const std::map<QString, QByteArray>& tables,
                         const std::map<QString, int>& shownPages);
+
+// The page as printed: every table whole, cut into documents of at most rowsPerPart table rows so
+// that none has to lay out a whole long table. Each part is printed from a new page.
+QStringList BuildPrintParts(const QString& pageTemplate, const std::map<QString, QByteArray>& tables,
+                            int rowsPerPart);
 
 // Tables the page renders only on demand.
 bool IsLargeTable(const QString& name);

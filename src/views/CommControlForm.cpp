@@ -8,8 +8,10 @@
 #include "communication/UserMessages.h"
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
+#include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/MainFrame.h"
+#include "views/ViewClasses.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,6 +84,10 @@ CCommControlForm::CCommControlForm(QWidget* parent)
     : QWidget(parent), m_bConnected((g_pCommEngine ? g_pCommEngine : new CCommEngine(this))->m_bConnected),
       m_pEngine(g_pCommEngine) {
     setObjectName(QStringLiteral("CCommControlForm"));
+    m_connector.SetUi(&m_dialogs);
+    m_pEngine->SetConnector(&m_connector);
+    m_pOperations = std::make_unique<CNetOperations>(*m_pEngine);
+    m_pOperations->SetUi(this);
     TakeBaseUnits(this);
     setMinimumSize(Dlu(0, 0, 135, 115).size());
 
@@ -125,7 +131,7 @@ CCommControlForm::CCommControlForm(QWidget* parent)
     connect(m_btnEventlog, &QPushButton::clicked, this, &CCommControlForm::OnEventlog);
     connect(m_chkDisconnectAfterProgramming, &QCheckBox::clicked, this,
             &CCommControlForm::OnDisconnectAfterProgramming);
-    connect(m_cbNet, &QComboBox::activated, this, [this](int index) { m_pEngine->SetSelectedIndex(index); });
+    connect(m_cbNet, &QComboBox::activated, this, &CCommControlForm::OnSelChangeNet);
     connect(m_pEngine, &CCommEngine::StateChanged, this, &CCommControlForm::UpdateControls);
     // The right-hand pane follows the network the engine moved to.
     connect(m_pEngine, &CCommEngine::NetChanged, this,
@@ -147,7 +153,12 @@ CCommControlForm::CCommControlForm(QWidget* parent)
     UpdateControls();
 }
 
-CCommControlForm::~CCommControlForm() = default;
+CCommControlForm::~CCommControlForm() {
+    // The engine may be this form's child: it lets go of what the form lent it first.
+    m_pOperations.reset();
+    if (g_pCommEngine == m_pEngine)
+        m_pEngine->SetConnector(nullptr);
+}
 
 void CCommControlForm::OnInitialUpdate(CCVDoc* document) {
     m_pDoc = document;
@@ -197,16 +208,10 @@ void CCommControlForm::ShowProgramImage(bool dataToProgram) {
 }
 
 void CCommControlForm::OnOnOffLine() {
-    if (m_pEngine->m_bConnected) {
+    if (m_pEngine->m_bConnected)
         m_pEngine->DisconnectFromNet();
-    } else if (MayProgram()) {
-        for (int net = 0; net < MAX_NETWORKS; ++net)
-            g_ucReconnectCount[net] = g_ucGiveUpCount[net] = 0;
-        if (m_pEngine->ConnectToNet())
-            m_pEngine->SendNextCommand();
-        else
-            m_pEngine->DisconnectFromNet();
-    }
+    else if (MayProgram())
+        m_pOperations->OnOnOffLine();
     UpdateControls();
 }
 
@@ -214,12 +219,35 @@ void CCommControlForm::OnProgram() {
     if (!MayProgram())
         return;
     emit ProgramRequested();
+    m_pOperations->OnProgram();
+    ShowProgramImage(m_pDoc && m_pDoc->GetDataToProgram());
 }
 
 void CCommControlForm::OnEventlog() {
     if (!AfxCanOperatorDo(1) && !MayProgram())
         return;
     emit EventlogRequested();
+    m_pOperations->OnEventlog();
+}
+
+void CCommControlForm::OnSelChangeNet(int index) {
+    m_pOperations->OnSelChangeNet(index);
+    UpdateControls();
+}
+
+void CCommControlForm::PrepareProgramming() {
+    if (CMainFrame* frame = GetMainFrame())
+        frame->OnCommand(ID_VIEW_MENU);
+}
+
+void CCommControlForm::NetChanged(uint8_t net) {
+    SendMessage(GetPaneWnd(0, 1), WM_NET_CHANGED, WPARAM(net));
+    CMainFrame* frame = GetMainFrame();
+    QWidget* left = GetPaneWnd(0, 0);
+    if (frame && left && left->objectName() == RUNTIME_CLASS(CMenuMonitorDlg)) {
+        frame->SetLeftPane(RUNTIME_CLASS(CMenuMonitorDlg));
+        frame->SetRightPane(10, RUNTIME_CLASS(CMonitorForm));
+    }
 }
 
 void CCommControlForm::OnDisconnectAfterProgramming() {

@@ -5,8 +5,12 @@
 // status and error lines, the networks) and forwards its buttons to it; the engine runs without it.
 
 #include "engine/CommEngine.h"
+#include "engine/NetConnector.h"
+#include "engine/NetOperations.h"
+#include "views/DlgConnect.h"
 
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +18,7 @@ class QLabel;
 class QPushButton;
 class CCVDoc;
 
-class CCommControlForm : public QWidget {
+class CCommControlForm : public QWidget, public INetOperationsUi {
     Q_OBJECT
 public:
     // Over the program's engine, or an engine of its own when the program has none.
@@ -46,6 +50,12 @@ public:
     void OnProgram();
     void OnEventlog();
     void OnDisconnectAfterProgramming();
+    void OnSelChangeNet(int index);
+    CNetOperations& Operations() { return *m_pOperations; }
+
+    // What the network operations open in the main window.
+    void PrepareProgramming() override;
+    void NetChanged(uint8_t net) override;
 
 signals:
     // Program and Eventlog allowed for this operator; their work runs where they are connected.
@@ -57,6 +67,9 @@ private:
     void ShowProgramImage(bool dataToProgram);
 
     CCommEngine* m_pEngine;
+    CConnectDialogs m_dialogs;
+    CNetConnector m_connector;
+    std::unique_ptr<CNetOperations> m_pOperations;
     CCVDoc* m_pDoc = nullptr;
     bool m_bDataToProgram = false;
     bool m_bDisconnectAfterProgramming = false;

@@ -110,7 +110,7 @@ protected:
 TEST_F(ModemTest, ConnectThenLogInAcknowledgedOverTheSameDescriptor) {
     ASSERT_TRUE(m_modem.Dial("1234567", 0));
     ASSERT_TRUE(Saw("11"));
-    EXPECT_EQ(m_dialog.events, QStringList({"8", "10", "11"}));
+    EXPECT_EQ(m_dialog.events, QStringList({"7", "8", "10", "11"}));
     EXPECT_EQ(Commands(), QStringList({"ATE0V1Q0X4", "ATDT1234567"}));
 
     // The connected call's line carries the frames of the read and write threads.
@@ -149,12 +149,12 @@ TEST_F(ModemTest, FailedCallsGiveTheirStatesReasonAndThenIdle) {
         int reason;
     };
     const Case cases[] = {
-        {"busy", {"8", "10", "9", "Disconnected: Busy", "12", "6"}, 1},
-        {"no-answer", {"8", "10", "Disconnected: No Answer", "12", "6"}, 2},
-        {"no-carrier", {"8", "10", "Disconnected: No Answer", "12", "6"}, 2},
-        {"no-dialtone", {"8", "10", "Disconnected: No Dial Tone", "12", "6"}, 3},
+        {"busy", {"7", "8", "10", "9", "Disconnected: Busy", "12", "6"}, 1},
+        {"no-answer", {"7", "8", "10", "Disconnected: No Answer", "12", "6"}, 2},
+        {"no-carrier", {"7", "8", "10", "Disconnected: No Answer", "12", "6"}, 2},
+        {"no-dialtone", {"7", "8", "10", "Disconnected: No Dial Tone", "12", "6"}, 3},
         // Silent past the whole dial: lost for no reason the retries could help with.
-        {"silent", {"8", "10", "Disconnected: Unknown reason", "12", "6"}, 0},
+        {"silent", {"7", "8", "10", "Disconnected: Unknown reason", "12", "6"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outcome);
@@ -178,7 +178,7 @@ TEST_F(ModemTest, ModemRefusingTheDialIsALineOperationFailure) {
     m_link.Modem()->SetOutcome(CSimModem::Outcome::Error);
     ASSERT_TRUE(m_modem.Dial("5551234", 0));
     ASSERT_TRUE(Saw("net error 80000048"));
-    EXPECT_EQ(m_dialog.events, QStringList({"8", "10", "net error 80000048"}));
+    EXPECT_EQ(m_dialog.events, QStringList({"7", "8", "10", "net error 80000048"}));
 }
 
 TEST_F(ModemTest, CarrierLostInACallEndsItWithTheDisconnectText) {
@@ -193,7 +193,7 @@ TEST_F(ModemTest, CarrierLostInACallEndsItWithTheDisconnectText) {
 
     m_link.DropLine(nullptr);
     ASSERT_TRUE(Saw("6"));
-    EXPECT_EQ(m_dialog.events, QStringList({"8", "10", "11", "Remote Party Disconnected", "12", "6"}));
+    EXPECT_EQ(m_dialog.events, QStringList({"7", "8", "10", "11", "Remote Party Disconnected", "12", "6"}));
     EXPECT_EQ(g_nDisconnectReason, 0);
     EXPECT_EQ(m_host.disconnects, 1);
     // The threads end on the dead line too, and hanging it up returns at once.

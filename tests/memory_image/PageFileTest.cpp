@@ -144,35 +144,45 @@ TEST_F(PageFileTest, AnImageWorkedOnInMemoryEndsAsTheSameBytes) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    auto work = [](CTKPageFile& pages) {
+    // Two views one after the other, as the rebuild opens them.
+    auto firstView = [](CTKPageFile& pages) {
         for (int i = 0; i < 40; ++i)
             ASSERT_TRUE(pages.AppendPage(i % 3 == 0 ? 8 : 15));
+    };
+    auto secondView = [](CTKPageFile& pages) {
         pages.FreeChain(0xA0 + 4 * 8);
         ASSERT_TRUE(pages.AppendPage(4));
         const uint8_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         ASSERT_TRUE(pages.WriteBytes(record, sizeof record));
+        ASSERT_TRUE(pages.AppendPage(15));
     };
-    QByteArray results[2];
-    for (bool inMemory : {false, true}) {
-        const QString file = folder.File(inMemory ? "InMemory.dat" : "Plain.dat");
+    enum EMode { Plain, InMemory, Shared };
+    QByteArray results[3];
+    for (EMode mode : {Plain, InMemory, Shared}) {
+        const QString file = folder.File(QString::asprintf("Mode%d.dat", int(mode)));
         {
             CTKPageFile created;
             ASSERT_TRUE(created.OpenImage(file, true, TK_SIZE_128K, 7, "230"));
         }
         const QByteArray before = readFile(file);
-        CTKPageFile pages;
-        if (inMemory)
-            pages.KeepInMemory();
-        ASSERT_TRUE(pages.OpenImage(file, false, 0, 0, nullptr));
-        work(pages);
-        if (inMemory) {
-            EXPECT_EQ(readFile(file), before) << "nothing reaches the file before the header is saved";
+        CImageBytes shared;
+        for (auto view : {+firstView, +secondView}) {
+            CTKPageFile pages;
+            if (mode != Plain)
+                pages.KeepInMemory(mode == Shared ? &shared : nullptr);
+            ASSERT_TRUE(pages.OpenImage(file, false, 0, 0, nullptr));
+            view(pages);
+            if (mode != Plain && view == +firstView) {
+                EXPECT_EQ(readFile(file), before) << "nothing reaches the file before the header is saved";
+            }
+            ASSERT_TRUE(pages.SaveHeader(&pages.m_file));
         }
-        ASSERT_TRUE(pages.SaveHeader(&pages.m_file));
-        results[inMemory] = readFile(file);
+        EXPECT_EQ(shared.valid, mode == Shared);
+        results[mode] = readFile(file);
     }
-    EXPECT_NE(results[0], QByteArray());
-    EXPECT_TRUE(results[0] == results[1]);
+    EXPECT_NE(results[Plain], QByteArray());
+    EXPECT_TRUE(results[Plain] == results[InMemory]);
+    EXPECT_TRUE(results[Plain] == results[Shared]);
 }
 
 TEST_F(PageFileTest, AppendLinksPagesBothWaysAndFreeChainUndoesIt) {

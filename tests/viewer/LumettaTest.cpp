@@ -17,11 +17,14 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
+#include <vector>
 
 namespace {
 // The title keeps the "|" that the table files turn into a blank.
@@ -195,6 +198,57 @@ TEST_F(LumettaTest, PrintsTheShownTablesToPdf) {
     EXPECT_EQ(noPrinter.ExitCode(), 1);
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("No printer is available: %1 was not printed.")
                                           .arg(QFileInfo(m_image).fileName())});
+}
+
+// Every table is printed whole: the cards and transmitters whose sections were never opened, and
+// the cards past the rows the screen shows at a time.
+TEST_F(LumettaTest, PrintsEveryTableWholeWhateverTheScreenShows) {
+    // Eight full card blocks from 20000 and one transmitter block from 40000, nothing else.
+    TestImageWriter image(0x70, 14);
+    std::vector<int> cardPages;
+    for (int i = 0; i < 8; ++i) {
+        const int page = 1 + i;
+        cardPages.push_back(page);
+        image.SetPageWord(page, 9, 20000 + 474 * i);
+        image.SetPageWord(page, 11, 20000 + 474 * i + 473);
+    }
+    image.SetChain(6, cardPages, 8);
+    image.SetChain(2, {10}, 1);
+    image.SetPageWord(10, 9, 40000);
+    image.SetPageWord(10, 11, 40099);
+    const QString path = WriteImage(image, QStringLiteral("many-cards.cvm"));
+
+    CLMApp app(ServerName());
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), path}));
+    ASSERT_FALSE(PlainText(Children(app).front()).contains(QStringLiteral("20000|")));
+    const QString pdf = m_dir.filePath(QStringLiteral("all.pdf"));
+    app.m_choosePrinter = [pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    app.GetMainFrame()->findChild<QAction*>(QStringLiteral("actionPrint"))->trigger();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+
+    std::map<int, int> seen;
+    static const QRegularExpression number(QStringLiteral("\\b\\d+\\b"));
+    for (const QRegularExpressionMatch& match : number.globalMatch(text))
+        ++seen[match.captured().toInt()];
+    // A block's first and last ID are also in its row of the blocks table.
+    auto expected = [](int id, int first, int blockSize) {
+        const int k = (id - first) % blockSize;
+        return k == 0 || k == blockSize - 1 ? 2 : 1;
+    };
+    for (int id = 20000; id < 20000 + 8 * 474; ++id)
+        ASSERT_EQ(seen[id], expected(id, 20000, 474)) << "card " << id;
+    for (int id = 40000; id < 40100; ++id)
+        ASSERT_EQ(seen[id], expected(id, 40000, 100)) << "transmitter " << id;
+    EXPECT_EQ(seen[20000 + 8 * 474], 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("Memory Module")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Event Log")));
 }
 
 TEST_F(LumettaTest, FilesArriveByOpenCommandDropAndASecondStart) {

@@ -37,3 +37,26 @@ TEST(PageBuilder, LongTablesShowAPageOfRowsAndLargeOnesWaitUntilOpened) {
     EXPECT_FALSE(ParsePageLink(QStringLiteral("#Cards"), name, shown));
     EXPECT_FALSE(ParsePageLink(QStringLiteral("lumetta:page/Cards/x"), name, shown));
 }
+
+TEST(PageBuilder, PrintedPartsHoldEveryRowOnceWithTheHeaderInEach) {
+    QByteArray content = "ID:INT|Name\r\n";
+    for (int i = 1; i <= 2500; ++i)
+        content += QByteArray::number(i) + "|n" + QByteArray::number(i) + "\r\n";
+    const std::map<QString, QByteArray> tables = {{QStringLiteral("Cards"), content},
+                                                  {QStringLiteral("Relays"), "Relay|Time:INT\r\nA|5\r\n"}};
+    const QString page =
+        QStringLiteral("<p>a</p><!--table:Relays--><p>b</p><!--table:Cards--><p>c</p><!--table:None-->");
+
+    const QStringList parts = BuildPrintParts(page, tables, 1000);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_TRUE(parts[0].startsWith(QStringLiteral("<p>a</p><table")));
+    EXPECT_TRUE(parts[0].contains(QStringLiteral("<td align=\"right\">5</td>")));
+    EXPECT_TRUE(parts[2].endsWith(QStringLiteral("</table>\n<p>c</p>")));
+    const QString all = parts.join(QString());
+    for (int i = 1; i <= 2500; ++i)
+        ASSERT_EQ(all.count(QStringLiteral(">n%1<").arg(i)), 1) << i;
+    for (const QString& part : parts) {
+        EXPECT_EQ(part.count(QStringLiteral("<thead><tr><th align=\"right\">ID</th>")), 1);
+        EXPECT_LE(part.count(QStringLiteral("<tr><td")), 1000);
+    }
+}

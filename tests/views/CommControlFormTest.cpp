@@ -95,6 +95,10 @@ TEST_F(CommControlFormTest, NetworksListEnabledOnlyWithTwoOrMore) {
     EXPECT_EQ(nets->itemData(1).toInt(), 3);
     EXPECT_TRUE(nets->isEnabled());
     // The operator's choice reaches the engine, which serves that network next.
+    struct Unreachable : INetConnector {
+        bool ConnectToNet(CCommEngine&) override { return false; }
+    } unreachable;
+    form.Engine().SetConnector(&unreachable);
     nets->setCurrentIndex(1);
     emit nets->activated(1);
     EXPECT_EQ(form.GetSelectedNet(), 3);

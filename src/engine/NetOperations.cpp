@@ -1,0 +1,438 @@
+#include "engine/NetOperations.h"
+
+#include "application/AppFlags.h"
+#include "application/CVDoc.h"
+#include "application/DocumentHost.h"
+#include "application/ProgrammingData.h"
+#include "communication/Frame.h"
+#include "communication/NetStates.h"
+#include "communication/UserMessages.h"
+#include "engine/Net.h"
+#include "platform/MessageBox.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+bool Unattended() {
+    return g_bAutoUpdate || g_bAutoTimeSet;
+}
+
+// A wait cursor while an operation holds the user-interface thread.
+class CWaitCursor {
+public:
+    CWaitCursor() {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CWaitCursor() {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+void ResetConnectionCounts() {
+    for (int net = 0; net < MAX_NETWORKS; ++net)
+        g_ucReconnectCount[net] = g_ucGiveUpCount[net] = 0;
+}
+
+bool AllDone(const int (&flags)[8]) {
+    for (int done : flags)
+        if (!done)
+            return false;
+    return true;
+}
+} // namespace
+
+void ForgetNetProgramming(uint8_t net, uint8_t node) {
+    CCVDoc* doc = GetOpenDoc();
+    if (!doc || !g_pNet || net < 1 || net > 8)
+        return;
+    std::vector<uint8_t> addresses;
+    for (uint8_t n = 1; n <= MAX_NODES; ++n)
+        if ((node == 0 || n == node) && g_pNet->NodeExists(net, n))
+            addresses.push_back(MakeNodeAddress(net, n));
+    if (addresses.empty())
+        return;
+    CNetCommandQueue queue = DocumentQueue(*doc);
+    ForgetLastProgrammed(DocumentProgrammingServices(*doc, queue), addresses);
+    doc->SetDataToProgram(true);
+}
+
+CNetOperations::CNetOperations(CCommEngine& engine, QObject* parent)
+    : QObject(parent), m_engine(engine), m_pEngineAlive(&engine) {
+    m_engine.SetStartHandler(this);
+}
+
+CNetOperations::~CNetOperations() {
+    if (m_pEngineAlive)
+        m_engine.SetStartHandler(nullptr);
+}
+
+INetOperationsUi& CNetOperations::Ui() {
+    static INetOperationsUi none;
+    return m_pUi ? *m_pUi : none;
+}
+
+LRESULT CNetOperations::OnMessage(unsigned int message, WPARAM, LPARAM) {
+    switch (message) {
+    case WM_START_PROG_NETWORK:
+        return OnStartProgNetwork();
+    case WM_START_ONOFF_LINE:
+        return OnStartOnoffLine();
+    case WM_START_GET_EVENT_LOG:
+        return OnStartGetEventLog();
+    case WM_SET_NET_TIME:
+        return OnSetNetTime();
+    case WM_START_BACKUP:
+        return OnStartBackup();
+    default:
+        return 0;
+    }
+}
+
+bool CNetOperations::QueueHasCommands() const {
+    if (!g_pNet || !g_pNet->m_fnQueue)
+        return false;
+    auto queue = g_pNet->m_fnQueue();
+    return queue && queue->GetNetCommandCount() > 0;
+}
+
+void CNetOperations::OffLine() {
+    if (m_engine.m_bConnected)
+        m_engine.DisconnectFromNet();
+}
+
+void CNetOperations::ConnectFailed() {
+    m_engine.DisconnectFromNet();
+    m_engine.ConnectionFailureCheck();
+}
+
+// --- Giving up a network ---
+
+void CNetOperations::GiveUp(uint8_t net, bool globalDataChanged, bool onlyWithProgrammingData) {
+    if (net < 1 || net > 8)
+        return;
+    for (uint8_t node = 8; node >= 1; --node) {
+        if (g_pNet->NodeExists(net, node)) {
+            g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);
+            g_ucNodeState[net - 1][node - 1] = NODE_STATE_NOT_RESPONDING;
+            if (globalDataChanged)
+                g_bGlobalDataChanged[net - 1][node - 1] = 1;
+        }
+    }
+    if (g_pNet->NodeExists(net, 1) && (!onlyWithProgrammingData || g_pNet->CheckForProgrammingData(net, 1))) {
+        ForgetNetProgramming(net);
+        if (auto queue = g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt)
+            for (uint8_t node = 1; node <= MAX_NODES; ++node)
+                queue->DeleteNodeCommands(net, node);
+        m_engine.UpdateQueueCount();
+    }
+    DocumentHost().ShowNetworkStatus();
+}
+
+bool CNetOperations::SelectNextNet(uint8_t current, uint8_t& next) {
+    if (!m_engine.GetNextNetWithCmds(current, next) && !g_pNet->FindNetWithWork(next))
+        return false;
+    m_engine.SelectNet(next);
+    m_engine.FillNetCombo();
+    return true;
+}
+
+bool CNetOperations::ConnectCurrentOrNext() {
+    const uint8_t current = g_pNet->GetCurrentNet();
+    if (current >= 1 && current <= 8 && g_ucNetState[current - 1] == 2) {
+        GiveUp(current, false, false);
+        uint8_t next = 0;
+        if (!SelectNextNet(current, next))
+            return false;
+    }
+    if (m_engine.ConnectToNet())
+        return true;
+    ConnectFailed();
+    return false;
+}
+
+// --- On and off line ---
+
+void CNetOperations::OnOnOffLine() {
+    CWaitCursor wait;
+    if (m_engine.m_bConnected) {
+        m_engine.DisconnectFromNet();
+        return;
+    }
+    ResetConnectionCounts();
+    if (m_engine.NetCount() < 2) {
+        for (int net = 0; net < MAX_NETWORKS; ++net) {
+            g_ucNetState[net] = 0;
+            for (int node = 0; node < MAX_NODES; ++node) {
+                g_bGlobalDataChanged[net][node] = 0;
+                if (g_ucNodeState[net][node] != NODE_STATE_NOT_RESPONDING)
+                    g_ucNodeState[net][node] = NODE_STATE_ALIVE;
+            }
+        }
+        if (m_engine.ConnectToNet())
+            m_engine.SendNextCommand();
+        else
+            ConnectFailed();
+        return;
+    }
+    bool allGivenUp = true;
+    for (const CNetEntry& entry : m_engine.Nets())
+        allGivenUp = allGivenUp && g_ucNetState[entry.net - 1] == 2;
+    if (allGivenUp) {
+        if (m_engine.ConnectToNet())
+            m_engine.SendNextCommand();
+        else
+            ConnectFailed();
+        return;
+    }
+    const uint8_t selected = m_engine.GetSelectedNet();
+    for (int& connectable : g_bNetConnectable)
+        connectable = 1;
+    if (selected >= 1 && selected <= 8 && g_ucNetState[selected - 1] == 2) {
+        GiveUp(selected, true, true);
+        uint8_t next = 0;
+        if (!m_engine.GetNextNetWithCmds(selected, next)) {
+            m_engine.m_bConnected = false;
+            emit m_engine.StateChanged();
+            return;
+        }
+        m_engine.SelectNet(next);
+        m_engine.FillNetCombo();
+    }
+    for (;;) {
+        if (ConnectCurrentOrNext()) {
+            m_engine.SendNextCommand();
+            return;
+        }
+        if (m_engine.NetCount() < 2)
+            return;
+        if (m_engine.m_bConnectGivenUp) {
+            m_engine.m_bConnectGivenUp = false;
+            return;
+        }
+        const uint8_t current = g_pNet->GetCurrentNet();
+        uint8_t next = 0;
+        if (!m_engine.GetNextNetWithCmds(current, next))
+            return;
+        if (next != current) {
+            m_engine.SelectNet(next);
+            m_engine.FillNetCombo();
+            if (current >= 1 && current <= 8 && g_ucNetState[current - 1] == 2) {
+                GiveUp(current, false, false);
+                return;
+            }
+        }
+    }
+}
+
+void CNetOperations::OnSelChangeNet(int index) {
+    m_engine.SetSelectedIndex(index);
+    ResetConnectionCounts();
+    m_engine.DisconnectFromNet();
+    if (m_engine.NetCount() < 2) {
+        for (int net = 0; net < MAX_NETWORKS; ++net) {
+            g_ucNetState[net] = 0;
+            for (int node = 0; node < MAX_NODES; ++node) {
+                g_bReprogramForced[net][node] = 0;
+                g_bGlobalDataChanged[net][node] = 0;
+                g_ucNodeState[net][node] = NODE_STATE_ALIVE;
+            }
+        }
+    }
+    for (;;) {
+        if (m_engine.ConnectToNet()) {
+            m_engine.SendNextCommand();
+            Ui().NetChanged(m_engine.GetSelectedNet());
+            return;
+        }
+        m_engine.DisconnectFromNet();
+        const uint8_t current = g_pNet->GetCurrentNet();
+        const bool shown = current >= 1 && current <= 8 && g_ucGiveUpCount[current - 1] >= 2;
+        m_engine.ConnectionFailureCheck();
+        if (shown)
+            return;
+        uint8_t next = 0;
+        if (!m_engine.GetNextNetWithCmds(current, next))
+            return;
+        auto queue = g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
+        const bool holdsAll = queue && queue->CountNetCommands(next) == queue->GetNetCommandCount();
+        if (holdsAll || next != current) {
+            m_engine.SelectNet(next);
+            m_engine.FillNetCombo();
+            if (current >= 1 && current <= 8 && g_ucNetState[current - 1] == 2) {
+                GiveUp(current, false, false);
+                return;
+            }
+        }
+    }
+}
+
+// --- Program ---
+
+bool CNetOperations::OnProgram() {
+    CWaitCursor wait;
+    CCVDoc* doc = GetOpenDoc();
+    if (!doc || !doc->GetDataToProgram())
+        return false;
+    if (QueueHasCommands()) {
+        if (!Unattended())
+            AfxMessageBox(QStringLiteral("Your data will be added to the network queue after the current "
+                                         "commands are sent to the network."));
+        g_bProgramAfterQueue = 1;
+        return false;
+    }
+    m_engine.SetErrorText(QString(26, QLatin1Char(' ')));
+    g_nNakCount = 0;
+    m_engine.ShowNakCount(0);
+    for (int& connectable : g_bNetConnectable)
+        connectable = 1;
+    emit m_engine.StatusBarText(QStringLiteral("Preparing to program network"));
+    Ui().PrepareProgramming();
+
+    CNetCommandQueue queue = DocumentQueue(*doc);
+    CProgrammingServices services = DocumentProgrammingServices(*doc, queue);
+    services.isNetInList = [this](uint8_t net) { return m_engine.IsNetInList(net); };
+    services.updateQueueCount = [this] { m_engine.UpdateQueueCount(); };
+    m_engine.SetStatusText(QStringLiteral("Updating TK/II memory images..."));
+    g_bBuildingImages = 1;
+    const bool rebuilt = RebuildMemoryImages(services, 0);
+    g_bBuildingImages = 0;
+    // A failed rebuild keeps the flag and queues nothing.
+    if (!rebuilt)
+        return false;
+    m_engine.SetStatusText(QStringLiteral("Generates data to be sent to the network"));
+    const bool queued = GenerateNetworkData(services, 0);
+    m_engine.UpdateQueueCount();
+    if (!queued)
+        return false;
+    m_engine.SetStatusText(QStringLiteral("Network data generated"));
+    doc->SetDataToProgram(false);
+    return true;
+}
+
+// --- Event logs and time ---
+
+void CNetOperations::OnEventlog() {
+    if (QueueHasCommands()) {
+        AfxMessageBox(QStringLiteral(
+            "Please program all data in the command queue to the network before downloading the Event Log."));
+        return;
+    }
+    const uint8_t net = m_engine.GetSelectedNet();
+    if (net < 1 || net > 8)
+        return;
+    bool bad = false;
+    for (int node = 0; node < MAX_NODES; ++node)
+        bad = bad || g_ucNodeState[net - 1][node] == NODE_STATE_NOT_RESPONDING;
+    if (bad) {
+        if (g_bAutoUpdate) {
+            g_nNetResult[net - 1] = 2;
+            g_bEventLogDone[net - 1] = 1;
+            if (AllDone(g_bEventLogDone))
+                g_nStageEventLog = 2;
+        } else {
+            AfxMessageBox(QStringLiteral("You cannot download an Event Log when a bad node is present."),
+                          MB_ICONINFORMATION);
+        }
+        return;
+    }
+    Ui().RunPollEventLogs(net);
+}
+
+void CNetOperations::RunSetNetTime() {
+    Ui().RunSetNetTime(m_engine.GetSelectedNet());
+}
+
+// --- A scheduled run's steps ---
+
+LRESULT CNetOperations::OnStartProgNetwork() {
+    const bool scheduled = Unattended();
+    if (scheduled)
+        OffLine();
+    OnProgram();
+    if (scheduled) {
+        g_nStageProgram = 2;
+        g_nStageOnline = 0;
+    }
+    return 1;
+}
+
+LRESULT CNetOperations::OnStartOnoffLine() {
+    OffLine();
+    if (!QueueHasCommands()) {
+        g_nStageOnline = 2;
+        return 1;
+    }
+    if (m_engine.NetCount() >= 2)
+        m_engine.SetSelectedIndex(0);
+    OnOnOffLine();
+    auto queue = g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
+    const bool net1Queued = queue && queue->CountNetCommands(1) > 0;
+    if (!m_engine.m_bConnected || (m_engine.NetCount() <= 1 && !net1Queued))
+        g_nStageOnline = 2;
+    return 1;
+}
+
+LRESULT CNetOperations::CollectFromEveryNet(bool eventLogs) {
+    if (QueueHasCommands())
+        return 1;
+    int(&done)[8] = eventLogs ? g_bEventLogDone : g_bTimeSetDone;
+    int& stage = eventLogs ? g_nStageEventLog : g_nStageSetTime;
+    OffLine();
+    if (m_engine.NetCount() >= 2 && m_engine.SelectedIndex() != 0) {
+        m_engine.SetSelectedIndex(0);
+        m_engine.FillNetCombo();
+    }
+    for (uint8_t net = 1; net <= 8; ++net)
+        done[net - 1] = g_pNet->IsNetActive(net) ? 0 : 1;
+    auto collect = [&] {
+        OnOnOffLine();
+        if (m_engine.m_bConnected) {
+            if (eventLogs)
+                OnEventlog();
+            else
+                RunSetNetTime();
+        }
+        m_engine.DisconnectFromNet();
+    };
+    collect();
+    if (m_engine.NetCount() == 1) {
+        stage = 2;
+        return 1;
+    }
+    for (;;) {
+        uint8_t net = 0;
+        for (uint8_t n = 1; n <= 8 && net == 0; ++n)
+            if (!done[n - 1] && m_engine.IsNetInList(n))
+                net = n;
+        if (net == 0 || net == 1)
+            break;
+        // A network that this pass cannot finish is not tried again.
+        const uint8_t before = net;
+        m_engine.SelectNet(net);
+        collect();
+        if (!done[before - 1])
+            done[before - 1] = 1;
+    }
+    stage = 2;
+    return 1;
+}
+
+LRESULT CNetOperations::OnStartGetEventLog() {
+    return CollectFromEveryNet(true);
+}
+
+LRESULT CNetOperations::OnSetNetTime() {
+    return CollectFromEveryNet(false);
+}
+
+LRESULT CNetOperations::OnStartBackup() {
+    if (g_bAutoBackup)
+        OffLine();
+    Ui().RunBackup();
+    if (g_bAutoBackup)
+        g_nStageBackup = 2;
+    return 1;
+}

@@ -259,6 +259,8 @@ public:
     bool m_bInstallationOpen = false;
     QString m_strEventLogName;
     QString m_strEventLogFilter;
+    // The condition the event-log report runs; m_strEventLogFilter is its display text.
+    CCriteria m_critEventLog;
     // Underlined ranges of the report, [start, end) in characters of m_strReport.
     std::vector<int> m_anUnderlineStart;
     std::vector<int> m_anUnderlineEnd;

@@ -12,6 +12,7 @@
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
+#include "views/RPListView.h"
 #include "views/ViewClasses.h"
 
 #include <QAction>
@@ -325,6 +326,17 @@ QWidget* CMainFrame::GetPane(int row, int column) const {
 void CMainFrame::CloseView(QWidget* view) {
     if (!view)
         return;
+    // A list in the middle of its search is taken out now and closed once the search has stopped.
+    if (auto* list = qobject_cast<CRPListView*>(view)) {
+        if (list->DeferUntilSearchEnds([list] {
+                list->close();
+                list->deleteLater();
+            })) {
+            view->hide();
+            view->setParent(nullptr);
+            return;
+        }
+    }
     // The view saves its data when it is closed; it may be running the very command that replaces it,
     // so it is taken out now and deleted once that command has returned.
     view->close();
@@ -462,6 +474,16 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
                       MB_OK);
         event->ignore();
         return;
+    }
+    // The event-log search reads the open installation: it stops first, then the close goes on.
+    if (CRPListView* list = CRPListView::SearchingView()) {
+        if (list->DeferUntilSearchEnds([self = QPointer<CMainFrame>(this)] {
+                if (self)
+                    self->close();
+            })) {
+            event->ignore();
+            return;
+        }
     }
     CWaitCursor wait;
     if (m_pCommForm->m_bConnected)

@@ -7,19 +7,26 @@
 #include "application/CVDoc.h"
 #include "database/BusyCursor.h"
 #include "database/GlobalRecordsets.h"
+#include "database/SetEventLog.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "views/DoModal.h"
 #include "views/ListCtrlEx.h"
+#include "views/ProgressDlg.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -329,6 +336,14 @@ void CRPListView::OnUpdate() {
     ClearColumns();
     if (!m_pDoc)
         return;
+    // An update during the search (the dialog lets events through) would empty the list under it.
+    if (m_bSearching) {
+        DeferUntilSearchEnds([self = QPointer<CRPListView>(this)] {
+            if (self)
+                self->OnUpdate();
+        });
+        return;
+    }
     const auto type = static_cast<signed char>(m_pDoc->GetReportType());
     if (type == TYPE_NONE) {
         m_strReportTitle.clear();
@@ -376,8 +391,10 @@ void CRPListView::OnUpdate() {
     case TYPE_CARDHOLDER_INDEX:
         FillCardholderIndex();
         break;
+    case TYPE_EVENT_LOG:
+        FillEventLog();
+        break;
     default:
-        // The event-log rows come from the event-log report.
         break;
     }
     m_pModel->EndFill();
@@ -425,6 +442,13 @@ void CRPListView::OnColumnClick(int column) {
 }
 
 void CRPListView::closeEvent(QCloseEvent* event) {
+    if (DeferUntilSearchEnds([self = QPointer<CRPListView>(this)] {
+            if (self)
+                self->close();
+        })) {
+        event->ignore();
+        return;
+    }
     OnClose();
     event->accept();
 }
@@ -845,4 +869,96 @@ void CRPListView::PrintRow(QPainter& painter, int row, int y) {
     const int ascent = QFontMetrics(painter.font(), painter.device()).ascent();
     for (int c = 0; c < m_pModel->columnCount() && c < CListReportModel::MAX_COLUMNS; ++c)
         painter.drawText(m_aColumnX[c], y + ascent, m_pModel->Text(row, c));
+}
+
+// --- Event log ---
+
+namespace {
+// Searches nest when an update arrives at another list during one; the innermost is last.
+std::vector<CRPListView*> g_searchingViews;
+const QString kCurrentEventLog = QStringLiteral("Current event log");
+} // namespace
+
+CRPListView* CRPListView::SearchingView() {
+    return g_searchingViews.empty() ? nullptr : g_searchingViews.back();
+}
+
+bool CRPListView::DeferUntilSearchEnds(std::function<void()> action) {
+    if (!m_bSearching)
+        return false;
+    m_bStopSearch = true;
+    m_afterSearch.push_back(std::move(action));
+    return true;
+}
+
+QString CRPListView::EventLogPath() const {
+    const QString& name = m_pDoc->m_strEventLogName;
+    if (name == kCurrentEventLog)
+        return m_pDoc->BuildPath(PATH_DATABASE, QStringLiteral("EventLog.mdb"));
+    // Only a plain file of the "Event Logs" folder: the name never leads elsewhere.
+    const QString file = name + QStringLiteral(".mdb");
+    const QString path = m_pDoc->BuildPath(PATH_EVENT_LOGS, file);
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == QStringLiteral(".") ||
+        name == QStringLiteral("..") || QFileInfo(path).fileName() != file) {
+        AfxMessageBox(QStringLiteral("Database '%1' could not be opened.").arg(file), MB_OK);
+        return QString();
+    }
+    return path;
+}
+
+void CRPListView::FillEventLog() {
+    CCancelProgressDlg dlg(107);
+    dlg.Create(this);
+    dlg.m_wndProgress->hide();
+    m_bSearching = true;
+    m_bStopSearch = false;
+    g_searchingViews.push_back(this);
+    int count = 0;
+    bool reportCount = false;
+    try {
+        CSetEventLog set;
+        set.m_strFolder.clear();
+        set.m_strFileName = EventLogPath();
+        if (!set.m_strFileName.isEmpty()) {
+            set.Open();
+            const CCriteria criteria = m_pDoc->m_critEventLog;
+            bool found = set.FindFirst(criteria);
+            if (!found)
+                AfxMessageBox(QStringLiteral("No records found."), MB_OK);
+            QString strTime, strDoor, strMod, strEvent;
+            while (found) {
+                if (!strMod.isEmpty())
+                    strMod = QStringLiteral(" ");
+                strEvent.clear();
+                set.FormatRow(strTime, strDoor, strMod, strEvent);
+                if (!strDoor.isEmpty() || !strEvent.isEmpty())
+                    AddRow({strTime, strDoor, strMod, strEvent});
+                bool cancel = false;
+                if (count % 10 == 0) {
+                    dlg.SetMessage(QStringLiteral("                        %1 records found.").arg(count));
+                    cancel = dlg.CheckCancelButton();
+                }
+                ++count;
+                if (cancel || m_bStopSearch)
+                    break;
+                found = set.FindNext(criteria);
+            }
+            reportCount = count > 0;
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    dlg.DestroyWindow();
+    m_bSearching = false;
+    std::erase(g_searchingViews, this);
+    if (reportCount) {
+        AfxMessageBox(count == 1 ? QStringLiteral("1 record found.")
+                                 : QStringLiteral("%1 records found.").arg(count),
+                      MB_ICONINFORMATION);
+    }
+    // What arrived during the search runs once this update has returned.
+    std::vector<std::function<void()>> after;
+    after.swap(m_afterSearch);
+    for (auto& action : after)
+        QTimer::singleShot(0, std::move(action));
 }

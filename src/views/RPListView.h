@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class CCVDoc;
@@ -88,6 +89,14 @@ public:
     // The print command: the print dialog, then the pages.
     void Print();
 
+    // True while the event-log search runs under its progress dialog.
+    bool IsSearching() const { return m_bSearching; }
+    // A close or replacement that arrives during the search: the search stops as on Cancel and the
+    // action runs once it has ended. Answers false when no search runs (the caller acts now).
+    bool DeferUntilSearchEnds(std::function<void()> action);
+    // The list view searching now, if any.
+    static CRPListView* SearchingView();
+
     CListReportModel* Model() const { return m_pModel; }
     const QString& ReportTitle() const { return m_strReportTitle; }
     // The column table: heading, default width and column set of a row.
@@ -108,6 +117,9 @@ private:
     void FillPhoneEntries();
     void FillCardholders(bool withMedia);
     void FillCardholderIndex();
+    void FillEventLog();
+    // The database file of the chosen log; empty (after a message) when the name is no log.
+    QString EventLogPath() const;
     template <class BlockSet>
     void FillBlocks(BlockSet& set);
     template <class MediaSet>
@@ -140,4 +152,8 @@ private:
     int m_nRangeLast = 0;
 
     CListReportModel* m_pModel;
+
+    bool m_bSearching = false;
+    bool m_bStopSearch = false;
+    std::vector<std::function<void()>> m_afterSearch;
 };

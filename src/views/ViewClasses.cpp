@@ -2,6 +2,7 @@
 
 #include "views/CommControlForm.h"
 #include "views/MainMenu.h"
+#include "views/MenuEventLog.h"
 #include "views/MenuMedias.h"
 #include "views/MenuReports.h"
 #include "views/MenuUsers.h"
@@ -38,6 +39,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CRPUser>(RUNTIME_CLASS(CRPUser));
     CViewClasses::Register<CRPUserGroups>(RUNTIME_CLASS(CRPUserGroups));
     CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
+    CViewClasses::Register<CMenuEventLog>(RUNTIME_CLASS(CMenuEventLog));
     CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
 }
 

@@ -186,7 +186,7 @@ TEST_F(MainFrameTest, ViewCommandWithAViewNotYetAvailableChangesNothing) {
     QWidget* left = GetPaneWnd(0, 0);
     QWidget* right = GetPaneWnd(0, 1);
     m_frame->SetPaneTitle(15);
-    for (int id : {ID_VIEW_MONITOR, ID_VIEW_EVENT_LOG})
+    for (int id : {ID_VIEW_MONITOR})
         m_frame->OnCommand(id);
     EXPECT_EQ(GetPaneWnd(0, 0), left);
     EXPECT_EQ(GetPaneWnd(0, 1), right);

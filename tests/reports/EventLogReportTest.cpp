@@ -3,6 +3,7 @@
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "support/Printers.h"
+#include "support/ReportHelpers.h"
 #include "support/ScriptedMessageBox.h"
 #include "views/LogFilterPages.h"
 #include "views/MainFrame.h"
@@ -22,13 +23,6 @@
 #include <memory>
 
 namespace {
-
-struct FrameUpdatingHost : TestDocumentHost {
-    void UpdateAllViews() override {
-        if (CMainFrame* frame = GetMainFrame())
-            frame->UpdateAllViews();
-    }
-};
 
 const QDate kMarch1(2005, 3, 1);
 const QDate kMarch31(2005, 3, 31);

@@ -3,6 +3,7 @@
 #include "document/DocumentFixture.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
+#include "support/ReportHelpers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "views/MainFrame.h"
@@ -19,24 +20,6 @@
 #include <memory>
 
 namespace {
-
-// The text of each page of a PDF, in page order.
-QStringList PdfPages(const QString& pdf) {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(pdftotext.waitForFinished(60000));
-    QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-struct FrameUpdatingHost : TestDocumentHost {
-    void UpdateAllViews() override {
-        if (CMainFrame* frame = GetMainFrame())
-            frame->UpdateAllViews();
-    }
-};
 
 class ListReportsTest : public DocumentTest {
 protected:

@@ -1,5 +1,6 @@
 #include "document/ReportFixture.h"
 #include "platform/Clock.h"
+#include "support/ReportHelpers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "views/MainFrame.h"
@@ -15,25 +16,6 @@
 #include <memory>
 
 namespace {
-
-// The text of each page of a PDF, in page order.
-QStringList PdfPages(const QString& pdf) {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(pdftotext.waitForFinished(60000));
-    QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-// The program's document host hands the update of the views to the main window.
-struct FrameUpdatingHost : TestDocumentHost {
-    void UpdateAllViews() override {
-        if (CMainFrame* frame = GetMainFrame())
-            frame->UpdateAllViews();
-    }
-};
 
 class ReportViewTest : public ReportTest {
 protected:

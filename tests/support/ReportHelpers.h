@@ -1,0 +1,27 @@
+#pragma once
+
+#include "document/DocumentFixture.h"
+#include "views/MainFrame.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+// The text of each page of a PDF, in page order (pdftotext, layout kept).
+inline QStringList PdfPages(const QString& pdf) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(pdftotext.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The program's document host hands the update of the views to the main window.
+struct FrameUpdatingHost : TestDocumentHost {
+    void UpdateAllViews() override {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->UpdateAllViews();
+    }
+};

@@ -9,7 +9,11 @@
 #include "platform/MessageBox.h"
 #include "setup/TabForm.h"
 #include "setup/TabNames.h"
+#include "setup/TabNodeAdvanced.h"
+#include "setup/TabObstacleTransmitters.h"
 #include "setup/TabPortsAndPasswords.h"
+#include "setup/TabRelays.h"
+#include "setup/TabRemoteDevices.h"
 #include "views/CommControlForm.h"
 #include "views/FrameHelpers.h"
 #include "views/MainFrame.h"
@@ -59,13 +63,21 @@ LRESULT CSingleTKSettingForm::OnLoadNode(WPARAM tarvikID) {
 void CSingleTKSettingForm::CreateTabs() {
     CCVDoc* doc = GetOpenDoc();
     m_pTabNames = new CTabNames(doc, this);
+    m_pTabRelays = new CTabRelays(doc, this);
     m_pTabRS232 = new CTabRS232(doc);
     m_pTabAccessOut = new CTabAccessOut(doc, this);
     m_pTabPasswords = new CTabPasswords(doc);
+    m_pTabRemoteDevices = new CTabRemoteDevices(doc);
+    m_pTabObstacleTransmitters = new CTabObstacleTransmitters(doc, this);
+    m_pTabNodeAdvanced = new CTabNodeAdvanced(doc);
     m_tabs->addTab(m_pTabNames, QStringLiteral("Names"));
+    m_tabs->addTab(m_pTabRelays, QStringLiteral("Relays"));
     m_tabs->addTab(m_pTabRS232, QStringLiteral("RS-232"));
     m_tabs->addTab(m_pTabAccessOut, QStringLiteral("Access Out"));
     m_tabs->addTab(m_pTabPasswords, QStringLiteral("Passwords"));
+    m_tabs->addTab(m_pTabRemoteDevices, QStringLiteral("Remote Device"));
+    m_tabs->addTab(m_pTabObstacleTransmitters, QStringLiteral("Obstacle Transmitters"));
+    m_tabs->addTab(m_pTabNodeAdvanced, QStringLiteral("Advanced"));
     m_tabs->setCurrentIndex(0);
 }
 
@@ -92,12 +104,20 @@ void CSingleTKSettingForm::EnableApply(bool enable) {
 void CSingleTKSettingForm::SaveTabs() {
     if (m_pTabNames)
         m_pTabNames->Save();
+    if (m_pTabRelays)
+        m_pTabRelays->Save();
     if (m_pTabRS232)
         m_pTabRS232->Save();
     if (m_pTabAccessOut)
         m_pTabAccessOut->Save();
     if (m_pTabPasswords)
         m_pTabPasswords->Save();
+    if (m_pTabRemoteDevices)
+        m_pTabRemoteDevices->Save();
+    if (m_pTabObstacleTransmitters)
+        m_pTabObstacleTransmitters->Save();
+    if (m_pTabNodeAdvanced)
+        m_pTabNodeAdvanced->Save();
 }
 
 void CSingleTKSettingForm::StoreToImage() {

@@ -3,6 +3,7 @@
 #include "database/SetTKNetworks.h"
 #include "engine/CommEngine.h"
 #include "memory_image/TKNodeSettingsMemory.h"
+#include "setup/ControllerFormFixture.h"
 #include "setup/NodePageControls.h"
 #include "setup/ProgrammedInstallation.h"
 #include "setup/TabNames.h"
@@ -25,105 +26,14 @@
 
 namespace {
 
-// The settings form of one controller, opened the way the node menu opens it, in a main window whose
-// communication form programs the installation.
-class SingleTKSettingFormTest : public ProgrammedInstallationTest {
-public:
-    void SetUp() override {
-        ProgrammedInstallationTest::SetUp();
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 1));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_Active = true;
-        g_setTKNetworks.Update();
-        ClearLocks();
-        m_frame = new CMainFrame(&m_doc);
-        m_frame->show();
-        m_frame->GetCommForm()->FillNetCombo();
-        // The image takes the row's names and address at the first Apply, as after the wizard.
-        ASSERT_NE(OpenForm(m_a1), nullptr);
-        Apply();
-        ASSERT_TRUE(m_frame->OnCommand(ID_VIEW_MENU));
-        Program();
-        m_imageBase = ReadWholeFile(ImagePath(1));
-        m_copyBase = ReadWholeFile(CopyPath(1));
-        m_a2Base = ReadWholeFile(CopyPath(2));
-        ASSERT_FALSE(m_copyBase.isEmpty());
-    }
-    void TearDown() override {
-        delete m_frame;
-        ClearLocks();
-        ProgrammedInstallationTest::TearDown();
-    }
-    static void ClearLocks() {
-        for (auto& net : g_bLockBeforeProgramming)
-            for (int& lock : net)
-                lock = 0;
-    }
-
-    CSingleTKSettingForm* OpenForm(long id) {
-        m_frame->SetRightPane(2, RUNTIME_CLASS(CSingleTKSettingForm), WM_LOAD_NODE, WPARAM(id));
-        m_form = qobject_cast<CSingleTKSettingForm*>(GetPaneWnd(0, 1));
-        EXPECT_NE(m_form, nullptr);
-        return m_form;
-    }
-    template <class T = QWidget>
-    T* Control(const char* name) const {
-        T* control = m_form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    void SetText(const char* name, const QString& text) const { Control<QLineEdit>(name)->setText(text); }
-    void Choose(const char* name, int index) const { Control<QComboBox>(name)->setCurrentIndex(index); }
-    void Apply() const { Control<QPushButton>("m_buttonApply")->click(); }
-    // The communication form's Program button.
-    void ProgramButton() const {
-        m_frame->GetCommForm()->findChild<QPushButton*>(QStringLiteral("id1323"))->click();
-    }
-    bool QueuedFor(uint8_t node) {
-        CNetCommandQueue queue = DocumentQueue(m_doc);
-        return queue.HasNodeCommand(1, node);
-    }
-    void EmptyQueue() {
-        CNetCommandQueue queue = DocumentQueue(m_doc);
-        ASSERT_TRUE(queue.ClearNetCommands());
-    }
-    QString RowName(long id, QString CSetTarviks2::*column) const {
-        CSetTarviks2 set;
-        set.m_strFolder = m_doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
-        set.Open();
-        EXPECT_TRUE(set.FindFirst(Crit("TarvikID") == qint32(id)));
-        return set.*column;
-    }
-    void SetAccessEntry(long id) {
-        ASSERT_TRUE(g_setTarviks2.FindTarvikID(id));
-        g_setTarviks2.Edit();
-        g_setTarviks2.m_AccessEntry = true;
-        g_setTarviks2.Update();
-    }
-
-    ScriptedMessageBox m_boxes;
-    CMainFrame* m_frame = nullptr;
-    CSingleTKSettingForm* m_form = nullptr;
-    QByteArray m_imageBase, m_copyBase, m_a2Base;
-};
-
-QByteArray Blanked(const char* text, int width) {
-    QByteArray bytes(text);
-    return bytes + QByteArray(width - bytes.size(), ' ');
-}
-
-void PutBytes(ByteMap& map, int offset, const QByteArray& bytes) {
-    for (int i = 0; i < bytes.size(); ++i)
-        map[offset + i] = uint8_t(bytes[i]);
-}
-
 TEST_F(SingleTKSettingFormTest, OpensOnTheControllerWithItsPagesInOrder) {
     ASSERT_NE(OpenForm(m_a1), nullptr);
     auto* tabs = Control<QTabWidget>("m_tabs");
     QStringList texts;
     for (int i = 0; i < tabs->count(); ++i)
         texts << tabs->tabText(i);
-    EXPECT_EQ(texts, (QStringList{"Names", "RS-232", "Access Out", "Passwords"}));
+    EXPECT_EQ(texts, (QStringList{"Names", "Relays", "RS-232", "Access Out", "Passwords", "Remote Device",
+                                  "Obstacle Transmitters", "Advanced"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(Control<QLineEdit>("m_strChannelA")->text(), QStringLiteral("Front door"));
     EXPECT_EQ(Control<QLineEdit>("m_strInstallationName")->text(), QStringLiteral("Quay Street"));
@@ -139,14 +49,6 @@ TEST_F(SingleTKSettingFormTest, OpensOnTheControllerWithItsPagesInOrder) {
 }
 
 TEST_F(SingleTKSettingFormTest, EditsReachTheImageAndOnlyThatControllerIsProgrammed) {
-    struct Case {
-        const char* name;
-        std::function<void(SingleTKSettingFormTest&)> edit;
-        std::vector<int> answers;
-        ByteMap bytes;     // in the image file and its last-programmed copy
-        bool exact = true; // the copy differs nowhere else
-        std::function<void(SingleTKSettingFormTest&)> check = nullptr;
-    };
     const auto base = [&](int offset) { return int(uint8_t(m_copyBase[offset])); };
     ByteMap name, channel, initString;
     PutBytes(name, 0x690, Blanked("Lobby", 24));
@@ -156,7 +58,7 @@ TEST_F(SingleTKSettingFormTest, EditsReachTheImageAndOnlyThatControllerIsProgram
     ByteMap passwords;
     PutBytes(passwords, 0x160, QByteArray(8, '\0'));
     PutBytes(passwords, 0x168, QByteArray("\0\0\0\0004321", 8));
-    const Case cases[] = {
+    RunEditCases({
         {"controller name",
          [](auto& t) { t.SetText("m_strControllerName", QStringLiteral("Lobby")); },
          {},
@@ -248,38 +150,7 @@ TEST_F(SingleTKSettingFormTest, EditsReachTheImageAndOnlyThatControllerIsProgram
              EXPECT_TRUE(t.m_boxes.Texts().contains(
                  QStringLiteral("Remote Access Password can only be up to 8 characters long")));
          }},
-    };
-    m_boxes.AllowOkBoxes();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_boxes.Clear();
-        const QByteArray copyBefore = ReadWholeFile(CopyPath(1));
-        ASSERT_NE(OpenForm(m_a1), nullptr);
-        for (int answer : c.answers)
-            m_boxes.Answer(answer);
-        c.edit(*this);
-        Apply();
-        ProgramButton();
-        EXPECT_EQ(m_boxes.PendingAnswers(), 0u);
-        // Program closes the form when there is something to program.
-        EXPECT_EQ(GetPaneWnd(0, 1) != m_form, !c.bytes.empty());
-        const QByteArray image = ReadWholeFile(ImagePath(1));
-        const QByteArray copy = ReadWholeFile(CopyPath(1));
-        for (const auto& [offset, value] : c.bytes) {
-            EXPECT_EQ(uint8_t(image[offset]), value) << std::hex << offset;
-            EXPECT_EQ(uint8_t(copy[offset]), value) << std::hex << offset;
-        }
-        if (c.exact) {
-            for (const auto& [offset, value] : Diff(copyBefore, copy)) {
-                EXPECT_TRUE(c.bytes.count(offset)) << Show({{offset, value}});
-            }
-        }
-        EXPECT_FALSE(QueuedFor(2));
-        EXPECT_EQ(ReadWholeFile(CopyPath(2)), m_a2Base);
-        if (c.check)
-            c.check(*this);
-        EmptyQueue();
-    }
+    });
 }
 
 TEST_F(SingleTKSettingFormTest, ClosingWithoutApplyWritesNothing) {

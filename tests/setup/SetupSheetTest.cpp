@@ -12,6 +12,12 @@
 
 namespace {
 
+const QStringList kAdministratorTabs = {QStringLiteral("Operators"), QStringLiteral("Dialing"),
+                                        QStringLiteral("Database"), QStringLiteral("Account Holder Fields"),
+                                        QStringLiteral("Advanced")};
+const QStringList kOperatorTabs = {QStringLiteral("Dialing"), QStringLiteral("Database"),
+                                   QStringLiteral("Account Holder Fields")};
+
 struct CountingHost : IDocumentHost {
     int updates = 0;
     void UpdateAllViews() override { ++updates; }
@@ -47,8 +53,8 @@ protected:
         dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
             auto* sheet = qobject_cast<CSetupSheet*>(dialog);
             m_tabs = Tabs(*sheet);
-            m_editable = sheet->findChild<QLineEdit*>(QStringLiteral("editLabel1"))->isEnabled();
-            sheet->findChild<QLineEdit*>(QStringLiteral("editLabel1"))->setText(text);
+            m_editable = sheet->findChild<QLineEdit*>(QStringLiteral("id1109"))->isEnabled();
+            sheet->findChild<QLineEdit*>(QStringLiteral("id1109"))->setText(text);
             sheet->accept();
             return int(QDialog::Accepted);
         });
@@ -80,7 +86,7 @@ TEST_F(SetupSheetTest, PagesAndLabelsFollowTheOperatorsRights) {
          true,
          {},
          QStringLiteral("Badge"),
-         {QStringLiteral("Operators"), QStringLiteral("Account Holder Fields")},
+         kAdministratorTabs,
          true,
          QStringLiteral("Badge"),
          0},
@@ -88,23 +94,16 @@ TEST_F(SetupSheetTest, PagesAndLabelsFollowTheOperatorsRights) {
          true,
          {},
          QStringLiteral("Key"),
-         {QStringLiteral("Operators"), QStringLiteral("Account Holder Fields")},
+         kAdministratorTabs,
          true,
          QStringLiteral("Key"),
          1},
-        {"right 4",
-         false,
-         {4},
-         QStringLiteral("Fob"),
-         {QStringLiteral("Account Holder Fields")},
-         true,
-         QStringLiteral("Fob"),
-         1},
+        {"right 4", false, {4}, QStringLiteral("Fob"), kOperatorTabs, true, QStringLiteral("Fob"), 1},
         {"without right 4",
          false,
          {1, 2},
          QStringLiteral("Tag"),
-         {QStringLiteral("Account Holder Fields")},
+         kOperatorTabs,
          false,
          QStringLiteral("Badge"),
          0},

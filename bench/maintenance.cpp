@@ -84,7 +84,9 @@ struct Installation {
     }
 };
 
-void BM_SplitEventLog(benchmark::State& state) {
+// Runs one event-log operation per iteration on a log of state.range(0) rows, put back between them.
+template <class Operation>
+void RunOnEventLog(benchmark::State& state, Operation operation) {
     Installation installation;
     installation.FillEventLog(int(state.range(0)));
     const QString saved = installation.home.filePath(QStringLiteral("EventLog.saved"));
@@ -92,28 +94,21 @@ void BM_SplitEventLog(benchmark::State& state) {
     QFile::copy(installation.LiveLog(), saved);
     g_setEventLog.Open();
     for (auto _ : state) {
-        // About half the events lie before 15 June 2007.
-        SplitEventLog(installation.doc, QStringLiteral("06/15/07"));
+        operation(installation.doc);
         state.PauseTiming();
         installation.RestoreEventLog(saved);
         state.ResumeTiming();
     }
 }
+
+void BM_SplitEventLog(benchmark::State& state) {
+    // About half the events lie before 15 June 2007.
+    RunOnEventLog(state, [](CCVDoc& doc) { SplitEventLog(doc, QStringLiteral("06/15/07")); });
+}
 BENCHMARK(BM_SplitEventLog)->Arg(500000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ClearEventLog(benchmark::State& state) {
-    Installation installation;
-    installation.FillEventLog(int(state.range(0)));
-    const QString saved = installation.home.filePath(QStringLiteral("EventLog.saved"));
-    g_setEventLog.Close();
-    QFile::copy(installation.LiveLog(), saved);
-    g_setEventLog.Open();
-    for (auto _ : state) {
-        ClearEventLog(installation.doc);
-        state.PauseTiming();
-        installation.RestoreEventLog(saved);
-        state.ResumeTiming();
-    }
+    RunOnEventLog(state, [](CCVDoc& doc) { ClearEventLog(doc); });
 }
 BENCHMARK(BM_ClearEventLog)->Arg(500000)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include "setup/TabCVDatabase.h"
 #include "setup/TabCvAcountHolderFields.h"
 #include "setup/TabCvAdvance.h"
+#include "support/OperatorsFile.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDirIterator>
@@ -69,14 +70,6 @@ protected:
 
     QString DatabaseFile(const QString& name) const { return Database(m_cvi, name); }
     QString EventLogsFolder() const { return m_doc.BuildPath(PATH_EVENT_LOGS, QString()); }
-
-    static void Operator(std::initializer_list<int> rights) {
-        theApp.m_operator = COperator();
-        theApp.m_operator.m_nIndex = 1;
-        theApp.m_operator.m_bAdministrator = 0;
-        for (int right : rights)
-            theApp.m_operator.m_anRights[right] = 1;
-    }
 
     static void AddEvent(const QDateTime& time) {
         ASSERT_TRUE(g_setEventLog.AddEvent(4, 0, 0, 0, 0, 14, 0, 0, 0x23, 0, 1, time));
@@ -209,7 +202,7 @@ TEST_F(DatabasePageTest, TheDateFieldOpensWithTodayAndEverythingNeedsRightFour) 
     }
 
     m_doc.SetDataToProgram(false);
-    Operator({1, 2, 3, 5});
+    LogInOperatorWithRights({1, 2, 3, 5});
     auto page = Page();
     for (const char* id : {"id1611", "id1515", "id1516"})
         EXPECT_FALSE(page->findChild<QPushButton*>(QLatin1String(id))->isEnabled()) << id;

@@ -9,6 +9,7 @@
 #include "setup/DlgDialingProperties.h"
 #include "setup/SetupSheet.h"
 #include "setup/TabCVModemProberties.h"
+#include "support/OperatorsFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
@@ -30,10 +31,7 @@ protected:
     void SetUp() override {
         theApp.m_acbProgramSetting = CProgramSetting();
         // An operator who may configure the installation but is no administrator: Dialing comes first.
-        theApp.m_operator = COperator();
-        theApp.m_operator.m_nIndex = 1;
-        theApp.m_operator.m_bAdministrator = 0;
-        theApp.m_operator.m_anRights[4] = 1;
+        LogInOperatorWithRights({4});
     }
     void TearDown() override {
         theApp.m_operator = COperator();

@@ -2,6 +2,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/DocumentHost.h"
+#include "support/OperatorsFile.h"
 #include "support/Printers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempSettings.h"
@@ -30,15 +31,6 @@ protected:
         m_doc.m_astrUserTypeLabel = {QStringLiteral("Badge"), QStringLiteral("Car"), QString(), QString()};
     }
     void TearDown() override { theApp.m_operator = COperator(); }
-
-    // An operator of slot 1 with the given rights, not an administrator.
-    static void Operator(std::initializer_list<int> rights) {
-        theApp.m_operator = COperator();
-        theApp.m_operator.m_nIndex = 1;
-        theApp.m_operator.m_bAdministrator = 0;
-        for (int right : rights)
-            theApp.m_operator.m_anRights[right] = 1;
-    }
 
     static QStringList Tabs(const CSetupSheet& sheet) {
         QStringList tabs;
@@ -114,7 +106,7 @@ TEST_F(SetupSheetTest, PagesAndLabelsFollowTheOperatorsRights) {
         if (c.administrator)
             theApp.m_operator = COperator();
         else
-            Operator(c.rights);
+            LogInOperatorWithRights(c.rights);
         RunSetup(c.typed);
         EXPECT_EQ(m_tabs, c.tabs) << c.who;
         EXPECT_EQ(m_editable, c.editable) << c.who;

@@ -283,7 +283,8 @@ class CSplitter {
 public:
     CSplitter(CCVDoc& doc, const QDateTime& limit)
         : m_doc(doc), m_limit(limit),
-          m_live(QDir(DatabaseFolder(doc)).filePath(QStringLiteral("EventLog.mdb"))),
+          m_live(
+              CDatabaseFile::ResolveCase(QDir(DatabaseFolder(doc)).filePath(QStringLiteral("EventLog.mdb")))),
           m_logs(CDatabaseFile::ResolveCase(doc.BuildPath(PATH_EVENT_LOGS, QString()))),
           m_work(QDir(m_logs).filePath(QStringLiteral("Temp.mdb"))) {}
 

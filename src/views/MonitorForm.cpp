@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -206,10 +207,14 @@ CMonitorForm::CMonitorForm(QWidget* parent) : QWidget(parent) {
     connect(update, &QPushButton::clicked, this, [this] { OnUpdateState(); });
 
     // First initial update.
-    m_wndEvents->InsertColumn(0, QStringLiteral("Time"), CListCtrlEx::LVCFMT_LEFT, 115);
-    m_wndEvents->InsertColumn(1, QStringLiteral("Activator"), CListCtrlEx::LVCFMT_LEFT, 140);
-    m_wndEvents->InsertColumn(2, QStringLiteral("Door"), CListCtrlEx::LVCFMT_LEFT, 115);
-    m_wndEvents->InsertColumn(3, QStringLiteral("Event"), CListCtrlEx::LVCFMT_LEFT, 165);
+    // The widths were made for a time text of 115 pixels; a wider font widens every column alike.
+    const int timeWidth =
+        m_wndEvents->fontMetrics().horizontalAdvance(QStringLiteral("88/88/88 - 88:88:88")) + 16;
+    const auto width = [timeWidth](int pixels) { return std::max(pixels, pixels * timeWidth / 115); };
+    m_wndEvents->InsertColumn(0, QStringLiteral("Time"), CListCtrlEx::LVCFMT_LEFT, width(115));
+    m_wndEvents->InsertColumn(1, QStringLiteral("Activator"), CListCtrlEx::LVCFMT_LEFT, width(140));
+    m_wndEvents->InsertColumn(2, QStringLiteral("Door"), CListCtrlEx::LVCFMT_LEFT, width(115));
+    m_wndEvents->InsertColumn(3, QStringLiteral("Event"), CListCtrlEx::LVCFMT_LEFT, width(165));
     m_wndEvents->SetColorByImage(true);
     m_btnStart->setChecked(true);
     LoadMonitoredDoors();

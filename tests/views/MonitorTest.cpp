@@ -54,11 +54,7 @@ protected:
         RegisterViewClasses();
         ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Harbour"))));
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == kNet));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_Active = true;
-        g_setTKNetworks.m_ConnectUsing = 1;
-        g_setTKNetworks.Update();
+        Activate(kNet);
         m_b1 = AddController(1, "Gate", {"north", "South", "Bay", "annex"});
         m_b3 = AddController(3, "Store", {"Yard", "dock", "Office", "Roof"});
         m_frame = new CMainFrame(&m_doc);
@@ -76,25 +72,32 @@ protected:
         DocumentTest::TearDown();
     }
 
-    // A controller of network B, in the send model too; answers its row id.
-    int AddController(uint8_t node, const char* name, std::array<const char*, 4> relays) {
-        EXPECT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == kNet));
+    static void Activate(uint8_t net) {
+        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
+        g_setTKNetworks.Edit();
+        g_setTKNetworks.m_Active = true;
+        g_setTKNetworks.m_ConnectUsing = 1;
+        g_setTKNetworks.Update();
+    }
+    // A controller, in the send model too; answers its row id.
+    int AddController(uint8_t node, const char* name, std::array<const char*, 4> relays, uint8_t net = kNet) {
+        EXPECT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
         CSetTarviks2& c = g_setTarviks2;
         c.AddNew();
         c.m_NodeID = g_setTKNetworks.m_NodeID;
-        c.m_NetAddress = kNet;
+        c.m_NetAddress = net;
         c.m_NodeAddress = node;
         c.m_TarvikName = QString::fromLatin1(name);
         c.m_RelayAName = QString::fromLatin1(relays[0]);
         c.m_RelayBName = QString::fromLatin1(relays[1]);
         c.m_RelayCName = QString::fromLatin1(relays[2]);
         c.m_RelayDName = QString::fromLatin1(relays[3]);
-        c.m_FileName = QString::asprintf("Tarvik%d%d.dat", kNet, node);
+        c.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
         c.Update();
         c.SetBookmark(c.GetLastModifiedBookmark());
         const int id = c.m_TarvikID;
         c.Requery();
-        g_pNet->AddNode(kNet, node, false);
+        g_pNet->AddNode(net, node, false);
         return id;
     }
 
@@ -309,6 +312,34 @@ TEST_F(MonitorTest, ListedDoorsAreKeptPerControllerBetweenSessions) {
     EXPECT_EQ(StoredDoors(m_b3), 0x00);
     form = ShowMonitor();
     EXPECT_EQ(form->m_wndDoors->count(), 0);
+}
+
+TEST_F(MonitorTest, ANetworkChangeKeepsTheDoorsOfTheOldNetworkAndShowsThoseOfTheNew) {
+    Activate(1);
+    const int a2 = AddController(2, "Hall", {"Lobby", "Lift", "Stair", "Dock"}, 1);
+    g_setTarviks2.Requery();
+    ASSERT_TRUE(g_setTarviks2.FindTarvikID(a2));
+    g_setTarviks2.Edit();
+    g_setTarviks2.m_LastMonitored = 0x02;
+    g_setTarviks2.Update();
+    CCommEngine& engine = GetCommForm()->Engine();
+    GetCommForm()->FillNetCombo();
+    engine.SelectNet(kNet);
+    CMonitorForm* form = ShowMonitor();
+    ASSERT_EQ(AddDoor(*form, 3, 2), 1);
+
+    // The monitor hears of the change first, then both monitor panes are made again.
+    engine.SelectNet(1);
+    GetCommForm()->NetChanged(1);
+    EXPECT_EQ(StoredDoors(m_b3), 0x04);
+    auto* shown = qobject_cast<CMonitorForm*>(GetPaneWnd(0, 1));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, form);
+    EXPECT_EQ(Keys(*shown), QList<uint32_t>{CMonitorForm::DoorKey(1, 2, 1)});
+    EXPECT_EQ(StoredDoors(a2), 0x00);
+    ASSERT_NE(Menu(), nullptr);
+    ASSERT_EQ(Menu()->m_wndNodes->count(), 1);
+    EXPECT_EQ(Menu()->m_wndNodes->item(0)->text(), QStringLiteral("[A2]  Hall"));
 }
 
 TEST_F(MonitorTest, OffLineADoorQueuesOnePollAndDoorCommandsQueueNothing) {

@@ -347,26 +347,25 @@ void CMonitorForm::UpdateDoorImages(uint8_t address, uint8_t door, uint8_t state
 }
 
 void CMonitorForm::OnDoorCommand(uint8_t code) {
-    if (!AfxCanOperatorDo(kMonitorRight) || !RequireOnline(true))
-        return;
-    for (int row = 0; row < m_wndDoors->count(); ++row) {
-        const QListWidgetItem* item = m_wndDoors->item(row);
-        if (!item->isSelected())
-            continue;
-        const uint32_t key = EntryKey(item);
+    ForSelectedDoors([code](uint32_t key) {
         uint8_t doors[4] = {};
         doors[key & 3] = code;
         QueueAndSend(new CCommCommand(POLL_COMMAND, uint8_t(key >> 16), uint8_t(key >> 8), CONTROL_NODE, 0,
                                       doors[0], doors[1], doors[2], doors[3], 0));
-    }
+    });
 }
 
 void CMonitorForm::OnUpdateState() {
+    ForSelectedDoors(QueueStatusPoll);
+}
+
+void CMonitorForm::ForSelectedDoors(const std::function<void(uint32_t key)>& send) {
     if (!AfxCanOperatorDo(kMonitorRight) || !RequireOnline(true))
         return;
+    // In list order, one command per door, also for several doors of one controller.
     for (int row = 0; row < m_wndDoors->count(); ++row) {
         if (m_wndDoors->item(row)->isSelected())
-            QueueStatusPoll(EntryKey(m_wndDoors->item(row)));
+            send(EntryKey(m_wndDoors->item(row)));
     }
 }
 

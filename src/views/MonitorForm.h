@@ -10,6 +10,7 @@
 #include <QList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 class CControllerEvent;
 class CListCtrlEx;
@@ -62,6 +63,8 @@ private:
     void OnReceivedStatus(int length, const uint8_t* frame);
     void UpdateDoorImages(uint8_t address, uint8_t door, uint8_t state);
     void SetEntryImage(QListWidgetItem* item, int image);
+    // With right 3 and on line, for every selected door in list order.
+    void ForSelectedDoors(const std::function<void(uint32_t key)>& send);
     void SaveFilter();
 
     QList<QIcon> m_doorImages;

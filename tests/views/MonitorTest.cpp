@@ -459,3 +459,22 @@ TEST_F(MonitorTest, DoorCommandsReachTheControllerOnLine) {
     EXPECT_EQ(m_boxes.Count(), 0);
     engine.DisconnectFromNet();
 }
+
+TEST_F(MonitorTest, WithNoNetworkSelectedBothListsStayEmpty) {
+    ASSERT_TRUE(g_setTarviks2.FindTarvikID(m_b3));
+    g_setTarviks2.Edit();
+    g_setTarviks2.m_LastMonitored = 0x0F;
+    g_setTarviks2.Update();
+    ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == kNet));
+    g_setTKNetworks.Edit();
+    g_setTKNetworks.m_Active = false;
+    g_setTKNetworks.Update();
+    GetCommForm()->FillNetCombo();
+    ASSERT_EQ(GetCommForm()->GetSelectedNet(), 0);
+
+    CMonitorForm* form = ShowMonitor();
+    EXPECT_EQ(form->m_wndDoors->count(), 0);
+    EXPECT_EQ(Menu()->m_wndNodes->count(), 0);
+    EXPECT_EQ(Menu()->m_wndDoors->count(), 0);
+    EXPECT_EQ(StoredDoors(m_b3), 0x0F) << "the stored doors wait for their network";
+}

@@ -4,8 +4,10 @@
 #include "views/MainMenu.h"
 #include "views/MenuEventLog.h"
 #include "views/MenuMedias.h"
+#include "views/MenuMonitorDlg.h"
 #include "views/MenuReports.h"
 #include "views/MenuUsers.h"
+#include "views/MonitorForm.h"
 #include "views/RPBlankPane.h"
 #include "views/RPListView.h"
 #include "views/RPMediaBlocks.h"
@@ -41,6 +43,8 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
     CViewClasses::Register<CMenuEventLog>(RUNTIME_CLASS(CMenuEventLog));
     CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
+    CViewClasses::Register<CMenuMonitorDlg>(RUNTIME_CLASS(CMenuMonitorDlg));
+    CViewClasses::Register<CMonitorForm>(RUNTIME_CLASS(CMonitorForm));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

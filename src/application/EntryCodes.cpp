@@ -17,6 +17,17 @@ double EntryCodeValue(const QString& code) {
     return value;
 }
 
+QString CEntryCodes::RefusalText(EResult result) {
+    switch (result) {
+    case EResult::Used:
+        return QStringLiteral("This entry code is used.");
+    case EResult::NoMemory:
+        return QStringLiteral("Not enough memory to allocate the requested entry code.");
+    default:
+        return QString();
+    }
+}
+
 int CEntryCodes::RowCount() const {
     auto query = Select(*FileOf(g_setEntryCodes), QStringLiteral("SELECT COUNT(*) FROM EntryCodes"), {});
     return query->next() ? query->value(0).toInt() : 0;
@@ -192,15 +203,7 @@ std::vector<CEntryCodeRow> CEntryCodes::ReadLiveCodes() const {
     for (const CEntryCodeRow& row : rows)
         if (row.nUserID != 0)
             holders.push_back(row.nUserID);
-    const auto names = ReadCardholderNames(std::move(holders));
-    for (CEntryCodeRow& row : rows) {
-        const auto it = names.find(row.nUserID);
-        if (row.nUserID != 0 && it != names.end()) {
-            row.bHolderFound = true;
-            row.strFirstName = it->second.first;
-            row.strLastName = it->second.last;
-        }
-    }
+    FillCardholderNames(rows, std::move(holders));
     return rows;
 }
 

@@ -44,6 +44,13 @@ public:
         NotFound, // no such row: nothing written
     };
 
+    // The message of a refusal (Used, NoMemory), else empty.
+    static QString RefusalText(EResult result);
+    // Whether a row was written.
+    static bool Wrote(EResult result) {
+        return result == EResult::Added || result == EResult::Revived || result == EResult::Written;
+    }
+
     // doc holds the pages; without one no page is free.
     explicit CEntryCodes(CCVDoc* doc) : m_pDoc(doc) {}
 

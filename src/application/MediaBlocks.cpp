@@ -183,15 +183,7 @@ std::vector<CMediaRow> CMediaBlocks::ReadMedia(int from, int to) const {
         rows.push_back(std::move(row));
     }
     query.reset();
-    const auto names = ReadCardholderNames(std::move(holders));
-    for (CMediaRow& row : rows) {
-        const auto it = names.find(row.nUserID);
-        if (row.nUserID != 0 && it != names.end()) {
-            row.bHolderFound = true;
-            row.strFirstName = it->second.first;
-            row.strLastName = it->second.last;
-        }
-    }
+    FillCardholderNames(rows, std::move(holders));
     return rows;
 }
 

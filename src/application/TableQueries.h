@@ -26,3 +26,18 @@ struct CCardholderName {
 // Names of the cardholders with these keys, read in a few statements of many keys each; a key
 // without a row is missing from the answer.
 std::unordered_map<qint32, CCardholderName> ReadCardholderNames(std::vector<qint32> ids);
+
+// Sets bHolderFound and the names of every row whose nUserID (not 0) names a cardholder; holders
+// are the keys to read.
+template <class Row>
+void FillCardholderNames(std::vector<Row>& rows, std::vector<qint32> holders) {
+    const auto names = ReadCardholderNames(std::move(holders));
+    for (Row& row : rows) {
+        const auto it = names.find(row.nUserID);
+        if (row.nUserID != 0 && it != names.end()) {
+            row.bHolderFound = true;
+            row.strFirstName = it->second.first;
+            row.strLastName = it->second.last;
+        }
+    }
+}

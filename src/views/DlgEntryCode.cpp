@@ -75,19 +75,13 @@ void CDlgEntryCode::OnOK() {
         const CEntryCodes::EResult result = m_nEntryCodeID != 0
                                                 ? codes.Rename(m_nEntryCodeID, m_strCode, quint8(m_nGroup))
                                                 : codes.Give(m_strCode, false, 0, quint8(m_nGroup));
-        switch (result) {
-        case CEntryCodes::EResult::Used:
-            AfxMessageBox(QStringLiteral("This entry code is used."));
-            break;
-        case CEntryCodes::EResult::NoMemory:
-            AfxMessageBox(QStringLiteral("Not enough memory to allocate the requested entry code."));
+        if (const QString refusal = CEntryCodes::RefusalText(result); !refusal.isEmpty())
+            AfxMessageBox(refusal);
+        // Without a free page the dialog stays open.
+        if (result == CEntryCodes::EResult::NoMemory)
             return;
-        case CEntryCodes::EResult::NotFound:
-            break;
-        default:
+        if (CEntryCodes::Wrote(result))
             MarkDataChanged();
-            break;
-        }
     } catch (const CDatabaseException& e) {
         e.ReportError();
     }

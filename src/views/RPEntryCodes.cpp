@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -63,6 +64,9 @@ void CRPEntryCodes::OnInitialUpdate() {
     m_pList->InsertColumn(1, QStringLiteral("Cardholder"), CListCtrlEx::LVCFMT_LEFT, 175);
     m_pList->InsertColumn(2, QStringLiteral("Validation Group"), CListCtrlEx::LVCFMT_LEFT, 130);
     m_pList->InsertColumn(3, QStringLiteral("Status"), CListCtrlEx::LVCFMT_LEFT, 177);
+    // The width was chosen for a smaller font: an eight-digit code behind its image is never cut.
+    const int codeWidth = m_pList->fontMetrics().horizontalAdvance(QStringLiteral("88888888")) + 2 * 16;
+    m_pList->SetColumnWidth(0, std::max(m_pList->GetColumnWidth(0), codeWidth));
     FillList();
     const bool mayEdit = AfxCanOperatorDo(0);
     for (QPushButton* button : {m_pAdd, m_pEdit, m_pDelete})

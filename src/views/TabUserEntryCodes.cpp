@@ -131,18 +131,14 @@ void CTabUserEntryCodes::OnAdd() {
         return;
     }
     try {
-        switch (
-            CEntryCodes(GetActiveDoc()).Give(code, m_chkSuspended->isChecked(), m_nUserID, std::nullopt)) {
-        case CEntryCodes::EResult::NoMemory:
-            Refuse(QStringLiteral("Not enough memory to allocate the requested entry code."), false);
-            return;
-        case CEntryCodes::EResult::Used:
-            Refuse(QStringLiteral("This entry code is used."), false);
-            break;
-        default:
+        const CEntryCodes::EResult result =
+            CEntryCodes(GetActiveDoc()).Give(code, m_chkSuspended->isChecked(), m_nUserID, std::nullopt);
+        if (!CEntryCodes::Wrote(result))
+            Refuse(CEntryCodes::RefusalText(result), false);
+        else
             MarkDataChanged();
-            break;
-        }
+        if (result == CEntryCodes::EResult::NoMemory)
+            return;
     } catch (const CDatabaseException& e) {
         e.ReportError();
         return;

@@ -112,17 +112,24 @@ void CRPEntryCodes::OnAddEntryCode() {
         FillList();
 }
 
+qint32 CRPEntryCodes::SelectedCode(const QString& noneText) const {
+    const int row = m_pList->GetNextSelectedItem();
+    if (row < 0) {
+        AfxMessageBox(noneText);
+        return 0;
+    }
+    return qint32(m_pList->GetItemData(row));
+}
+
 void CRPEntryCodes::OnDeleteEntryCode() {
     if (!AfxCanOperatorDo(0))
         return;
     CBusyCursor wait;
-    const int row = m_pList->GetNextSelectedItem();
-    if (row < 0) {
-        AfxMessageBox(QStringLiteral("Please select the entry code to delete."));
+    const qint32 id = SelectedCode(QStringLiteral("Please select the entry code to delete."));
+    if (id == 0)
         return;
-    }
     try {
-        if (!CEntryCodes(GetActiveDoc()).Delete(qint32(m_pList->GetItemData(row))))
+        if (!CEntryCodes(GetActiveDoc()).Delete(id))
             return;
         MarkDataChanged();
     } catch (const CDatabaseException& e) {
@@ -135,14 +142,11 @@ void CRPEntryCodes::OnEditEntryCode() {
     if (!AfxCanOperatorDo(0))
         return;
     CBusyCursor wait;
-    const int row = m_pList->GetNextSelectedItem();
-    if (row < 0) {
-        AfxMessageBox(QStringLiteral("Please select the entry code to edit."));
+    const qint32 id = SelectedCode(QStringLiteral("Please select the entry code to edit."));
+    if (id == 0)
         return;
-    }
     try {
         CEntryCodes codes(GetActiveDoc());
-        const qint32 id = qint32(m_pList->GetItemData(row));
         const std::optional<CEntryCodeRow> code = codes.ReadLive(id);
         if (!code)
             return;

@@ -23,6 +23,8 @@ public:
 
 private:
     void OnInitialUpdate();
+    // The key of the selected code; with none, the text is shown and 0 answered.
+    qint32 SelectedCode(const QString& noneText) const;
 
     QList<QIcon> m_imageList;
     QPushButton* m_pAdd;

@@ -188,6 +188,8 @@ TEST_F(EntryCodesTest, EveryHundredAndTwentySeventhRowTakesAPage) {
     EXPECT_EQ(Row(removed), QStringLiteral("4321|0|%1|0").arg(m_john)) << "the Suspended box was clear";
     EXPECT_EQ(page->List()->currentItem()->text(), QStringLiteral("4321"));
     EXPECT_TRUE(m_doc.GetDataToProgram());
+    auto* form = qobject_cast<CRPUser*>(GetPaneWnd(0, 1));
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("id1472"))->isVisibleTo(form)) << "the editor's icon";
 }
 
 TEST_F(EntryCodesTest, TheViewListsLiveCodesInNumericOrder) {

@@ -9,6 +9,7 @@
 #include "views/MenuUsers.h"
 #include "views/MonitorForm.h"
 #include "views/RPBlankPane.h"
+#include "views/RPEntryCodes.h"
 #include "views/RPListView.h"
 #include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
@@ -36,6 +37,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
     CViewClasses::Register<CRPCards>(RUNTIME_CLASS(CRPCards));
     CViewClasses::Register<CRPTransmitters>(RUNTIME_CLASS(CRPTransmitters));
+    CViewClasses::Register<CRPEntryCodes>(RUNTIME_CLASS(CRPEntryCodes));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
     CViewClasses::Register<CMenuUsers>(RUNTIME_CLASS(CMenuUsers));
     CViewClasses::Register<CRPUser>(RUNTIME_CLASS(CRPUser));

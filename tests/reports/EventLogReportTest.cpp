@@ -4,7 +4,6 @@
 #include "document/DocumentFixture.h"
 #include "support/Printers.h"
 #include "support/ReportHelpers.h"
-#include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 #include "views/LogFilterPages.h"
@@ -19,8 +18,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -463,15 +460,7 @@ TEST_F(EventLogMenuTest, PrintPrintsTheListShown) {
     TempFolder folder;
     const QString pdf = folder.File(QStringLiteral("log.pdf"));
     ScriptedDialogs dialogs;
-    dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
-        auto* print = qobject_cast<QPrintDialog*>(dialog);
-        EXPECT_NE(print, nullptr);
-        if (!print)
-            return int(QDialog::Rejected);
-        print->printer()->setOutputFormat(QPrinter::PdfFormat);
-        print->printer()->setOutputFileName(pdf);
-        return int(QDialog::Accepted);
-    });
+    PrintNextToPdf(dialogs, pdf);
     Click(menu, 1548);
     const QStringList pages = PdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);

@@ -2,6 +2,7 @@
 #include "database/EventLogFilter.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
+#include "support/OperatorsFile.h"
 #include "support/Printers.h"
 #include "support/ReportHelpers.h"
 #include "support/ScriptedMessageBox.h"
@@ -403,10 +404,7 @@ TEST_F(EventLogMenuTest, ReportsNeedTheReportRight) {
     struct OperatorScope {
         ~OperatorScope() { theApp.m_operator = COperator(); }
     } restore;
-    theApp.m_operator.m_nIndex = 2;
-    theApp.m_operator.m_bAdministrator = 0;
-    const int rights[] = {1, 0, 1, 1, 1, 1};
-    std::copy(std::begin(rights), std::end(rights), theApp.m_operator.m_anRights);
+    LogInOperatorWithRights({0, 2, 3, 4, 5});
     const QString filter = m_doc.m_strEventLogFilter;
     const int type = m_doc.GetReportType();
     for (int id : {1634, 1484}) {
@@ -417,7 +415,7 @@ TEST_F(EventLogMenuTest, ReportsNeedTheReportRight) {
     }
     EXPECT_TRUE(Boxes().isEmpty());
 
-    theApp.m_operator.m_anRights[1] = 1;
+    LogInOperatorWithRights({1});
     Click(menu, 1634);
     EXPECT_EQ(m_doc.m_strEventLogFilter, QStringLiteral("(Type = 4)"));
     EXPECT_EQ(Boxes(), QStringList({"3 records found. #40"}));

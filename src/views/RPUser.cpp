@@ -12,6 +12,7 @@
 #include "views/IconButton.h"
 #include "views/MenuUsers.h"
 #include "views/TabUserDirectory.h"
+#include "views/TabUserEntryCodes.h"
 #include "views/TabUserMedia.h"
 
 #include <QCheckBox>
@@ -131,12 +132,10 @@ CRPUser::CRPUser(QWidget* parent) : QWidget(parent) {
     buttons->setRowStretch(4, 1);
     m_pTabTransmitters = new CTabUserMedia(CTabUserMedia::EMedium::Transmitters, media);
     m_pTabCards = new CTabUserMedia(CTabUserMedia::EMedium::Cards, media);
-    // The entry-code page comes later; until then its button shows an empty page.
-    auto* entryCodes = new QWidget(media);
-    entryCodes->setObjectName(QStringLiteral("CTabUserEntryCodes"));
+    m_pTabEntryCodes = new CTabUserEntryCodes(media);
     m_pTabDirectory = new CTabUserDirectory(media);
     m_pTabDirectory->m_pDoc = GetActiveDoc();
-    m_pages = {m_pTabTransmitters, m_pTabCards, entryCodes, m_pTabDirectory};
+    m_pages = {m_pTabTransmitters, m_pTabCards, m_pTabEntryCodes, m_pTabDirectory};
     for (QWidget* page : m_pages) {
         mediaLayout->addWidget(page, 1);
         page->hide();
@@ -185,6 +184,8 @@ CRPUser::CRPUser(QWidget* parent) : QWidget(parent) {
             [this](bool has) { SetIcon(PAGE_TRANSMITTERS, has); });
     connect(m_pTabDirectory, &CTabUserDirectory::hasCodesChanged, this,
             [this](bool has) { SetIcon(PAGE_DIRECTORY, has); });
+    connect(m_pTabEntryCodes, &CTabUserEntryCodes::hasMediaChanged, this,
+            [this](bool has) { SetIcon(PAGE_ENTRY_CODES, has); });
 }
 
 void CRPUser::ApplyFieldLabels() {
@@ -263,6 +264,7 @@ void CRPUser::OnSelectCardholder(int userID) {
     m_pTabDirectory->OnSelchangeCodeList();
     m_pTabDirectory->m_nUserID = userID;
     m_pTabDirectory->m_bFieldsLoaded = false;
+    m_pTabEntryCodes->m_nUserID = userID;
     SaveAndLoad(previous);
     ReloadCurrentPage();
 }
@@ -300,7 +302,7 @@ void CRPUser::SaveAndLoad(int previousUserID) {
                 users.m_ValGrp3 = m_anValGrp[2] & 0xFF;
                 users.m_ValGrp4 = m_anValGrp[3] & 0xFF;
                 users.m_GotCards = m_pTabCards->m_bHasMedia;
-                users.m_GotEntryCodes = m_bHasEntryCodes;
+                users.m_GotEntryCodes = m_pTabEntryCodes->m_bHasMedia;
                 users.m_GotPhoneEntryNumbers = m_pTabDirectory->m_bHasCodes;
                 users.m_GotTransmitters = m_pTabTransmitters->m_bHasMedia;
                 if (m_bNeverExpires != users.m_NeverExpiers)
@@ -326,7 +328,7 @@ void CRPUser::SaveAndLoad(int previousUserID) {
             m_dtExpiration = users.m_ExpirationDate;
             m_bDateChosen = false;
             m_pTabCards->m_bHasMedia = users.m_GotCards;
-            m_bHasEntryCodes = users.m_GotEntryCodes;
+            m_pTabEntryCodes->m_bHasMedia = users.m_GotEntryCodes;
             m_pTabTransmitters->m_bHasMedia = users.m_GotTransmitters;
             m_pTabDirectory->m_bHasCodes = users.m_GotPhoneEntryNumbers;
             SetIcon(PAGE_CARDS, users.m_GotCards);
@@ -369,6 +371,8 @@ void CRPUser::ShowPage(EPage page) {
         m_pTabCards->LoadCardholderMedia();
     else if (page == PAGE_TRANSMITTERS)
         m_pTabTransmitters->LoadCardholderMedia();
+    else if (page == PAGE_ENTRY_CODES)
+        m_pTabEntryCodes->LoadCardholderEntryCodes();
     else if (page == PAGE_DIRECTORY)
         m_pTabDirectory->LoadCardholderCodes(QStringLiteral("0000"));
 }
@@ -383,6 +387,8 @@ void CRPUser::ReloadCurrentPage() {
         m_pTabCards->LoadCardholderMedia();
     else if (m_eCurrentPage == PAGE_TRANSMITTERS)
         m_pTabTransmitters->LoadCardholderMedia();
+    else if (m_eCurrentPage == PAGE_ENTRY_CODES)
+        m_pTabEntryCodes->LoadCardholderEntryCodes();
     else if (m_eCurrentPage == PAGE_DIRECTORY)
         FocusDirectoryCode();
 }

@@ -14,6 +14,7 @@
 
 class CDateTimeCtrlEx;
 class CTabUserDirectory;
+class CTabUserEntryCodes;
 class CTabUserMedia;
 class QCheckBox;
 class QComboBox;
@@ -38,6 +39,7 @@ public:
     CTabUserMedia* CardsPage() const { return m_pTabCards; }
     CTabUserMedia* TransmittersPage() const { return m_pTabTransmitters; }
     CTabUserDirectory* DirectoryPage() const { return m_pTabDirectory; }
+    CTabUserEntryCodes* EntryCodesPage() const { return m_pTabEntryCodes; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -74,13 +76,12 @@ private:
     CTabUserMedia* m_pTabCards = nullptr;
     CTabUserMedia* m_pTabTransmitters = nullptr;
     CTabUserDirectory* m_pTabDirectory = nullptr;
+    CTabUserEntryCodes* m_pTabEntryCodes = nullptr;
     QPushButton* m_btnApply = nullptr;
 
     bool m_bNeverExpires = false;
     QDateTime m_dtExpiration;
     std::array<int, 4> m_anValGrp{};
-    // The entry-code page is not built yet: its flag keeps what the row holds.
-    bool m_bHasEntryCodes = false;
     // The operator picked a date since the cardholder was loaded; only then is the date written.
     bool m_bDateChosen = false;
     bool m_bLoading = false;

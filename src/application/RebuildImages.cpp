@@ -60,10 +60,9 @@ void ReadRows(const Set& global, std::vector<Row>& rows, Row (*make)(const Set&)
     set.m_strFolder = global.m_strFolder;
     set.Open();
     if (!(set.IsBOF() && set.IsEOF())) {
-        // One read transaction for the walk instead of a lock per row.
+        // One read transaction and one statement for the whole table.
         CTransaction transaction(set);
-        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
-            rows.push_back(make(set));
+        set.ReadEveryRow([&] { rows.push_back(make(set)); });
         transaction.Commit();
     }
     set.Close();

@@ -232,7 +232,7 @@ std::vector<CBookmark> CRecordset::SelectKeys(const CCriteria& where, const QStr
     return keys;
 }
 
-void CRecordset::BuildKeyset() {
+QString CRecordset::OrderBy() {
     const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
     QString orderBy;
     for (const CSortSpec::Term& term : order.Terms()) {
@@ -246,7 +246,11 @@ void CRecordset::BuildKeyset() {
                    (term.order == CSortSpec::Desc ? QLatin1String(" DESC, ") : QLatin1String(" ASC, "));
     }
     orderBy += QuoteName(m_source.key);
+    return orderBy;
+}
 
+void CRecordset::BuildKeyset() {
+    const QString orderBy = OrderBy();
     ClearKeyset();
     if (m_rowCacheWrites != m_pFile->WriteCount()) {
         m_rowCache.clear();
@@ -255,6 +259,26 @@ void CRecordset::BuildKeyset() {
     for (CBookmark key : SelectKeys(m_strFilter, orderBy))
         m_slots.push_back({key, false, false});
     MoveFromOrNone(0, 1);
+}
+
+void CRecordset::ReadEveryRow(const std::function<void()>& visit) {
+    RequireOpen();
+    for (const QString& column : m_strFilter.Columns())
+        RequireColumn(column);
+    QString sql =
+        QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") + QuoteName(m_source.table);
+    if (!m_strFilter.IsEmpty())
+        sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
+    sql += QLatin1String(" ORDER BY ") + OrderBy();
+    const auto query = PrepareQuery(sql);
+    for (int i = 0; i < m_strFilter.Values().size(); ++i)
+        query->bindValue(i, m_strFilter.Values()[i]);
+    CDatabaseFile::Run(*query);
+    while (query->next()) {
+        LoadRow(*query);
+        visit();
+    }
+    query->finish();
 }
 
 QString CRecordset::ColumnList() const {

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -91,6 +92,11 @@ public:
     // one more per added row, one less per deleted row.
     int GetRecordCount() const { return m_nRecordCount; }
 
+    // Every row the filter lets through, in the recordset's order, read by one statement: each row
+    // is loaded into the members and then visit runs. The position does not move, so afterwards the
+    // members hold the last row read, not the current one: for a recordset of the caller's own.
+    void ReadEveryRow(const std::function<void()>& visit);
+
     // TRUE when a row of the recordset meets the criteria; it becomes the current row.
     // Otherwise the position stays as it was.
     bool FindFirst(const CCriteria& criteria);
@@ -136,6 +142,8 @@ private:
     // Forgets the rows and the position: no rows, at BOF and EOF.
     void ClearKeyset();
     void BuildKeyset();
+    // The ORDER BY of the recordset's order: its sort, or its table's order, then the key.
+    QString OrderBy();
     // Throws, naming it, unless the recordset has a column of that name.
     void RequireColumn(const QString& name) const;
     // A forward-only statement on the recordset's file.

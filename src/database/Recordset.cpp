@@ -157,6 +157,14 @@ void CRecordset::Open() {
     }
 }
 
+void CRecordset::OpenToReadEveryRow() {
+    if (m_pFile)
+        throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is open."));
+    EnsureBound();
+    m_pFile = CDatabaseFile::Acquire(GetDefaultDBName());
+    ClearKeyset();
+}
+
 void CRecordset::ClearStatements() {
     m_updates.clear();
     m_pFetch.reset();
@@ -261,12 +269,24 @@ void CRecordset::BuildKeyset() {
     MoveFromOrNone(0, 1);
 }
 
-void CRecordset::ReadEveryRow(const std::function<void()>& visit) {
+void CRecordset::ReadEveryRow(const std::function<void()>& visit, const QStringList& columns) {
     RequireOpen();
     for (const QString& column : m_strFilter.Columns())
         RequireColumn(column);
-    QString sql =
-        QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") + QuoteName(m_source.table);
+    std::vector<const CFieldBinding*> read;
+    for (const CFieldBinding& f : m_fields)
+        if (columns.isEmpty() || columns.contains(f.name, Qt::CaseInsensitive))
+            read.push_back(&f);
+    for (const QString& column : columns)
+        if (std::none_of(read.begin(), read.end(), [&](const CFieldBinding* f) {
+                return column.compare(f->name, Qt::CaseInsensitive) == 0;
+            }))
+            throw CDatabaseException(
+                QStringLiteral("Unknown column '%1' in %2.").arg(column, m_source.table));
+    QString list;
+    for (const CFieldBinding* f : read)
+        list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(f->name);
+    QString sql = QLatin1String("SELECT ") + list + QLatin1String(" FROM ") + QuoteName(m_source.table);
     if (!m_strFilter.IsEmpty())
         sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
     sql += QLatin1String(" ORDER BY ") + OrderBy();
@@ -275,7 +295,8 @@ void CRecordset::ReadEveryRow(const std::function<void()>& visit) {
         query->bindValue(i, m_strFilter.Values()[i]);
     CDatabaseFile::Run(*query);
     while (query->next()) {
-        LoadRow(*query);
+        for (size_t i = 0; i < read.size(); ++i)
+            WriteMember(*read[i], query->value(int(i)));
         visit();
     }
     query->finish();

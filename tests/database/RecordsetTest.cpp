@@ -143,7 +143,11 @@ TEST_F(RecordsetTest, ReadingEveryRowMeetsTheRowsOfAWalkAndLeavesThePosition) {
         cards.ReadEveryRow([&] { read.push_back(cards.m_IDNumber); });
         EXPECT_EQ(read, walked);
         EXPECT_EQ(cards.GetBookmark(), first);
+        read.clear();
+        cards.ReadEveryRow([&] { read.push_back(cards.m_IDNumber); }, {"IDNumber"});
+        EXPECT_EQ(read, walked) << "only the column asked for";
     }
+    EXPECT_THROW(cards.ReadEveryRow([] {}, {"IDNumbr"}), CDatabaseException);
 }
 
 TEST_F(RecordsetTest, FindNextFollowsTheRecordsetOrder) {

@@ -1,5 +1,6 @@
 #include "application/MediaBlocks.h"
 
+#include "application/TableQueries.h"
 #include "database/DatabaseException.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
@@ -10,59 +11,6 @@
 #include <QVariant>
 #include <algorithm>
 #include <unordered_map>
-
-namespace {
-
-std::shared_ptr<CDatabaseFile> FileOf(const CRecordset& set) {
-    auto file = set.File();
-    if (!file)
-        throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is closed."));
-    return file;
-}
-
-// A forward-only statement run with its bound values, ready to be read.
-std::unique_ptr<QSqlQuery> Select(CDatabaseFile& file, const QString& sql, const QVariantList& values) {
-    auto query = std::make_unique<QSqlQuery>(file.Database());
-    query->setForwardOnly(true);
-    file.Prepare(*query, sql);
-    for (const QVariant& v : values)
-        query->addBindValue(v);
-    CDatabaseFile::Run(*query);
-    return query;
-}
-
-// Names of cardholders, read in a few statements of many keys each.
-struct Holder {
-    QString first;
-    QString last;
-};
-std::unordered_map<qint32, Holder> ReadHolders(std::vector<qint32> ids) {
-    std::unordered_map<qint32, Holder> holders;
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    if (ids.empty())
-        return holders;
-    auto file = FileOf(g_setUsers2);
-    constexpr size_t CHUNK = 500;
-    for (size_t at = 0; at < ids.size(); at += CHUNK) {
-        const size_t n = std::min(CHUNK, ids.size() - at);
-        QString marks;
-        QVariantList values;
-        for (size_t i = 0; i < n; ++i) {
-            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-            values.append(ids[at + i]);
-        }
-        auto query = Select(
-            *file,
-            QStringLiteral("SELECT UserID, FirstName, LastName FROM Users WHERE UserID IN (") + marks + u')',
-            values);
-        while (query->next())
-            holders[query->value(0).toInt()] = {query->value(1).toString(), query->value(2).toString()};
-    }
-    return holders;
-}
-
-} // namespace
 
 int PagesForRange(int start, int end) {
     const int count = end - start + 1;
@@ -235,15 +183,7 @@ std::vector<CMediaRow> CMediaBlocks::ReadMedia(int from, int to) const {
         rows.push_back(std::move(row));
     }
     query.reset();
-    const auto names = ReadHolders(std::move(holders));
-    for (CMediaRow& row : rows) {
-        const auto it = names.find(row.nUserID);
-        if (row.nUserID != 0 && it != names.end()) {
-            row.bHolderFound = true;
-            row.strFirstName = it->second.first;
-            row.strLastName = it->second.last;
-        }
-    }
+    FillCardholderNames(rows, std::move(holders));
     return rows;
 }
 
@@ -263,7 +203,7 @@ bool CMediaBlocks::ReadMedium(qint32 id, CMediaRow& row) const {
     row.bLost = query->value(3).toInt() != 0;
     query.reset();
     if (row.nUserID != 0) {
-        const auto names = ReadHolders({row.nUserID});
+        const auto names = ReadCardholderNames({row.nUserID});
         const auto it = names.find(row.nUserID);
         if (it != names.end()) {
             row.bHolderFound = true;

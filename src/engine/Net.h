@@ -56,6 +56,8 @@ public:
     uint8_t GetState() const { return m_ucState; }
     bool CanProgram() const { return m_ucState == NODE_STATE_ALIVE; }
     bool HasCommands() const { return m_pCommands != nullptr; }
+    // The first pending command (the list goes on through pNext); nullptr when none.
+    const CCommCommand* PendingCommands() const { return m_pCommands; }
     void AppendCommand(CCommCommand* command);
     void ClearCommands();
     // Moves the first pending command into the record while the node can program.

@@ -11,6 +11,7 @@
 #include "views/FrameHelpers.h"
 #include "views/IconButton.h"
 #include "views/MenuUsers.h"
+#include "views/TabUserEntryCodes.h"
 #include "views/TabUserMedia.h"
 
 #include <QCheckBox>
@@ -130,12 +131,11 @@ CRPUser::CRPUser(QWidget* parent) : QWidget(parent) {
     buttons->setRowStretch(4, 1);
     m_pTabTransmitters = new CTabUserMedia(CTabUserMedia::EMedium::Transmitters, media);
     m_pTabCards = new CTabUserMedia(CTabUserMedia::EMedium::Cards, media);
-    // The entry-code and directory pages come later; until then their buttons show empty pages.
-    auto* entryCodes = new QWidget(media);
-    entryCodes->setObjectName(QStringLiteral("CTabUserEntryCodes"));
+    m_pTabEntryCodes = new CTabUserEntryCodes(media);
+    // The directory page comes later; until then its button shows an empty page.
     auto* directory = new QWidget(media);
     directory->setObjectName(QStringLiteral("CTabUserDirectory"));
-    m_pages = {m_pTabTransmitters, m_pTabCards, entryCodes, directory};
+    m_pages = {m_pTabTransmitters, m_pTabCards, m_pTabEntryCodes, directory};
     for (QWidget* page : m_pages) {
         mediaLayout->addWidget(page, 1);
         page->hide();
@@ -182,6 +182,8 @@ CRPUser::CRPUser(QWidget* parent) : QWidget(parent) {
             [this](bool has) { SetIcon(PAGE_CARDS, has); });
     connect(m_pTabTransmitters, &CTabUserMedia::hasMediaChanged, this,
             [this](bool has) { SetIcon(PAGE_TRANSMITTERS, has); });
+    connect(m_pTabEntryCodes, &CTabUserEntryCodes::hasMediaChanged, this,
+            [this](bool has) { SetIcon(PAGE_ENTRY_CODES, has); });
 }
 
 void CRPUser::ApplyFieldLabels() {
@@ -252,6 +254,7 @@ void CRPUser::OnSelectCardholder(int userID) {
         page->m_nUserID = userID;
         page->m_bPoolLoaded = false;
     }
+    m_pTabEntryCodes->m_nUserID = userID;
     SaveAndLoad(previous);
     ReloadCurrentPage();
 }
@@ -288,7 +291,7 @@ void CRPUser::SaveAndLoad(int previousUserID) {
                 users.m_ValGrp3 = m_anValGrp[2] & 0xFF;
                 users.m_ValGrp4 = m_anValGrp[3] & 0xFF;
                 users.m_GotCards = m_pTabCards->m_bHasMedia;
-                users.m_GotEntryCodes = m_bHasEntryCodes;
+                users.m_GotEntryCodes = m_pTabEntryCodes->m_bHasMedia;
                 users.m_GotPhoneEntryNumbers = m_bHasDirectoryCodes;
                 users.m_GotTransmitters = m_pTabTransmitters->m_bHasMedia;
                 if (m_bNeverExpires != users.m_NeverExpiers)
@@ -314,7 +317,7 @@ void CRPUser::SaveAndLoad(int previousUserID) {
             m_dtExpiration = users.m_ExpirationDate;
             m_bDateChosen = false;
             m_pTabCards->m_bHasMedia = users.m_GotCards;
-            m_bHasEntryCodes = users.m_GotEntryCodes;
+            m_pTabEntryCodes->m_bHasMedia = users.m_GotEntryCodes;
             m_pTabTransmitters->m_bHasMedia = users.m_GotTransmitters;
             m_bHasDirectoryCodes = users.m_GotPhoneEntryNumbers;
             SetIcon(PAGE_CARDS, users.m_GotCards);
@@ -357,6 +360,8 @@ void CRPUser::ShowPage(EPage page) {
         m_pTabCards->LoadCardholderMedia();
     else if (page == PAGE_TRANSMITTERS)
         m_pTabTransmitters->LoadCardholderMedia();
+    else if (page == PAGE_ENTRY_CODES)
+        m_pTabEntryCodes->LoadCardholderEntryCodes();
 }
 
 void CRPUser::ReloadCurrentPage() {
@@ -364,6 +369,8 @@ void CRPUser::ReloadCurrentPage() {
         m_pTabCards->LoadCardholderMedia();
     else if (m_eCurrentPage == PAGE_TRANSMITTERS)
         m_pTabTransmitters->LoadCardholderMedia();
+    else if (m_eCurrentPage == PAGE_ENTRY_CODES)
+        m_pTabEntryCodes->LoadCardholderEntryCodes();
     else if (m_eCurrentPage == PAGE_DIRECTORY)
         ShowPage(PAGE_DIRECTORY);
 }

@@ -13,6 +13,7 @@
 #include <array>
 
 class CDateTimeCtrlEx;
+class CTabUserEntryCodes;
 class CTabUserMedia;
 class QCheckBox;
 class QComboBox;
@@ -36,6 +37,7 @@ public:
     int ShownCardholder() const { return m_nUserID; }
     CTabUserMedia* CardsPage() const { return m_pTabCards; }
     CTabUserMedia* TransmittersPage() const { return m_pTabTransmitters; }
+    CTabUserEntryCodes* EntryCodesPage() const { return m_pTabEntryCodes; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,13 +71,13 @@ private:
     std::array<QWidget*, 4> m_pages{};           // in EPage order
     CTabUserMedia* m_pTabCards = nullptr;
     CTabUserMedia* m_pTabTransmitters = nullptr;
+    CTabUserEntryCodes* m_pTabEntryCodes = nullptr;
     QPushButton* m_btnApply = nullptr;
 
     bool m_bNeverExpires = false;
     QDateTime m_dtExpiration;
     std::array<int, 4> m_anValGrp{};
-    // The entry-code and directory pages are not built yet: their flags keep what the row holds.
-    bool m_bHasEntryCodes = false;
+    // The directory page is not built yet: its flag keeps what the row holds.
     bool m_bHasDirectoryCodes = false;
     // The operator picked a date since the cardholder was loaded; only then is the date written.
     bool m_bDateChosen = false;

@@ -4,9 +4,12 @@
 #include "views/MainMenu.h"
 #include "views/MenuEventLog.h"
 #include "views/MenuMedias.h"
+#include "views/MenuMonitorDlg.h"
 #include "views/MenuReports.h"
 #include "views/MenuUsers.h"
+#include "views/MonitorForm.h"
 #include "views/RPBlankPane.h"
+#include "views/RPEntryCodes.h"
 #include "views/RPListView.h"
 #include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
@@ -34,6 +37,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMenuMedias>(RUNTIME_CLASS(CMenuMedias));
     CViewClasses::Register<CRPCards>(RUNTIME_CLASS(CRPCards));
     CViewClasses::Register<CRPTransmitters>(RUNTIME_CLASS(CRPTransmitters));
+    CViewClasses::Register<CRPEntryCodes>(RUNTIME_CLASS(CRPEntryCodes));
     CViewClasses::Register<CRPReportEditView>(RUNTIME_CLASS(CRPReportEditView));
     CViewClasses::Register<CMenuUsers>(RUNTIME_CLASS(CMenuUsers));
     CViewClasses::Register<CRPUser>(RUNTIME_CLASS(CRPUser));
@@ -41,6 +45,8 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
     CViewClasses::Register<CMenuEventLog>(RUNTIME_CLASS(CMenuEventLog));
     CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
+    CViewClasses::Register<CMenuMonitorDlg>(RUNTIME_CLASS(CMenuMonitorDlg));
+    CViewClasses::Register<CMonitorForm>(RUNTIME_CLASS(CMonitorForm));
 }
 
 void CViewClasses::Register(const QString& className, Factory factory) {

@@ -183,6 +183,7 @@ TEST_F(MainFrameTest, ReportCommandsNeedTheReportRight) {
 }
 
 TEST_F(MainFrameTest, ViewCommandWithAViewNotYetAvailableChangesNothing) {
+    CViewClasses::Unregister(QStringLiteral("CMonitorForm"));
     QWidget* left = GetPaneWnd(0, 0);
     QWidget* right = GetPaneWnd(0, 1);
     m_frame->SetPaneTitle(15);
@@ -316,7 +317,8 @@ TEST_F(MainFrameTest, NavigationClickRunsTheCommandOfItsArea) {
     ASSERT_NE(cardholders, nullptr);
     QTest::mousePress(GetPaneWnd(0, 0), Qt::LeftButton);
     QTest::mouseRelease(help, Qt::LeftButton, {}, cardholders->geometry().center());
-    // An area whose view is not there yet does nothing either.
+    // An area whose view is not there does nothing either.
+    CViewClasses::Unregister(QStringLiteral("CMonitorForm"));
     QGroupBox* monitor = help->findChild<QGroupBox*>(QStringLiteral("area1662"));
     ASSERT_NE(monitor, nullptr);
     QTest::mouseClick(help, Qt::LeftButton, {}, monitor->geometry().center());

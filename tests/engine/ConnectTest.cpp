@@ -2,127 +2,21 @@
 // on line opens the port, logs in and sends the queue until the controllers hold the images; a busy
 // modem line is dialled five times with the countdown between; a log-in nobody answers leaves its
 // event-log row and asks.
-#include "SimControl.h"
-#include "SimLink.h"
-#include "SimModem.h"
-#include "SimNetwork.h"
-#include "application/AppFlags.h"
-#include "application/ProgramHelpers.h"
-#include "application/ProgrammingData.h"
-#include "communication/Communication.h"
-#include "communication/Modem.h"
-#include "communication/UserMessages.h"
-#include "database/Criteria.h"
-#include "database/GlobalRecordsets.h"
-#include "database/SetEventLog.h"
-#include "database/SetTKNetworks.h"
-#include "document/DocumentFixture.h"
-#include "engine/Net.h"
-#include "engine/NetConnector.h"
-#include "engine/NetOperations.h"
-#include "memory_image/TKPageFile.h"
-#include "platform/Clock.h"
+#include "SimNetFixture.h"
 #include "setup/TabCvAdvance.h"
-#include "support/PtyPair.h"
 
-#include <QTest>
 #include <mutex>
 
 namespace {
 
-constexpr double kScale = 0.05;
-
-// The connection loop's status lines, every attempt's in order.
-class RecordingUi : public IConnectUi {
-public:
-    int RunConnectDialog(CConnectAttempt& attempt) override {
-        QObject::connect(&attempt, &CConnectAttempt::Changed, [this, &attempt] {
-            if (times.isEmpty() || times.last() != attempt.m_strTime)
-                times << attempt.m_strTime;
-        });
-        const int result = IConnectUi::RunConnectDialog(attempt);
-        lines << attempt.m_listStatus;
-        retryShown << (attempt.m_bShowRetry ? attempt.m_strRetry : QString());
-        return result;
-    }
-    bool RunConnectFailed(uint8_t net, int reason) override {
-        ++countdowns;
-        reasons << ConnectFailedReason(reason);
-        return IConnectUi::RunConnectFailed(net, reason);
-    }
-    QStringList lines;
-    QStringList times; // the connection time control, each change once
-    QStringList retryShown;
-    QStringList reasons;
-    int countdowns = 0;
-};
-
-class ConnectTest : public DocumentTest {
+// Network B on a simulator of its own behind COM2, and the frames a simulator takes.
+class ConnectTest : public SimNetTest {
 protected:
-    void SetUp() override {
-        DocumentTest::SetUp();
-        ResetProgramTarget();
-        CClock::SetTimerScale(kScale);
-        g_bAutoUpdate = g_bAutoTimeSet = 0;
-        g_nRetryCount = 0;
-        for (int net = 0; net < 8; ++net)
-            g_ucGiveUpCount[net] = g_ucReconnectCount[net] = 0, g_bNetConnectable[net] = 1;
-        ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Harbour"))));
-        m_connector.SetUi(&m_ui);
-        m_engine.SetConnector(&m_connector);
-    }
     void TearDown() override {
-        m_engine.DisconnectFromNet();
-        if (m_link)
-            m_link->Stop();
+        SimNetTest::TearDown();
         if (m_linkB)
             m_linkB->Stop();
-        g_pNet->DeleteAllNodes();
-        CClock::SetTimerScale(1.0);
-        ResetProgramTarget();
-        DocumentTest::TearDown();
     }
-
-    // A controller of the installation with a new image, in the send model and in its network's
-    // simulator.
-    void AddController(uint8_t net, uint8_t node) {
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = net;
-        g_setTarviks2.m_NetAddress = net;
-        g_setTarviks2.m_NodeAddress = node;
-        g_setTarviks2.m_TarvikName = QString::asprintf("Door %c%d", 'A' + net - 1, node);
-        g_setTarviks2.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
-        g_setTarviks2.Update();
-        CTKPageFile image;
-        ASSERT_TRUE(
-            image.OpenImage(ImagePath(net, node), true, TK_SIZE_128K, uint8_t(net << 4 | node), "1.0"));
-        g_pNet->AddNode(net, node, false);
-        ASSERT_TRUE((net == 2 ? m_simB : m_sim).AddNode(node, TK_SIZE_128K));
-    }
-    QString ImagePath(uint8_t net, uint8_t node) {
-        return m_doc.BuildPath(PATH_TARVIKS, QString::asprintf("Tarvik%d%d.dat", net, node));
-    }
-    // The network's row: active, reached through COM1 (the simulator's terminal) or a modem.
-    void SetNetwork(uint8_t net, int connectUsing, const QString& phone = QString()) {
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_Active = true;
-        g_setTKNetworks.m_ConnectUsing = quint8(connectUsing);
-        g_setTKNetworks.m_PhoneNo = phone;
-        g_setTKNetworks.Update();
-        m_engine.FillNetCombo();
-    }
-    void StartSimulator(bool modem = false) {
-        m_link = std::make_unique<CSimLink>(m_sim);
-        if (modem) {
-            m_link->EnableModem();
-            m_link->Modem()->SetGuardMs(20);
-        }
-        ASSERT_TRUE(m_link->OpenPty());
-        m_link->Start();
-        SetComPortDevice(1, m_link->SlavePath());
-    }
-    // Network B's simulator on a terminal of its own, reached through COM2.
     void StartSimulatorB() {
         m_linkB = std::make_unique<CSimLink>(m_simB);
         Record(*m_linkB, m_takenB);
@@ -150,20 +44,11 @@ protected:
                 taken.frames.append({uint8_t(frame[4]), uint8_t(frame[5])});
         });
     }
-    int Queued() { return m_doc.GetNetCommandCount(); }
 
-    CSimNetwork m_sim{1, QStringLiteral("908070")};
-    std::unique_ptr<CSimLink> m_link;
     CSimNetwork m_simB{2, QStringLiteral("908070")};
     std::unique_ptr<CSimLink> m_linkB;
     Taken m_takenB;
-    CCommEngine m_engine;
-    RecordingUi m_ui;
-    CNetConnector m_connector;
-    CNetOperations m_operations{m_engine};
-    ScriptedMessageBox m_boxes;
 };
-
 } // namespace
 
 TEST_F(ConnectTest, ProgramThenOnLineLeavesEachControllerHoldingItsImage) {
@@ -341,7 +226,7 @@ TEST_F(ConnectTest, OnLineAsksEveryNodeNumberOnceThenPollsOnlyTheControllersTher
 
 TEST_F(ConnectTest, ChangingTheNetworkGoesOnLineWithTheNewOneAndSendsItsQueue) {
     AddController(1, 1);
-    AddController(2, 1);
+    AddController(2, 1, TK_SIZE_128K, &m_simB);
     SetNetwork(1, 1);
     SetNetwork(2, 2);
     StartSimulator();

@@ -17,6 +17,10 @@ QString ModemValue(int index) {
     return QStringLiteral("Modem %1").arg(index + 1);
 }
 
+QString ModemRateValue(int index) {
+    return QStringLiteral("Modem %1 rate").arg(index + 1);
+}
+
 QString WithoutBlanks(QString text) {
     text.remove(QLatin1Char(' '));
     text.remove(QLatin1Char('\t'));
@@ -27,13 +31,17 @@ QString WithoutBlanks(QString text) {
 void LoadDialingSettings(CSettingsStore& store, CDialingSettings& settings) {
     const CDialingSettings defaults;
     settings.m_astrModemDevices.clear();
+    settings.m_anModemRates.clear();
     // The modems are numbered without gaps: the first empty value ends the list.
     for (int i = 0; i < CDialingSettings::MAX_MODEMS; ++i) {
         const QString path = store.GetString(kSection, ModemValue(i)).trimmed();
         if (path.isEmpty())
             break;
         settings.m_astrModemDevices << path;
+        settings.m_anModemRates << store.GetInt(kSection, ModemRateValue(i),
+                                                CDialingSettings::DEFAULT_MODEM_RATE);
     }
+    settings.m_bModemListRead = store.Readable();
     settings.m_dwCountryID = quint32(store.GetInt(kSection, kCountry, int(defaults.m_dwCountryID)));
     settings.m_strAreaCode = store.GetString(kSection, kAreaCode, defaults.m_strAreaCode);
     settings.m_strOutsideLinePrefix =
@@ -47,8 +55,11 @@ void LoadDialingSettings(CSettingsStore& store, CDialingSettings& settings) {
 }
 
 void SaveDialingSettings(CSettingsStore& store, const CDialingSettings& settings) {
-    for (int i = 0; i < CDialingSettings::MAX_MODEMS; ++i)
+    for (int i = 0; i < CDialingSettings::MAX_MODEMS; ++i) {
         store.WriteString(kSection, ModemValue(i), settings.m_astrModemDevices.value(i));
+        if (i < settings.m_astrModemDevices.size())
+            store.WriteInt(kSection, ModemRateValue(i), settings.ModemRate(i));
+    }
     store.WriteInt(kSection, kCountry, int(settings.m_dwCountryID));
     store.WriteString(kSection, kAreaCode, settings.m_strAreaCode);
     store.WriteString(kSection, kOutsideLine, settings.m_strOutsideLinePrefix);

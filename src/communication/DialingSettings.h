@@ -4,6 +4,7 @@
 // number into what the modem dials, and the modems' devices. They are program settings (section
 // "Dialing"); the application loads them with the rest of its settings.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,11 @@ struct CDialingSettings {
 
     // Line devices: "Modem 1" to "Modem 8", the device path of each configured modem in order.
     QStringList m_astrModemDevices;
+    // "Modem 1 rate" ...: the highest rate of each modem in bits per second (9600 when not given).
+    // The Dialing page lists only modems of at least 9600.
+    QList<int> m_anModemRates;
+    // False when the settings holding the modems could not be read.
+    bool m_bModemListRead = true;
     // The location: its country (an id of the country list) and its area code.
     quint32 m_dwCountryID = 1;
     QString m_strAreaCode;
@@ -26,6 +32,9 @@ struct CDialingSettings {
     QString m_strInternationalPrefix = QStringLiteral("011");
     // 1 tone dialling (ATDT), 0 pulse (ATDP).
     int m_bToneDialing = 1;
+
+    static constexpr int DEFAULT_MODEM_RATE = 9600;
+    int ModemRate(int index) const { return m_anModemRates.value(index, DEFAULT_MODEM_RATE); }
 };
 
 // The section that holds them and the value of the first modem's device, which a message names

@@ -182,6 +182,9 @@ int CCommEngine::GetSelectedNetID() {
 }
 
 bool CCommEngine::ClearQueue() {
+    // The command in flight loses its row and file: its acknowledgement must not delete a row
+    // queued later under the same key.
+    m_bFlightRowCleared = m_bCommandInFlight;
     if (auto queue = Queue())
         queue->ClearNetCommands();
     UpdateQueueCount();
@@ -344,6 +347,7 @@ bool CCommEngine::SendNextCommand() {
     m_strStatus = next.strPending;
     ShowSendLamp();
     m_bCommandInFlight = true;
+    m_bFlightRowCleared = false;
     m_threads.RequestSend();
     StartTimer(m_timeoutTimer, timeout);
     StartTimer(m_pollTimer, POLL_PERIOD_MS);
@@ -362,6 +366,7 @@ void CCommEngine::SendCommand(CCommCommand command) {
     m_strStatus = command.strPending;
     ShowSendLamp();
     m_bCommandInFlight = true;
+    m_bFlightRowCleared = false;
     m_threads.RequestSend();
     StartTimer(m_timeoutTimer, command.nTimeout + SEND_COMMAND_EXTRA_MS);
     Notify();
@@ -378,10 +383,11 @@ bool CCommEngine::DeleteSendCommand() {
         write = g_lastCmdSent.ucCmd == WRITE_MEMORY_COMMAND;
         id = g_lastCmdSent.nNetCommandID;
     }
-    if (write && id != 0) {
+    if (write && id != 0 && !m_bFlightRowCleared) {
         if (auto queue = Queue())
             queue->DeleteNetCommand(id);
     }
+    m_bFlightRowCleared = false;
     UpdateQueueCount();
     return true;
 }

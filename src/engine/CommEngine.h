@@ -57,6 +57,8 @@ public:
 
     // --- State the form shows; other subsystems read m_bConnected ---
     bool m_bCommandInFlight = false;
+    // The queue was cleared while the command in flight was a queued write: its row is gone.
+    bool m_bFlightRowCleared = false;
     bool m_bConnected = false;
     bool m_bConnectFailed = false;
     bool m_bConnectGivenUp = false;

@@ -209,6 +209,10 @@ int CSettingsStore::GetInt(const QString& section, const QString& name, int defa
     return value.toInt();
 }
 
+bool CSettingsStore::Readable() const {
+    return m_settings->status() == QSettings::NoError;
+}
+
 void CSettingsStore::WriteString(const QString& section, const QString& name, const QString& value) {
     m_settings->setValue(Key(section, name), value);
 }

@@ -21,6 +21,8 @@ public:
     void WriteString(const QString& section, const QString& name, const QString& value);
     void WriteInt(const QString& section, const QString& name, int value);
 
+    // False when the store's file exists but could not be read.
+    bool Readable() const;
     // Writes everything to disk now; false when the file could not be written.
     bool Sync();
     QString FileName() const;

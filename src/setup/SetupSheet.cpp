@@ -1,10 +1,14 @@
 #include "setup/SetupSheet.h"
 
+#include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/DocumentHost.h"
 #include "application/ProgramHelpers.h"
+#include "setup/TabCVDatabase.h"
+#include "setup/TabCVModemProberties.h"
 #include "setup/TabCVOperators.h"
 #include "setup/TabCvAcountHolderFields.h"
+#include "setup/TabCvAdvance.h"
 #include "views/DoModal.h"
 
 #include <QDialogButtonBox>
@@ -28,20 +32,31 @@ CSetupSheet::CSetupSheet(QWidget* parent) : QDialog(parent) {
 }
 
 void CSetupSheet::AddPages(CCVDoc* doc) {
-    if (AfxCanOperatorDo(6)) {
+    const bool administrator = AfxCanOperatorDo(6);
+    if (administrator) {
         m_pOperators = new CTabCVOperators(this);
         m_tabs->addTab(m_pOperators, QStringLiteral("Operators"));
     }
+    m_pDialing = new CTabCVModemProberties(this);
+    m_pDialing->m_nSelectedLine = theApp.m_acbProgramSetting.m_nSelectedModem;
+    m_tabs->addTab(m_pDialing, QStringLiteral("Dialing"));
+    m_pDatabase = new CTabCVDatabase(doc, this);
+    m_tabs->addTab(m_pDatabase, QStringLiteral("Database"));
     m_pAccountHolderFields = new CTabCvAcountHolderFields(this);
     if (doc)
         m_pAccountHolderFields->m_astrLabels = doc->m_astrUserTypeLabel;
     m_pAccountHolderFields->UpdateControls();
     m_tabs->addTab(m_pAccountHolderFields, QStringLiteral("Account Holder Fields"));
+    if (administrator) {
+        m_pAdvanced = new CTabCvAdvance(doc, this);
+        m_tabs->addTab(m_pAdvanced, QStringLiteral("Advanced"));
+    }
 }
 
 void CSetupSheet::accept() {
     if (m_pOperators)
         m_pOperators->OnOK();
+    m_pDialing->TakeControls();
     m_pAccountHolderFields->TakeControls();
     QDialog::accept();
 }
@@ -49,10 +64,12 @@ void CSetupSheet::accept() {
 void CSetupSheet::OnSetup(CCVDoc* doc, QWidget* parent) {
     CSetupSheet sheet(parent);
     sheet.AddPages(doc);
-    if (DoModal(sheet) != QDialog::Accepted || !doc)
+    if (DoModal(sheet) != QDialog::Accepted)
         return;
+    theApp.m_acbProgramSetting.m_nSelectedModem = sheet.m_pDialing->m_nSelectedLine;
     // The labels are taken back only from an operator who may configure the installation.
-    if (!AfxCanOperatorDo(4) || sheet.m_pAccountHolderFields->m_astrLabels == doc->m_astrUserTypeLabel)
+    if (!doc || !AfxCanOperatorDo(4) ||
+        sheet.m_pAccountHolderFields->m_astrLabels == doc->m_astrUserTypeLabel)
         return;
     doc->m_astrUserTypeLabel = sheet.m_pAccountHolderFields->m_astrLabels;
     DocumentHost().UpdateAllViews();

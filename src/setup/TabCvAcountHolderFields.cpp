@@ -3,20 +3,26 @@
 #include "application/ProgramHelpers.h"
 
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 CTabCvAcountHolderFields::CTabCvAcountHolderFields(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CTabCvAcountHolderFields"));
-    auto* layout = new QFormLayout(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("Labels"), this);
+    auto* form = new QFormLayout(group);
     const bool canEdit = AfxCanOperatorDo(4);
     for (int i = 0; i < 4; ++i) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("editLabel%1").arg(i + 1));
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(QStringLiteral("id%1").arg(1109 + i));
         edit->setEnabled(canEdit);
         edit->setMinimumWidth(260);
-        layout->addRow(QString::asprintf("Account holder field %d:", i + 1), edit);
+        form->addRow(QString::asprintf("Field %d", i + 1), edit);
         m_edits[size_t(i)] = edit;
     }
+    layout->addWidget(group);
+    layout->addStretch();
 }
 
 void CTabCvAcountHolderFields::UpdateControls() {

@@ -327,18 +327,23 @@ TEST(DialingSettings, ModemsAndRulesKeptInTheSettingsStore) {
     store.WriteString("Dialing", "Modem 1", "/dev/ttyUSB0");
     store.WriteString("Dialing", "Modem 2", " /dev/ttyACM0 ");
     store.WriteString("Dialing", "Modem 4", "/dev/ttyS3"); // after a gap: not a line device
+    store.WriteInt("Dialing", "Modem 2 rate", 2400);
     CDialingSettings settings;
     LoadDialingSettings(store, settings);
     EXPECT_EQ(settings.m_astrModemDevices, QStringList({"/dev/ttyUSB0", "/dev/ttyACM0"}));
+    EXPECT_EQ(settings.m_anModemRates, QList<int>({9600, 2400}));
+    EXPECT_TRUE(settings.m_bModemListRead);
     EXPECT_EQ(settings.m_strInternationalPrefix, "011");
 
     settings.m_astrModemDevices = {"/dev/ttyUSB1"};
+    settings.m_anModemRates = {19200};
     settings.m_strCallWaitingCode = "*70,";
     settings.m_bToneDialing = 0;
     SaveDialingSettings(store, settings);
     CDialingSettings back;
     LoadDialingSettings(store, back);
     EXPECT_EQ(back.m_astrModemDevices, QStringList({"/dev/ttyUSB1"}));
+    EXPECT_EQ(back.ModemRate(0), 19200);
     EXPECT_EQ(back.m_strCallWaitingCode, "*70,");
     EXPECT_EQ(back.m_bToneDialing, 0);
 }

@@ -2,6 +2,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/DocumentHost.h"
+#include "support/OperatorsFile.h"
 #include "support/Printers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempSettings.h"
@@ -11,6 +12,12 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+const QStringList kAdministratorTabs = {QStringLiteral("Operators"), QStringLiteral("Dialing"),
+                                        QStringLiteral("Database"), QStringLiteral("Account Holder Fields"),
+                                        QStringLiteral("Advanced")};
+const QStringList kOperatorTabs = {QStringLiteral("Dialing"), QStringLiteral("Database"),
+                                   QStringLiteral("Account Holder Fields")};
 
 struct CountingHost : IDocumentHost {
     int updates = 0;
@@ -25,15 +32,6 @@ protected:
     }
     void TearDown() override { theApp.m_operator = COperator(); }
 
-    // An operator of slot 1 with the given rights, not an administrator.
-    static void Operator(std::initializer_list<int> rights) {
-        theApp.m_operator = COperator();
-        theApp.m_operator.m_nIndex = 1;
-        theApp.m_operator.m_bAdministrator = 0;
-        for (int right : rights)
-            theApp.m_operator.m_anRights[right] = 1;
-    }
-
     static QStringList Tabs(const CSetupSheet& sheet) {
         QStringList tabs;
         for (int i = 0; i < sheet.Tabs()->count(); ++i)
@@ -47,8 +45,8 @@ protected:
         dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
             auto* sheet = qobject_cast<CSetupSheet*>(dialog);
             m_tabs = Tabs(*sheet);
-            m_editable = sheet->findChild<QLineEdit*>(QStringLiteral("editLabel1"))->isEnabled();
-            sheet->findChild<QLineEdit*>(QStringLiteral("editLabel1"))->setText(text);
+            m_editable = sheet->findChild<QLineEdit*>(QStringLiteral("id1109"))->isEnabled();
+            sheet->findChild<QLineEdit*>(QStringLiteral("id1109"))->setText(text);
             sheet->accept();
             return int(QDialog::Accepted);
         });
@@ -80,7 +78,7 @@ TEST_F(SetupSheetTest, PagesAndLabelsFollowTheOperatorsRights) {
          true,
          {},
          QStringLiteral("Badge"),
-         {QStringLiteral("Operators"), QStringLiteral("Account Holder Fields")},
+         kAdministratorTabs,
          true,
          QStringLiteral("Badge"),
          0},
@@ -88,23 +86,16 @@ TEST_F(SetupSheetTest, PagesAndLabelsFollowTheOperatorsRights) {
          true,
          {},
          QStringLiteral("Key"),
-         {QStringLiteral("Operators"), QStringLiteral("Account Holder Fields")},
+         kAdministratorTabs,
          true,
          QStringLiteral("Key"),
          1},
-        {"right 4",
-         false,
-         {4},
-         QStringLiteral("Fob"),
-         {QStringLiteral("Account Holder Fields")},
-         true,
-         QStringLiteral("Fob"),
-         1},
+        {"right 4", false, {4}, QStringLiteral("Fob"), kOperatorTabs, true, QStringLiteral("Fob"), 1},
         {"without right 4",
          false,
          {1, 2},
          QStringLiteral("Tag"),
-         {QStringLiteral("Account Holder Fields")},
+         kOperatorTabs,
          false,
          QStringLiteral("Badge"),
          0},
@@ -115,7 +106,7 @@ TEST_F(SetupSheetTest, PagesAndLabelsFollowTheOperatorsRights) {
         if (c.administrator)
             theApp.m_operator = COperator();
         else
-            Operator(c.rights);
+            LogInOperatorWithRights(c.rights);
         RunSetup(c.typed);
         EXPECT_EQ(m_tabs, c.tabs) << c.who;
         EXPECT_EQ(m_editable, c.editable) << c.who;

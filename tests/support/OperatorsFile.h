@@ -6,6 +6,16 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <initializer_list>
+
+// Logs in an operator of slot 1 who is no administrator and holds only the given rights.
+inline void LogInOperatorWithRights(std::initializer_list<int> rights) {
+    theApp.m_operator = COperator();
+    theApp.m_operator.m_nIndex = 1;
+    theApp.m_operator.m_bAdministrator = 0;
+    for (int right : rights)
+        theApp.m_operator.m_anRights[right] = 1;
+}
 
 // A program folder of its own for tests of operators: theApp looks for Operators.ini there, and the
 // logged-in operator is put back to nobody afterwards.

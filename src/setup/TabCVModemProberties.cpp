@@ -1,0 +1,135 @@
+#include "setup/TabCVModemProberties.h"
+
+#include "application/CVApp.h"
+#include "application/ProgramHelpers.h"
+#include "communication/Modem.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "setup/DlgDialingProperties.h"
+#include "views/DoModal.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// The resources live in a static library: registered by hand before their first use.
+static void InitResources() {
+    Q_INIT_RESOURCE(corvane);
+}
+
+namespace {
+// A modem slower than this cannot keep up with the controllers' line.
+constexpr int kLowestRate = 9600;
+} // namespace
+
+CTabCVModemProberties::CTabCVModemProberties(QWidget* parent) : QWidget(parent) {
+    InitResources();
+    setObjectName(QStringLiteral("CTabCVModemProberties"));
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("Connect using"), this);
+    auto* groupLayout = new QVBoxLayout(group);
+    auto* lineRow = new QHBoxLayout;
+    m_pIcon = new QLabel(group);
+    m_pIcon->setObjectName(QStringLiteral("id1008"));
+    m_pIcon->setFixedSize(32, 32);
+    lineRow->addWidget(m_pIcon);
+    lineRow->addWidget(new QLabel(QStringLiteral("Line:"), group));
+    m_pLines = new QComboBox(group);
+    m_pLines->setObjectName(QStringLiteral("id1006"));
+    m_pLines->setMinimumWidth(260);
+    lineRow->addWidget(m_pLines, 1);
+    groupLayout->addLayout(lineRow);
+    m_pProperties = new QPushButton(QStringLiteral("Dialing properties..."), group);
+    m_pProperties->setObjectName(QStringLiteral("id1573"));
+    groupLayout->addWidget(m_pProperties, 0, Qt::AlignLeft);
+    layout->addWidget(group);
+    layout->addStretch();
+    connect(m_pLines, &QComboBox::activated, this, &CTabCVModemProberties::OnSelchangeLine);
+    connect(m_pProperties, &QPushButton::clicked, this, &CTabCVModemProberties::OnDialingProperties);
+}
+
+void CTabCVModemProberties::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_bInitialized)
+        OnInitDialog();
+}
+
+void CTabCVModemProberties::OnInitDialog() {
+    m_bInitialized = true;
+    if (FillLineList())
+        ShowLineIcon();
+    const bool canConfigure = AfxCanOperatorDo(4);
+    m_pLines->setEnabled(canConfigure);
+    m_pProperties->setEnabled(canConfigure);
+}
+
+bool CTabCVModemProberties::FillLineList() {
+    m_pLines->clear();
+    const CDialingSettings& settings = theApp.m_acbProgramSetting.m_dialing;
+    if (!settings.m_bModemListRead) {
+        AfxMessageBox(QStringLiteral("Error initializing telephony resources"), MB_ICONEXCLAMATION);
+        return false;
+    }
+    const int count = int(settings.m_astrModemDevices.size());
+    if (g_pModem)
+        g_pModem->m_dwNumDevs = quint32(count);
+    if (count == 0) {
+        AfxMessageBox(QStringLiteral("You have no telephony devices (modems) configured"),
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (m_nSelectedLine >= count)
+        m_nSelectedLine = -1;
+    for (int device = 0; device < count; ++device) {
+        // An AT modem carries data calls and dials: only its rate can rule it out.
+        if (settings.ModemRate(device) < kLowestRate)
+            continue;
+        m_pLines->addItem(settings.m_astrModemDevices[device], device);
+        if (device == m_nSelectedLine)
+            m_pLines->setCurrentIndex(m_pLines->count() - 1);
+    }
+    if (m_pLines->count() == 0) {
+        AfxMessageBox(QStringLiteral("Could not find any modems"), MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (m_pLines->findData(m_nSelectedLine) < 0)
+        m_pLines->setCurrentIndex(-1);
+    return true;
+}
+
+void CTabCVModemProberties::ShowLineIcon() {
+    if (m_pLines->currentIndex() < 0)
+        return;
+    m_pIcon->setPixmap(QPixmap(QStringLiteral(":/corvane/modem.xpm")));
+}
+
+void CTabCVModemProberties::TakeControls() {
+    if (!m_bInitialized)
+        return;
+    m_nSelectedLine = m_pLines->currentIndex() < 0 ? -1 : m_pLines->currentData().toInt();
+}
+
+void CTabCVModemProberties::OnSelchangeLine() {
+    ShowLineIcon();
+    if (g_pModem && m_pLines->currentIndex() >= 0)
+        g_pModem->m_dwDeviceID = quint32(m_pLines->currentData().toInt());
+}
+
+void CTabCVModemProberties::OnDialingProperties() {
+    if (!AfxCanOperatorDo(4) || (g_pModem && !g_pModem->InitTapi()))
+        return;
+    CDialingSettings& settings = theApp.m_acbProgramSetting.m_dialing;
+    CDlgDialingProperties dialog(settings, this);
+    if (DoModal(dialog) != QDialog::Accepted)
+        return;
+    settings = dialog.Settings();
+    // The rules apply at once, as the modem link reads them at the next dial.
+    CSettingsStore store;
+    SaveDialingSettings(store, settings);
+    store.Sync();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The "Dialing" page of the program setup: the modem through which networks set to "Modem" are
+// dialled, and the dialling rules. The lines are the configured modems that reach 9600 bit/s; each
+// entry carries the modem's index in the configured list.
+class CTabCVModemProberties : public QWidget {
+    Q_OBJECT
+public:
+    explicit CTabCVModemProberties(QWidget* parent = nullptr);
+
+    // Fills the list, selects the chosen line and shows its icon; the sheet sets m_nSelectedLine first.
+    // Runs when the page is first shown, as a page is made only when it is first opened.
+    void OnInitDialog();
+    // Takes the selected entry's index into m_nSelectedLine (-1 when none); a page never opened
+    // keeps the line it was given.
+    void TakeControls();
+    void OnSelchangeLine();
+    void OnDialingProperties();
+
+    // The chosen line: an index of the configured modems, -1 for none.
+    int m_nSelectedLine = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool FillLineList();
+    void ShowLineIcon();
+
+    QComboBox* m_pLines;
+    QLabel* m_pIcon;
+    QPushButton* m_pProperties;
+    bool m_bInitialized = false;
+};

@@ -1,0 +1,205 @@
+// The Dialing page: which configured modems it offers, what the sheet stores, and the dialling rules
+// its properties dialog sets reaching tksim's modem.
+#include "SimLink.h"
+#include "SimNetwork.h"
+#include "application/CVApp.h"
+#include "communication/Modem.h"
+#include "communication/UserMessages.h"
+#include "platform/Clock.h"
+#include "setup/DlgDialingProperties.h"
+#include "setup/SetupSheet.h"
+#include "setup/TabCVModemProberties.h"
+#include "support/OperatorsFile.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TempSettings.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class DialingPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        theApp.m_acbProgramSetting = CProgramSetting();
+        // An operator who may configure the installation but is no administrator: Dialing comes first.
+        LogInOperatorWithRights({4});
+    }
+    void TearDown() override {
+        theApp.m_operator = COperator();
+        theApp.m_acbProgramSetting = CProgramSetting();
+    }
+
+    static void Modems(std::initializer_list<int> rates) {
+        CDialingSettings& s = theApp.m_acbProgramSetting.m_dialing;
+        s.m_astrModemDevices.clear();
+        s.m_anModemRates.clear();
+        int n = 0;
+        for (int rate : rates) {
+            s.m_astrModemDevices << QStringLiteral("/dev/ttyUSB%1").arg(n++);
+            s.m_anModemRates << rate;
+        }
+    }
+
+    // Opens the sheet with the stored choice; pick chooses an entry of the line list (-1 none), then OK.
+    void RunSetup(int stored, int pick) {
+        theApp.m_acbProgramSetting.m_nSelectedModem = stored;
+        ScriptedDialogs dialogs;
+        dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
+            auto* sheet = qobject_cast<CSetupSheet*>(dialog);
+            sheet->show(); // the first page opens
+            auto* lines = sheet->m_pDialing->findChild<QComboBox*>(QStringLiteral("id1006"));
+            m_entries.clear();
+            for (int i = 0; i < lines->count(); ++i)
+                m_entries << lines->itemData(i).toInt();
+            m_shown = lines->currentIndex() < 0 ? -1 : lines->currentData().toInt();
+            if (pick >= 0) {
+                lines->setCurrentIndex(pick);
+                emit lines->activated(pick);
+            }
+            sheet->accept();
+            return int(QDialog::Accepted);
+        });
+        CSetupSheet::OnSetup(nullptr, nullptr);
+    }
+
+    TempSettings m_settings;
+    QList<int> m_entries;
+    int m_shown = -2;
+};
+
+} // namespace
+
+TEST_F(DialingPageTest, OnlyModemsOfAtLeast9600AreOfferedAndOkStoresTheChoice) {
+    Modems({9600, 2400, 19200});
+    RunSetup(5, -1);
+    EXPECT_EQ(m_entries, QList<int>({0, 2}));
+    EXPECT_EQ(m_shown, -1);
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_nSelectedModem, -1);
+
+    RunSetup(0, 1);
+    EXPECT_EQ(m_shown, 0);
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_nSelectedModem, 2);
+    ASSERT_NE(g_pModem, nullptr);
+    EXPECT_EQ(g_pModem->m_dwDeviceID, 2u);
+}
+
+TEST_F(DialingPageTest, AListThatCannotBeFilledSaysWhy) {
+    const struct {
+        const char* what;
+        std::initializer_list<int> rates;
+        bool read;
+        const char* text;
+    } cases[] = {
+        {"none configured", {}, true, "You have no telephony devices (modems) configured"},
+        {"settings unreadable", {9600}, false, "Error initializing telephony resources"},
+        {"all too slow", {2400, 1200}, true, "Could not find any modems"},
+    };
+    for (const auto& c : cases) {
+        Modems(c.rates);
+        theApp.m_acbProgramSetting.m_dialing.m_bModemListRead = c.read;
+        CTabCVModemProberties page;
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        page.OnInitDialog();
+        EXPECT_EQ(boxes.Texts(), QStringList({QString::fromLatin1(c.text)})) << c.what;
+        EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("id1008"))->pixmap().isNull()) << c.what;
+        page.TakeControls();
+        EXPECT_EQ(page.m_nSelectedLine, -1) << c.what;
+    }
+}
+
+TEST_F(DialingPageTest, TheLineShowsItsIconAndTheControlsNeedRightFour) {
+    Modems({9600});
+    {
+        CTabCVModemProberties page;
+        page.m_nSelectedLine = 0;
+        page.OnInitDialog();
+        EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("id1008"))->pixmap().isNull());
+        EXPECT_TRUE(page.findChild<QPushButton*>(QStringLiteral("id1573"))->isEnabled());
+    }
+    theApp.m_operator.m_anRights[4] = 0;
+    CTabCVModemProberties page;
+    page.OnInitDialog();
+    EXPECT_FALSE(page.findChild<QComboBox*>(QStringLiteral("id1006"))->isEnabled());
+    EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("id1573"))->isEnabled());
+    ScriptedDialogs dialogs; // no dialog may open
+    page.OnDialingProperties();
+    EXPECT_TRUE(dialogs.Names().isEmpty());
+}
+
+namespace {
+// The connection dialog's side of a call: the call states.
+class CallStates : public QObject, public CMessageReceiver {
+public:
+    LRESULT OnMessage(unsigned int message, WPARAM wParam, LPARAM) override {
+        if (message == WM_COMM_STATUS && wParam != TEXT_TO_DISPLAY)
+            states << int(wParam);
+        return 0;
+    }
+    QList<int> states;
+};
+} // namespace
+
+TEST_F(DialingPageTest, AnOutsideLinePrefixSetInTheDialogIsDialled) {
+    CSimNetwork net{1, "908070"};
+    CSimLink link{net};
+    link.EnableModem();
+    link.Modem()->SetGuardMs(20);
+    ASSERT_TRUE(link.OpenPty()) << link.ErrorText().toStdString();
+    link.Start();
+    CClock::SetTimerScale(0.1);
+    theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {link.SlavePath()};
+
+    CTabCVModemProberties page;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+            auto* properties = qobject_cast<CDlgDialingProperties*>(dialog);
+            properties->findChild<QLineEdit*>(QStringLiteral("editOutsideLine"))
+                ->setText(QStringLiteral("9,"));
+            properties->accept();
+            return properties->result();
+        });
+        page.OnDialingProperties();
+        EXPECT_EQ(dialogs.Names(), QStringList({"CDlgDialingProperties"}));
+    }
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_dialing.m_strOutsideLinePrefix, QStringLiteral("9,"));
+
+    CModem modem;
+    CallStates dialog;
+    modem.m_hWnd = &dialog;
+    ASSERT_TRUE(modem.TranslateNumber(false, QString(), QString(), QStringLiteral("1234567")));
+    ASSERT_TRUE(modem.Dial(modem.m_strDialable, 0));
+    QElapsedTimer timer;
+    timer.start();
+    while (!link.Modem()->CommandLines().contains(QStringLiteral("ATDT9,1234567")) &&
+           timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        usleep(2000);
+    }
+    EXPECT_TRUE(link.Modem()->CommandLines().contains(QStringLiteral("ATDT9,1234567")))
+        << link.Modem()->CommandLines().join(QLatin1Char('|')).toStdString();
+    modem.HangUp();
+    link.Stop();
+    CClock::SetTimerScale(1.0);
+}
+
+TEST_F(DialingPageTest, ThePropertiesDialogRefusesWhatAModemCannotDial) {
+    CDlgDialingProperties dialog(theApp.m_acbProgramSetting.m_dialing);
+    dialog.findChild<QLineEdit*>(QStringLiteral("editOutsideLine"))->setText(QStringLiteral("9;ATH"));
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    dialog.accept();
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(dialog.Settings().m_strOutsideLinePrefix.isEmpty());
+}

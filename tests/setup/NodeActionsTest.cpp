@@ -6,6 +6,8 @@
 #include "communication/Frame.h"
 #include "communication/NetStates.h"
 #include "database/SetEntryCodes.h"
+#include "setup/SingleTKSettingForm.h"
+#include "setup/TabNames.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -271,4 +273,24 @@ TEST_F(NodeActionsTest, ClearQueueOffersToDisconnectThenRemovesThatNodesRowsAndF
     form->SelectNode(46037);
     form->OnClearNodeQueue();
     EXPECT_EQ(m_boxes.Texts(), QStringList({"There are no commands in the queue for this node."}));
+}
+
+TEST_F(NodeActionsTest, SetupShowsTheControllersSettingsEvenWithoutTheRight) {
+    AddController(2, QStringLiteral("Yard"));
+    const qint32 gate = AddController(7, QStringLiteral("Gate"));
+    const struct { bool right; } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.right);
+        theApp.m_operator = COperator();
+        if (!c.right) {
+            WithoutConfigureRight();
+            m_boxes.Answer(IDOK);
+        }
+        Press(*Form(), 7, ID_NODE_SETUP);
+        auto* settings = qobject_cast<CSingleTKSettingForm*>(GetPaneWnd(0, 1));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->m_nTarvikID, gate);
+        ASSERT_NE(settings->m_pTabNames, nullptr) << "the pages are built";
+        EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Quay - Local TK/II Settings"));
+    }
 }

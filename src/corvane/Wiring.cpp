@@ -17,6 +17,7 @@
 #include "setup/SetupClasses.h"
 #include "setup/SetupSheet.h"
 #include "views/DlgInstallations.h"
+#include "views/DlgNetRuns.h"
 #include "views/DoModal.h"
 #include "views/FrameHelpers.h"
 #include "views/FrameHost.h"
@@ -103,6 +104,9 @@ public:
 class CProgramFrameHost : public IFrameHost {
 public:
     void QueueSetTimeAllNets() override { g_sendModel.QueueSetTimeAllNets(); }
+    void NotifyDstChange(bool atStartup, bool timeSent) override {
+        ::NotifyDstChange(atStartup, timeSent, GetMainFrame());
+    }
     int DlgOpenInstallation(CCommandLine& cmd) override {
         CDlgOpenInstallation dialog(cmd, GetMainFrame());
         return DoModal(dialog) == QDialog::Accepted ? IDOK : IDCANCEL;

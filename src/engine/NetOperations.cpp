@@ -338,11 +338,21 @@ void CNetOperations::OnEventlog() {
         }
         return;
     }
-    Ui().RunPollEventLogs(net);
+    CEventLogPoll poll(m_engine);
+    Ui().RunPollEventLogs(poll);
 }
 
 void CNetOperations::RunSetNetTime() {
-    Ui().RunSetNetTime(m_engine.GetSelectedNet());
+    CSetNetTimeRun run(m_engine);
+    Ui().RunSetNetTime(run);
+}
+
+void INetOperationsUi::RunPollEventLogs(CEventLogPoll& poll) {
+    RunAlone(poll);
+}
+
+void INetOperationsUi::RunSetNetTime(CSetNetTimeRun& run) {
+    RunAlone(run);
 }
 
 // --- A scheduled run's steps ---

@@ -7,6 +7,7 @@
 // open (the event-log and time-set dialogs, the panes) come through INetOperationsUi.
 
 #include "engine/CommEngine.h"
+#include "engine/NetRuns.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,9 +21,10 @@ public:
     virtual void PrepareProgramming() {}
     // The right-hand pane follows the newly selected network (the monitor is made again).
     virtual void NetChanged(uint8_t) {}
-    // The event-log poll and time-set dialogs of the selected network.
-    virtual void RunPollEventLogs(uint8_t) {}
-    virtual void RunSetNetTime(uint8_t) {}
+    // The event-log poll and time-set dialogs of the send model's current network; without a window
+    // the run goes on alone until it ends.
+    virtual void RunPollEventLogs(CEventLogPoll& poll);
+    virtual void RunSetNetTime(CSetNetTimeRun& run);
     // The installation's scheduled backup.
     virtual void RunBackup() {}
 };

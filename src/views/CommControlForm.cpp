@@ -8,6 +8,7 @@
 #include "communication/UserMessages.h"
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
+#include "views/DlgNetRuns.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/MainFrame.h"
@@ -248,6 +249,16 @@ void CCommControlForm::NetChanged(uint8_t net) {
         frame->SetLeftPane(RUNTIME_CLASS(CMenuMonitorDlg));
         frame->SetRightPane(10, RUNTIME_CLASS(CMonitorForm));
     }
+}
+
+void CCommControlForm::RunPollEventLogs(CEventLogPoll& poll) {
+    CDlgPollEventLogs dialog(poll, GetMainFrame());
+    dialog.RunModal();
+}
+
+void CCommControlForm::RunSetNetTime(CSetNetTimeRun& run) {
+    CDlgSetNetTime dialog(run, GetMainFrame());
+    dialog.RunModal();
 }
 
 void CCommControlForm::OnDisconnectAfterProgramming() {

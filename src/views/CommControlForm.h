@@ -56,6 +56,8 @@ public:
     // What the network operations open in the main window.
     void PrepareProgramming() override;
     void NetChanged(uint8_t net) override;
+    void RunPollEventLogs(CEventLogPoll& poll) override;
+    void RunSetNetTime(CSetNetTimeRun& run) override;
 
 signals:
     // Program and Eventlog allowed for this operator; their work runs where they are connected.

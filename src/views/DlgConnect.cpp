@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "views/DoModal.h"
+#include "views/FrameHelpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,14 +12,8 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename W>
-W* Control(QWidget* parent, int id) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QStringLiteral("id%1").arg(id));
-    return widget;
-}
 QLabel* Text(QWidget* parent, int id, const QString& text) {
-    auto* label = Control<QLabel>(parent, id);
+    auto* label = NumberedControl<QLabel>(parent, id);
     label->setText(text);
     return label;
 }
@@ -29,7 +24,7 @@ CDlgConnectViaModem::CDlgConnectViaModem(CConnectAttempt& attempt, QWidget* pare
     setObjectName(QStringLiteral("CDlgConnectViaModem"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    m_listStatus = Control<QListWidget>(this, 1521);
+    m_listStatus = NumberedControl<QListWidget>(this, 1521);
     m_listStatus->setMinimumSize(340, 150);
     layout->addWidget(m_listStatus);
     auto* row = new QHBoxLayout;
@@ -46,7 +41,7 @@ CDlgConnectViaModem::CDlgConnectViaModem(CConnectAttempt& attempt, QWidget* pare
     for (QLabel* label : {m_stRetryLabel, m_stRetry, m_stOf, m_stRetryMax})
         retry->addWidget(label);
     retry->addStretch(1);
-    auto* cancel = Control<QPushButton>(this, 2);
+    auto* cancel = NumberedControl<QPushButton>(this, 2);
     cancel->setText(QStringLiteral("Cancel"));
     retry->addWidget(cancel);
     layout->addLayout(retry);
@@ -106,10 +101,10 @@ CDlgConnectFailed::CDlgConnectFailed(uint8_t net, int reason, QWidget* parent)
     layout->addLayout(second);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* retry = Control<QPushButton>(this, 1);
+    auto* retry = NumberedControl<QPushButton>(this, 1);
     retry->setText(QStringLiteral("Retry"));
     retry->setDefault(true);
-    auto* cancel = Control<QPushButton>(this, 2);
+    auto* cancel = NumberedControl<QPushButton>(this, 2);
     cancel->setText(QStringLiteral("Cancel"));
     buttons->addWidget(retry);
     buttons->addWidget(cancel);

@@ -1,7 +1,17 @@
 #pragma once
 
+#include <QString>
+
 class CCommControlForm;
 class QWidget;
+
+// A control of a form or dialog, named by its number ("id<number>").
+template <typename W>
+W* NumberedControl(QWidget* parent, int id) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QStringLiteral("id%1").arg(id));
+    return widget;
+}
 
 // The panes of the main window and the communication control form, for code that is not itself a
 // view. The open document is GetActiveDoc (CVDoc.h), which the main window sets.

@@ -15,9 +15,9 @@ public:
     virtual ~IFrameHost() = default;
     // Queues a set-time command for every active network.
     virtual void QueueSetTimeAllNets() {}
-    // Tells the operator that daylight saving time changed in the installation (timeAlreadySent: the
-    // time has been sent to the networks already).
-    virtual void NotifyDstChange(bool /*timeAlreadySent*/, bool /*connected*/) {}
+    // Tells the operator that daylight saving time changed in the installation, after the set-time
+    // commands were queued (atStartup: found by the start-up check; timeSent: the form is on line).
+    virtual void NotifyDstChange(bool /*atStartup*/, bool /*timeSent*/) {}
     // The "Open an Installation" dialog: fills the command line (FileOpen with the chosen file, or
     // FileNew) and answers IDOK or IDCANCEL.
     virtual int DlgOpenInstallation(CCommandLine& /*cmd*/) { return IDCANCEL; }

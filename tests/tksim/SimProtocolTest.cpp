@@ -178,12 +178,16 @@ TEST_F(SimProtocolTest, SetTimeAndEventLog) {
     EXPECT_EQ(first.left(3).toHex(), "120b14");
     // 1 July 2026 13:45: year 36, month 7 and day 1, minute of the day 825, second 0.
     EXPECT_EQ(first.mid(3, LOG_RECORD_SIZE).toHex(' '), "04 24 70 b3 90 12 34 00 00 62 04 00");
+    // More records wait: the last record of the reply says so in its second context byte.
+    EXPECT_EQ(int(first.at(first.size() - 1)), 1);
 
     // Asked again before an acknowledgement, the node sends the same records.
     EXPECT_EQ(AskOne(Kind(READ_LOG_COMMAND, 2)), first);
     EXPECT_EQ(AskOne(Kind(ACK_COMMAND, 2)).toHex(), "120c");
     EXPECT_EQ(node->log.size(), 5u);
-    EXPECT_EQ(AskOne(Kind(READ_LOG_COMMAND, 2)).left(3).toHex(), "120b05");
+    const QByteArray last = AskOne(Kind(READ_LOG_COMMAND, 2));
+    EXPECT_EQ(last.left(3).toHex(), "120b05");
+    EXPECT_EQ(int(last.at(last.size() - 1)), 0) << "the log's end";
     AskOne(Kind(ACK_COMMAND, 2));
     EXPECT_EQ(AskOne(Kind(READ_LOG_COMMAND, 2)).toHex(), "120b00");
     // An acknowledgement with nothing sent removes nothing.

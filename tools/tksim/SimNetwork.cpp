@@ -123,6 +123,12 @@ bool CSimNetwork::AddNode(uint8_t node, const QByteArray& image) {
     return true;
 }
 
+void CSimNetwork::RemoveNode(uint8_t node) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (node >= 2 && node <= 8)
+        m_nodes[node].reset();
+}
+
 CSimNode* CSimNetwork::Node(uint8_t node) {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     return node >= 1 && node <= 8 ? m_nodes[node].get() : nullptr;
@@ -252,6 +258,9 @@ QByteArray CSimNetwork::HandleForNode(CSimNode& node, uint8_t type, const QByteA
         QByteArray out(1, char(node.logSent));
         for (int i = 0; i < node.logSent; ++i)
             out.append(node.log[size_t(i)]);
+        // A log longer than one reply: the last record's second context byte says more wait.
+        if (node.logSent < int(node.log.size()))
+            out[out.size() - 1] = char(1);
         return sim::MakeFrame(address, sim::kRespLog, out);
     }
     case sim::kAck:

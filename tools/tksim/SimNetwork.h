@@ -83,6 +83,8 @@ public:
     bool AddNode(uint8_t node, uint8_t sizeCode);
     // A module image as its bytes; the length must be a module size.
     bool AddNode(uint8_t node, const QByteArray& image);
+    // A node (not the master) taken off the line: from then on node 1 refuses for it.
+    void RemoveNode(uint8_t node);
     CSimNode* Node(uint8_t node);
     QList<uint8_t> NodeNumbers() const;
 

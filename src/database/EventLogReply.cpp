@@ -1,0 +1,238 @@
+#include "database/EventLogReply.h"
+
+#include "database/DatabaseException.h"
+#include "database/DatabaseFile.h"
+#include "database/GlobalRecordsets.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+// Frame offsets: address, type, record count, then the records; the CRC follows them.
+constexpr int COUNT_OFFSET = 2;
+constexpr int FIRST_RECORD = 3;
+constexpr int CRC_SIZE = 2;
+constexpr int RECORD_SIZE = 12;
+
+// The UserID of the first row the criteria finds, else 0. A database error is reported and the
+// row is stored without its cardholder.
+template <typename Set>
+qint32 FindUser(Set& set, const CCriteria& criteria) {
+    try {
+        if (set.IsOpen() && set.FindFirst(criteria))
+            return set.m_UserID;
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    return 0;
+}
+
+void DecodeAccess(CLogRow& row, uint8_t m) {
+    row.door = uint8_t((m & 3) + 1 + ((m & 0x04) ? 0x10 : 0));
+    const int k = m >> 4;
+    const int id = row.id0 * 256 + row.id1;
+    switch (k) {
+    case 4:
+        row.mod = 14;
+        row.userID = FindUser(g_setEntryCodes, Crit("Code") == LogRecordCode(row));
+        break;
+    case 6:
+        row.mod = 15;
+        row.userID = FindUser(g_setCards, Crit("IDNumber") == id);
+        break;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+        break;
+    default:
+        row.mod = (m & 0x20) ? 16 : 17;
+        row.userID = FindUser(g_setTransmitters, Crit("IDNumber") == id);
+        break;
+    }
+}
+
+// A lock, unlock or open request not made by a person: a timer's, or any other source's.
+void DecodeDoorCommand(CLogRow& row, uint8_t m) {
+    if ((m & 0xF0) == 0x70)
+        row.mod = 36, row.userID = -6;
+    else
+        row.mod = 19, row.userID = -1;
+}
+
+// A telephone call names the directory entry by its code, written with the installation's digits.
+qint32 DirectoryUser(const CLogRow& row, int directoryCodeLength) {
+    const int code = row.id0 * 256 + row.id1;
+    const int digits = directoryCodeLength >= 1 && directoryCodeLength <= 3 ? directoryCodeLength + 1 : 0;
+    const QString text =
+        digits ? QStringLiteral("%1").arg(code, digits, 10, QLatin1Char('0')) : QString::number(code);
+    return FindUser(g_setPhoneEntries, Crit("UserDirectoryCode") == text);
+}
+
+} // namespace
+
+QDateTime LogRecordTime(const uint8_t* r) {
+    const int year = r[1] + 1990;
+    const int month = r[2] >> 4;
+    const int day = (r[2] & 0x0F) << 1 | r[3] >> 7;
+    const int minuteOfDay = (r[3] & 0x7F) << 4 | r[4] >> 4;
+    const int second = 4 * (r[4] & 0x0F);
+    const QDate date(year, month, day);
+    if (!date.isValid() || minuteOfDay >= 24 * 60 || second >= 60)
+        return ZeroDateTime();
+    return QDateTime(date, QTime(minuteOfDay / 60, minuteOfDay % 60, second));
+}
+
+QString LogRecordCode(const CLogRow& row) {
+    const int nibbles[8] = {row.id3 & 15, row.id3 >> 4, row.id2 & 15, row.id2 >> 4,
+                            row.id1 & 15, row.id1 >> 4, row.id0 & 15, row.id0 >> 4};
+    const int n = std::clamp(row.ctx & 0x0F, 1, 8);
+    QString code;
+    for (int i = 8 - n; i < 8; ++i)
+        code += QChar(char16_t(u'0' + nibbles[i]));
+    return code;
+}
+
+CLogRow DecodeLogRecord(uint8_t address, const uint8_t* r, int directoryCodeLength, QStringList& messages) {
+    CLogRow row;
+    row.netNode = address;
+    row.time = LogRecordTime(r);
+    row.type = r[0];
+    row.id0 = r[5];
+    row.id1 = r[6];
+    row.id2 = r[7];
+    row.id3 = r[8];
+    row.ctx = r[10];
+    row.ctx2 = r[11];
+    const uint8_t m = r[9];
+    switch (row.type) {
+    case 1:
+    case 13:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+        messages << QStringLiteral("Non-supported event type");
+        break;
+    case 2:
+        row.door = (m & 1) ? 4 : 3;
+        row.mod = (m & 1) ? 2 : 1;
+        row.ctx = (m & 0x02) ? 1 : (m & 0x04) ? 2 : (m & 0x08) ? 3 : 0;
+        break;
+    case 3:
+        row.mod = uint8_t(m + 3);
+        row.userID = -1;
+        row.door = 5;
+        break;
+    case 4:
+        DecodeAccess(row, m);
+        break;
+    case 5:
+    case 6:
+        if (m & 0x08)
+            row.mod = 18, row.userID = -4;
+        else if ((m & 0xFC) == 0x60)
+            row.mod = 34, row.userID = -5;
+        else
+            DecodeDoorCommand(row, m);
+        row.id0 = m;
+        row.door = uint8_t((m & 3) + 1);
+        break;
+    case 7:
+        if (m & 0x80)
+            row.mod = 20, row.userID = -2;
+        else
+            DecodeDoorCommand(row, m);
+        row.id0 = m;
+        row.door = uint8_t((m & 3) + 1);
+        break;
+    case 8:
+        row.mod = uint8_t(m + 21);
+        row.userID = -1;
+        break;
+    case 9:
+        row.userID = -3;
+        row.door = uint8_t((m & 3) + 1);
+        break;
+    case 10:
+        row.mod = m;
+        row.door = uint8_t((m & 3) + 1);
+        break;
+    case 11:
+        row.mod = m;
+        row.door = uint8_t((m & 3) + 1);
+        row.userID = DirectoryUser(row, directoryCodeLength);
+        break;
+    case 12:
+        row.mod = m;
+        row.userID = -5;
+        break;
+    case 14: {
+        row.door = 5;
+        static constexpr uint8_t kMedia[][2] = {{0x30, 28}, {0x31, 29}, {0x32, 30},
+                                                {0x20, 31}, {0x21, 32}, {0x22, 33}};
+        bool known = false;
+        for (const auto& media : kMedia)
+            if (media[0] == m)
+                row.mod = media[1], known = true;
+        if (!known)
+            messages << QStringLiteral("Unknown Invalid Media type, LOG14");
+        break;
+    }
+    case 15:
+        row.mod = 35;
+        row.door = 5;
+        row.userID = -6;
+        break;
+    default:
+        row.mod = m;
+        break;
+    }
+    return row;
+}
+
+CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int len, int directoryCodeLength,
+                                   const std::function<void(int)>& onRecord) {
+    CLogReplyResult result;
+    if (!frame || len <= COUNT_OFFSET + CRC_SIZE)
+        return result;
+    const int count = frame[COUNT_OFFSET];
+    // A count the frame cannot hold is read only as far as whole records go.
+    const int whole = (len - FIRST_RECORD - CRC_SIZE) / RECORD_SIZE;
+    result.records = std::min(count, std::max(whole, 0));
+    // The last record's second context byte tells that the controller holds more.
+    result.askAgain = result.records > 0 && frame[RECORD_SIZE * result.records + COUNT_OFFSET] != 0;
+    QStringList messages;
+    try {
+        CTransaction transaction(log);
+        for (int i = 0; i < result.records; ++i) {
+            const CLogRow row = DecodeLogRecord(frame[0], frame + FIRST_RECORD + RECORD_SIZE * i,
+                                                directoryCodeLength, messages);
+            log.AddNew();
+            log.m_Time = row.time;
+            log.m_Type = row.type;
+            log.m_Id0 = row.id0;
+            log.m_Id1 = row.id1;
+            log.m_Id2 = row.id2;
+            log.m_Id3 = row.id3;
+            log.m_Mod = row.mod;
+            log.m_Ctx = row.ctx;
+            log.m_Ctx2 = row.ctx2;
+            log.m_NetNode = row.netNode;
+            log.m_UserID = row.userID;
+            log.m_Door = row.door;
+            log.Update();
+            if (onRecord)
+                onRecord(i);
+        }
+        transaction.Commit();
+        result.stored = true;
+    } catch (const CDatabaseException& e) {
+        if (log.GetEditMode() != CRecordset::dbEditNone)
+            log.CancelUpdate();
+        e.ReportError();
+    }
+    // Shown after the rows are safe, so no box holds the transaction open.
+    for (const QString& text : messages)
+        AfxMessageBox(text);
+    return result;
+}

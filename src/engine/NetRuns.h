@@ -1,0 +1,130 @@
+#pragma once
+
+// The runs that ask the connected network for something and wait for the answers: collecting the
+// event logs of every node, copying one node's memory into a file, and setting the network's time.
+// Each run is the window of the commands it queues; it holds no widget (the progress dialogs of the
+// views show it) and, run alone, ends by itself.
+
+#include "engine/CommEngine.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+// The result of a run while it has not ended.
+inline constexpr int RUN_PENDING = -1;
+inline constexpr int RUN_CANCEL = 0;
+inline constexpr int RUN_OK = 1;
+
+class CNetRun : public QObject, public CMessageReceiver {
+    Q_OBJECT
+public:
+    explicit CNetRun(CCommEngine& engine) : m_engine(engine) {}
+    int Result() const { return m_nResult; }
+    // Starts the run; it may end at once.
+    virtual void OnInitDialog() = 0;
+    // The Stop or Cancel button.
+    virtual void OnCancel() = 0;
+
+signals:
+    void Changed();
+    void Finished(int result);
+
+protected:
+    void End(int result);
+    // Queues the command with this run as its window and lets the engine send it.
+    void Queue(CCommCommand* command);
+    CCommEngine& m_engine;
+
+private:
+    int m_nResult = RUN_PENDING;
+};
+
+// Runs a run to its end without a window; answers its result.
+int RunAlone(CNetRun& run);
+
+// The event logs of every node of the send model's current network, stored as event-log rows.
+class CEventLogPoll : public CNetRun {
+    Q_OBJECT
+public:
+    explicit CEventLogPoll(CCommEngine& engine);
+
+    LRESULT OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) override;
+    void OnInitDialog() override;
+    void OnCancel() override;
+    // next: go on to the next node (else ask the same node again); true when a command was queued.
+    bool PollForLog(bool next);
+    void SendPollCommand();
+    // A reply from its address byte, or null when the node did not answer.
+    void OnReceivedLog(int len, const uint8_t* frame);
+
+    int8_t m_cCurrentNode = 0;
+    bool m_bUserCancelled = false;
+    int m_nEventsRetrieved = 0;
+    int m_nUpperRange = 10000;
+    // The progress bar and the texts beside "Number of events retrieved:" and "Current TK/II:".
+    int m_nProgressMax = 34464;
+    int m_nProgress = 0;
+    QString m_strEvents;
+    QString m_strCurrent = QStringLiteral("Preparing.....");
+
+private:
+    // After the engine has given the read up: the next node, or the end when the link is gone.
+    void NodeGivenUp();
+    bool m_bGivenUpPending = false;
+};
+
+// One node's whole memory module copied into the download file, 512 bytes a read.
+class CNodeDownload : public CNetRun {
+    Q_OBJECT
+public:
+    CNodeDownload(CCommEngine& engine, uint8_t net, uint8_t node, const QString& fileName);
+
+    LRESULT OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) override;
+    void OnInitDialog() override;
+    void OnCancel() override;
+    void OnReceivedMemory(int len, const uint8_t* frame);
+    void OnCommandNak(WPARAM reason);
+    void ReadNextBlock();
+
+    // Set by Cancel (the calling form's download-cancelled flag).
+    bool* m_pCancelledFlag = nullptr;
+
+    QString m_strFileName;
+    uint8_t m_cNet;
+    uint8_t m_cNode;
+    QString m_strCaption = QStringLiteral("Downloading Node...");
+    QString m_strStatus;
+    bool m_bTypePending = true;
+    int m_nOffset = 0;
+    int m_nBlockSize = 512;
+    int m_nModuleSize = 0;
+    int m_nProgressMax = 0;
+    int m_nProgress = 0;
+
+private:
+    bool OpenFile();
+    void Fail(const QString& status);
+    QFile& File();
+    QFile m_ownFile;
+};
+
+// The module size of a memory-module type byte and its text; 0 and "non supported" for any other.
+int MemoryModuleSize(uint8_t type, QString* text = nullptr);
+
+// The set-time command of the send model's current network, with the outcome for a scheduled run.
+class CSetNetTimeRun : public CNetRun {
+    Q_OBJECT
+public:
+    explicit CSetNetTimeRun(CCommEngine& engine);
+
+    LRESULT OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) override;
+    void OnInitDialog() override;
+    // Stop: every network is done for the time-set step.
+    void OnCancel() override;
+    bool SendSetTime();
+
+private:
+    void Outcome(int result);
+    uint8_t m_ucNet = 0;
+};

@@ -1,0 +1,123 @@
+#pragma once
+
+// A document with controllers on networks that tksim plays over a pseudo-terminal, and the
+// engine, connector and operations that reach them; timers run at 5 %.
+#include "SimControl.h"
+#include "SimLink.h"
+#include "SimModem.h"
+#include "SimNetwork.h"
+#include "application/AppFlags.h"
+#include "application/ProgramHelpers.h"
+#include "application/ProgrammingData.h"
+#include "communication/Communication.h"
+#include "communication/Modem.h"
+#include "communication/UserMessages.h"
+#include "database/Criteria.h"
+#include "database/GlobalRecordsets.h"
+#include "database/SetEventLog.h"
+#include "database/SetTKNetworks.h"
+#include "document/DocumentFixture.h"
+#include "engine/Net.h"
+#include "engine/NetConnector.h"
+#include "engine/NetOperations.h"
+#include "memory_image/TKPageFile.h"
+#include "platform/Clock.h"
+#include "support/PtyPair.h"
+#include <QTest>
+
+inline constexpr double kScale = 0.05;
+
+// The connection loop's status lines, every attempt's in order.
+class RecordingUi : public IConnectUi {
+public:
+    int RunConnectDialog(CConnectAttempt& attempt) override {
+        const int result = IConnectUi::RunConnectDialog(attempt);
+        lines << attempt.m_listStatus;
+        retryShown << (attempt.m_bShowRetry ? attempt.m_strRetry : QString());
+        return result;
+    }
+    bool RunConnectFailed(uint8_t net, int reason) override {
+        ++countdowns;
+        reasons << ConnectFailedReason(reason);
+        return IConnectUi::RunConnectFailed(net, reason);
+    }
+    QStringList lines;
+    QStringList retryShown;
+    QStringList reasons;
+    int countdowns = 0;
+};
+
+class SimNetTest : public DocumentTest {
+protected:
+    explicit SimNetTest(uint8_t simNet = 1) : m_sim(simNet, QStringLiteral("908070")) {}
+    void SetUp() override {
+        DocumentTest::SetUp();
+        ResetProgramTarget();
+        CClock::SetTimerScale(kScale);
+        g_bAutoUpdate = g_bAutoTimeSet = 0;
+        g_nRetryCount = 0;
+        for (int net = 0; net < 8; ++net)
+            g_ucGiveUpCount[net] = g_ucReconnectCount[net] = 0, g_bNetConnectable[net] = 1;
+        ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Harbour"))));
+        m_connector.SetUi(&m_ui);
+        m_engine.SetConnector(&m_connector);
+    }
+    void TearDown() override {
+        g_bAutoUpdate = g_bAutoTimeSet = 0;
+        m_engine.DisconnectFromNet();
+        if (m_link)
+            m_link->Stop();
+        g_pNet->DeleteAllNodes();
+        CClock::SetTimerScale(1.0);
+        ResetProgramTarget();
+        DocumentTest::TearDown();
+    }
+
+    // A controller of the installation with a new image, in the send model and in the simulator.
+    void AddController(uint8_t net, uint8_t node, uint8_t simSizeCode = TK_SIZE_128K) {
+        g_setTarviks2.AddNew();
+        g_setTarviks2.m_NodeID = net;
+        g_setTarviks2.m_NetAddress = net;
+        g_setTarviks2.m_NodeAddress = node;
+        g_setTarviks2.m_TarvikName = QString::asprintf("Door %c%d", 'A' + net - 1, node);
+        g_setTarviks2.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
+        g_setTarviks2.Update();
+        CTKPageFile image;
+        ASSERT_TRUE(
+            image.OpenImage(ImagePath(net, node), true, TK_SIZE_128K, uint8_t(net << 4 | node), "1.0"));
+        g_pNet->AddNode(net, node, false);
+        ASSERT_TRUE(m_sim.AddNode(node, simSizeCode));
+    }
+    QString ImagePath(uint8_t net, uint8_t node) {
+        return m_doc.BuildPath(PATH_TARVIKS, QString::asprintf("Tarvik%d%d.dat", net, node));
+    }
+    // The network's row: active, reached through COM1 (the simulator's terminal) or a modem.
+    void SetNetwork(uint8_t net, int connectUsing, const QString& phone = QString()) {
+        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
+        g_setTKNetworks.Edit();
+        g_setTKNetworks.m_Active = true;
+        g_setTKNetworks.m_ConnectUsing = quint8(connectUsing);
+        g_setTKNetworks.m_PhoneNo = phone;
+        g_setTKNetworks.Update();
+        m_engine.FillNetCombo();
+    }
+    void StartSimulator(bool modem = false) {
+        m_link = std::make_unique<CSimLink>(m_sim);
+        if (modem) {
+            m_link->EnableModem();
+            m_link->Modem()->SetGuardMs(20);
+        }
+        ASSERT_TRUE(m_link->OpenPty());
+        m_link->Start();
+        SetComPortDevice(1, m_link->SlavePath());
+    }
+    int Queued() { return m_doc.GetNetCommandCount(); }
+
+    CSimNetwork m_sim;
+    std::unique_ptr<CSimLink> m_link;
+    CCommEngine m_engine;
+    RecordingUi m_ui;
+    CNetConnector m_connector;
+    CNetOperations m_operations{m_engine};
+    ScriptedMessageBox m_boxes;
+};

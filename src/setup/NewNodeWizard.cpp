@@ -24,33 +24,23 @@ namespace {
 // The memory reply is read up to frame byte 18 (the last firmware character), then the CRC.
 constexpr int kModuleInfoLen = 19 + 2;
 
-QString ModuleSizeText(uint8_t type) {
-    switch (type) {
-    case 0x40:
-        return QStringLiteral("X-Large (256K)");
-    case 0x50:
-        return QStringLiteral("Large (128K)");
-    case 0x60:
-        return QStringLiteral("Medium (64K)");
-    default:
-        return QStringLiteral("Non-supported memory module type");
-    }
+struct ModuleType {
+    uint8_t type;
+    const char* text;
+    int sizeKB;
+};
+// The modules a controller can be learned with.
+constexpr ModuleType kModuleTypes[] = {
+    {0x40, "X-Large (256K)", 256}, {0x50, "Large (128K)", 128}, {0x60, "Medium (64K)", 64}};
+
+const ModuleType* FindModuleType(uint8_t type) {
+    for (const ModuleType& module : kModuleTypes)
+        if (module.type == type)
+            return &module;
+    return nullptr;
 }
 
 } // namespace
-
-int ModuleSizeKB(uint8_t type) {
-    switch (type) {
-    case 0x40:
-        return 256;
-    case 0x50:
-        return 128;
-    case 0x60:
-        return 64;
-    default:
-        return 0;
-    }
-}
 
 CWizardNewNode1::CWizardNewNode1(QWidget* parent) : QWizardPage(parent), m_editName(new QLineEdit(this)) {
     setObjectName(QStringLiteral("CWizardNewNode1"));
@@ -157,10 +147,13 @@ LRESULT CWizardNewNode2::OnReceivedModuleInfo(WPARAM length, LPARAM frame) {
         return 0;
     m_version = {char(bytes[16]), char(bytes[17]), char(bytes[18])};
     const uint8_t type = bytes[4];
-    m_stSize->setText(ModuleSizeText(type));
-    const int sizeKB = ModuleSizeKB(type);
-    if (sizeKB == 0)
+    const ModuleType* module = FindModuleType(type);
+    if (!module) {
+        m_stSize->setText(QStringLiteral("Non-supported memory module type"));
         return 0;
+    }
+    m_stSize->setText(QString::fromLatin1(module->text));
+    const int sizeKB = module->sizeKB;
     CCVDoc* doc = GetActiveDoc();
     if (doc && doc->GetLargestUsedPages() > sizeKB) {
         AfxMessageBox(QStringLiteral("The memory module for this TK/II is too small to hold the current data "

@@ -73,6 +73,3 @@ public:
     CWizardNewNode1* m_pPage1;
     CWizardNewNode2* m_pPage2;
 };
-
-// The module size in KB of a module type code; 0 for a type the program does not support.
-int ModuleSizeKB(uint8_t type);

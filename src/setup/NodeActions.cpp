@@ -16,6 +16,8 @@
 #include "database/SetTarviks2.h"
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
+#include "engine/NetRuns.h"
+#include "memory_image/BlockChain.h"
 #include "memory_image/NodeAddress.h"
 #include "memory_image/TKNodeSettingsMemory.h"
 #include "platform/MessageBox.h"
@@ -23,6 +25,7 @@
 #include "setup/RPNetworkStatusForm.h"
 #include "setup/ViewerLauncher.h"
 #include "views/CommControlForm.h"
+#include "views/DlgNetRuns.h"
 #include "views/DoModal.h"
 #include "views/FrameHelpers.h"
 #include "views/MainFrame.h"
@@ -439,8 +442,98 @@ void CRPNetworkStatusForm::LearnNode(const CNewNodeWizard& wizard) {
             engine->StartPollRound(1);
 }
 
-void CRPNetworkStatusForm::OnTkDownload() {
-    if (!AfxCanOperatorDo(kConfigureRight))
+namespace {
+
+// Test mode: the downloaded memory against the node's image file.
+void CompareDownload(CCVDoc& doc, uint8_t net, uint8_t node, const QString& downloaded) {
+    QString image;
+    try {
+        if (g_setTarviks2.FindFirst(Crit("NetAddress") == net && Crit("NodeAddress") == node) &&
+            IsPlainFileName(g_setTarviks2.GetFileName()))
+            image = doc.BuildPath(PATH_TARVIKS, g_setTarviks2.GetFileName());
+    } catch (const CDatabaseException& e) {
+        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
         return;
-    // Filled by the memory download.
+    }
+    int difference = CCVDoc::COMPARE_EQUAL;
+    if (!doc.CompareDownloadedImage(image, &difference)) {
+        AfxMessageBox(QStringLiteral("The downloaded memory could not be compared with the TK/II file.\n\n"
+                                     "One of the files\n\n%1\n\nand\n\n%2\n\ncannot be read.")
+                          .arg(downloaded, image),
+                      MB_ICONEXCLAMATION);
+    } else if (difference == CCVDoc::COMPARE_EQUAL) {
+        AfxMessageBox(
+            QStringLiteral("GOOD COMPARE\n\nFiles\n\n%1\n\nand\n\n%2\n\nare equal.").arg(downloaded, image));
+    } else {
+        AfxMessageBox(
+            QStringLiteral("BAD COMPARE\n\nFiles\n\n%1\n\nand\n\n%2\n\nare not equal.")
+                    .arg(downloaded, image) +
+                QString::asprintf("\n\nThe first bad byte is at file location %d (decimal).", difference),
+            MB_ICONEXCLAMATION);
+    }
+}
+
+} // namespace
+
+void CRPNetworkStatusForm::OnTkDownload() {
+    if (!AfxCanOperatorDo(kConfigureRight) || !RequireOnline(true))
+        return;
+    CCVDoc* doc = GetOpenDoc();
+    CCommEngine* engine = ShownEngine();
+    if (!doc || !engine)
+        return;
+    if (NetHasProgrammingData(m_ucNet)) {
+        AfxMessageBox(QStringLiteral("Commands must be sent to this network before downloading this node."),
+                      MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!engine->IsNetInList(m_ucNet)) {
+        AfxMessageBox(QStringLiteral("Unable to download memory.\n\nNetwork %1 is currently disabled.")
+                          .arg(QChar(u'A' + m_ucNet - 1)));
+        return;
+    }
+    const QString path = doc->GetDownloadFileName(m_ucNet, m_ucNode);
+    if (QFile::exists(path)) {
+        if (AfxMessageBox(QStringLiteral("There currently exists a downloaded memory image for this node.\n"
+                                         "Do you want to overwrite this image?"),
+                          MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            if (AfxMessageBox(QStringLiteral("Do you want to view the last download from this node?"),
+                              MB_YESNO | MB_ICONQUESTION) == IDYES)
+                OpenInViewer(path);
+            return;
+        }
+    }
+    if (!RequireOnline(true))
+        return;
+    if (g_bReportMemoryErrors && doc->GetDataToProgram() &&
+        AfxMessageBox(
+            QStringLiteral("%1\n\n%2")
+                .arg(QStringLiteral(
+                         "The file compare may not match because the Program Network button is enabled."),
+                     QStringLiteral("Do you want to continue?")),
+            MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+
+    CNodeDownload download(*engine, m_ucNet, m_ucNode, path);
+    m_bDownloadCancelled = false;
+    download.m_pCancelledFlag = &m_bDownloadCancelled;
+    CDlgDownloadNode dialog(download, this);
+    if (dialog.RunModal() == RUN_OK) {
+        if (g_bReportMemoryErrors)
+            CompareDownload(*doc, m_ucNet, m_ucNode, path);
+        // The viewer gets the file only once it is closed here.
+        if (doc->m_nodeSettings.m_downloadFile.isOpen())
+            doc->m_nodeSettings.m_downloadFile.close();
+        if (!m_bDownloadCancelled) {
+            if (theApp.m_acbProgramSetting.m_bDisconnectAfterUpload && doc->GetNetCommandCount() == 0 &&
+                RequireOnline(false))
+                engine->DisconnectFromNet();
+            OpenInViewer(path);
+        }
+        return;
+    }
+    if (doc->m_nodeSettings.m_downloadFile.isOpen())
+        doc->m_nodeSettings.m_downloadFile.close();
+    if (!m_bDownloadCancelled)
+        AfxMessageBox(QStringLiteral("Error downloading the node."));
 }

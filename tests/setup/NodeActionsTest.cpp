@@ -9,7 +9,9 @@
 #include "setup/SingleTKSettingForm.h"
 #include "setup/TabNames.h"
 
+#include "memory_image/TKMemory.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -293,4 +295,135 @@ TEST_F(NodeActionsTest, SetupShowsTheControllersSettingsEvenWithoutTheRight) {
         ASSERT_NE(settings->m_pTabNames, nullptr) << "the pages are built";
         EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Quay - Local TK/II Settings"));
     }
+}
+
+namespace {
+
+// What the viewer was started with.
+struct Launches {
+    QStringList programs;
+    QList<QStringList> arguments;
+};
+
+} // namespace
+
+TEST_F(NodeActionsTest, DownloadWritesTheNodesMemoryAndOpensItInTheViewer) {
+    AddController(7, QStringLiteral("Gate"));
+    ASSERT_TRUE(m_sim.AddNode(7, TK_SIZE_64K));
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_sim.Mutex());
+        QByteArray& memory = m_sim.Node(7)->Memory();
+        for (int i = 0; i < memory.size(); ++i)
+            memory[i] = char((i * 13 + i / 512) & 0xFF);
+        memory[2] = char(TK_SIZE_64K);
+    }
+    Launches launches;
+    SetViewerLauncher([&](const QString& program, const QStringList& arguments) {
+        launches.programs << program;
+        launches.arguments << arguments;
+        return true;
+    });
+    GoOnline();
+    m_dialogs.Then([](QObject*, const std::function<int()>& exec) { return exec(); });
+    Press(*Form(), 7, ID_NODE_DOWNLOAD);
+
+    const QString file = m_doc.GetDownloadFileName(kNet, 7);
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Tarviks/TKIIDownload37.cvm")));
+    QFile downloaded(file);
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_sim.Mutex());
+        EXPECT_TRUE(downloaded.readAll() == m_sim.Node(7)->Memory());
+    }
+    ASSERT_EQ(launches.programs.size(), 1);
+    EXPECT_TRUE(QFileInfo(launches.programs[0]).isAbsolute());
+    EXPECT_EQ(QFileInfo(launches.programs[0]).fileName(), QStringLiteral("lumetta"));
+    EXPECT_EQ(launches.arguments[0], QStringList({QFileInfo(file).absoluteFilePath()}));
+    EXPECT_FALSE(m_doc.m_nodeSettings.m_downloadFile.isOpen()) << "closed before the viewer starts";
+    EXPECT_EQ(m_boxes.Count(), 0);
+}
+
+TEST_F(NodeActionsTest, DownloadOverAnExistingFileAsksTwiceAndMayOpenTheOldOne) {
+    AddController(7, QStringLiteral("Gate"));
+    const QString file = m_doc.GetDownloadFileName(kNet, 7);
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    Launches launches;
+    SetViewerLauncher([&](const QString& program, const QStringList& arguments) {
+        launches.programs << program;
+        launches.arguments << arguments;
+        return true;
+    });
+    Engine().m_bConnected = true; // nothing is sent below
+    CRPNetworkStatusForm* form = Form();
+    m_boxes.Answer(IDNO);
+    m_boxes.Answer(IDNO);
+    Press(*form, 7, ID_NODE_DOWNLOAD);
+    EXPECT_EQ(m_boxes.Texts(),
+              QStringList({"There currently exists a downloaded memory image for this node.\nDo you want to "
+                           "overwrite this image?",
+                           "Do you want to view the last download from this node?"}));
+    EXPECT_TRUE(launches.programs.isEmpty());
+
+    m_boxes.Answer(IDNO);
+    m_boxes.Answer(IDYES);
+    Press(*form, 7, ID_NODE_DOWNLOAD);
+    ASSERT_EQ(launches.arguments.size(), 1);
+    EXPECT_EQ(launches.arguments[0], QStringList({QFileInfo(file).absoluteFilePath()}));
+    EXPECT_FALSE(Engine().m_bCommandInFlight);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    Engine().m_bConnected = false;
+}
+
+TEST_F(NodeActionsTest, DownloadFromADisabledNetworkIsRefusedWithItsLetter) {
+    ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 4));
+    CSetTarviks2& c = g_setTarviks2;
+    c.AddNew();
+    c.m_NodeID = g_setTKNetworks.m_NodeID;
+    c.m_NetAddress = 4;
+    c.m_NodeAddress = 2;
+    c.m_FileName = QStringLiteral("Tarvik42.dat");
+    c.Update();
+    g_pNet->AddNode(4, 2, false);
+    Engine().m_bConnected = true;
+    CRPNetworkStatusForm* form = Form();
+    m_boxes.Answer(IDOK);
+    form->SelectNode(46042);
+    form->OnTkDownload();
+    EXPECT_EQ(m_boxes.Texts(),
+              QStringList({"Unable to download memory.\n\nNetwork D is currently disabled."}));
+    Engine().m_bConnected = false;
+}
+
+TEST_F(NodeActionsTest, TestModeComparesTheDownloadWithTheImage) {
+    AddController(7, QStringLiteral("Gate"));
+    QFile imageFile(ImagePath(7));
+    ASSERT_TRUE(imageFile.open(QIODevice::ReadOnly));
+    QByteArray memory = imageFile.readAll();
+    imageFile.close();
+    memory[0x1234] = char(memory[0x1234] ^ 0x5A);
+    ASSERT_TRUE(m_sim.AddNode(7, memory));
+    SetViewerLauncher([](const QString&, const QStringList&) { return true; });
+    GoOnline();
+    g_bReportMemoryErrors = true;
+    m_doc.SetDataToProgram(true);
+    m_boxes.Answer(IDYES);
+    m_boxes.Answer(IDOK);
+    m_dialogs.Then([](QObject*, const std::function<int()>& exec) { return exec(); });
+    Press(*Form(), 7, ID_NODE_DOWNLOAD);
+    g_bReportMemoryErrors = false;
+    ASSERT_EQ(m_boxes.Count(), 2);
+    EXPECT_EQ(m_boxes.Texts()[0], QStringLiteral("The file compare may not match because the Program Network "
+                                                 "button is enabled.\n\nDo you want to continue?"));
+    const QString file = m_doc.GetDownloadFileName(kNet, 7);
+    EXPECT_EQ(m_boxes.Texts()[1],
+              QStringLiteral("BAD COMPARE\n\nFiles\n\n%1\n\nand\n\n%2\n\nare not equal.\n\n"
+                             "The first bad byte is at file location 4660 (decimal).")
+                  .arg(file, ImagePath(7)));
+    EXPECT_EQ(m_boxes.Boxes()[1].type, unsigned(MB_ICONEXCLAMATION));
 }

@@ -180,7 +180,9 @@ bool CRPNetworkStatusForm::NodeHasQueuedCommands() {
         doc->m_setNetCommands.m_strFilter = Crit("Net") == m_ucNet;
         doc->m_setNetCommands.Requery();
         const bool has = doc->HasNodeCommand(m_ucNet, m_ucNode);
+        // The shared recordset is left unfiltered for its other users.
         doc->m_setNetCommands.m_strFilter = CCriteria();
+        doc->m_setNetCommands.Requery();
         return has;
     } catch (const CDatabaseException& e) {
         doc->m_setNetCommands.m_strFilter = CCriteria();

@@ -316,9 +316,9 @@ void CRecordset::NoteOwnWrite(CBookmark oldKey, CBookmark newKey, const QVariant
         m_rowCache.emplace(newKey, *stored);
 }
 
-void CRecordset::ReadAhead(int index, int step) {
+void CRecordset::ReadAhead(const std::function<int(int)>& slotAt) {
     const bool valid = m_rowCacheWrites == m_pFile->WriteCount();
-    if (valid && m_rowCache.count(m_slots[size_t(index)].key)) {
+    if (valid && m_rowCache.count(m_slots[size_t(slotAt(0))].key)) {
         ++m_nCacheHits;
         return;
     }
@@ -334,7 +334,7 @@ void CRecordset::ReadAhead(int index, int step) {
     m_nCacheHits = 0;
     m_rowCacheWrites = m_pFile->WriteCount();
     QVariantList keys;
-    for (int i = index; i >= 0 && i < int(m_slots.size()) && keys.size() < m_nWindow; i += step) {
+    for (int k = 0, i = slotAt(0); i >= 0 && keys.size() < m_nWindow; i = slotAt(++k)) {
         if (!m_slots[size_t(i)].deleted)
             keys << m_slots[size_t(i)].key;
     }
@@ -420,7 +420,10 @@ bool CRecordset::MoveFrom(int start, int step) {
     for (int i = start; i >= 0 && i < int(m_slots.size()); i += step) {
         if (m_slots[size_t(i)].deleted)
             continue;
-        ReadAhead(i, step);
+        ReadAhead([&](int k) {
+            const int at = i + k * step;
+            return at >= 0 && at < int(m_slots.size()) ? at : -1;
+        });
         if (LandOn(i))
             return true;
     }
@@ -534,7 +537,12 @@ bool CRecordset::Find(const CCriteria& criteria, int after) {
     }
     for (auto it = std::upper_bound(m_findIndices.begin(), m_findIndices.end(), after);
          it != m_findIndices.end(); ++it) {
-        if (!m_slots[size_t(*it)].deleted && LandOn(*it))
+        if (m_slots[size_t(*it)].deleted)
+            continue;
+        // A search over many rows reads them as a walk does, in windows of the rows found.
+        const auto from = it;
+        ReadAhead([&](int k) { return k < m_findIndices.end() - from ? from[k] : -1; });
+        if (LandOn(*it))
             return true;
     }
     return false;

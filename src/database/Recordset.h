@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -149,8 +150,9 @@ private:
     bool Fetch(CBookmark key);
     void LoadRow(const QSqlQuery& query);
     QString ColumnList() const;
-    // Reads the rows a walk will meet next in one statement, when the row is not read yet.
-    void ReadAhead(int index, int step);
+    // Reads the rows a walk will meet next in one statement, when the row is not read yet. The
+    // walk meets the slots slotAt(0), slotAt(1), ... up to the first -1.
+    void ReadAhead(const std::function<int(int)>& slotAt);
     void NoteOwnWrite(CBookmark oldKey, CBookmark newKey, const QVariantList* stored);
     // The row in the form the engine stores it, and as the members hold it.
     QVariantList StoreRow() const;

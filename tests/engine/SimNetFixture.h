@@ -31,6 +31,10 @@ inline constexpr double kScale = 0.05;
 class RecordingUi : public IConnectUi {
 public:
     int RunConnectDialog(CConnectAttempt& attempt) override {
+        QObject::connect(&attempt, &CConnectAttempt::Changed, &attempt, [this, &attempt] {
+            if (times.isEmpty() || times.last() != attempt.m_strTime)
+                times << attempt.m_strTime;
+        });
         const int result = IConnectUi::RunConnectDialog(attempt);
         lines << attempt.m_listStatus;
         retryShown << (attempt.m_bShowRetry ? attempt.m_strRetry : QString());
@@ -42,6 +46,7 @@ public:
         return IConnectUi::RunConnectFailed(net, reason);
     }
     QStringList lines;
+    QStringList times; // the connection time control, each change once
     QStringList retryShown;
     QStringList reasons;
     int countdowns = 0;
@@ -73,8 +78,10 @@ protected:
         DocumentTest::TearDown();
     }
 
-    // A controller of the installation with a new image, in the send model and in the simulator.
-    void AddController(uint8_t net, uint8_t node, uint8_t simSizeCode = TK_SIZE_128K) {
+    // A controller of the installation with a new image, in the send model and in the simulator
+    // (the fixture's unless another is given).
+    void AddController(uint8_t net, uint8_t node, uint8_t simSizeCode = TK_SIZE_128K,
+                       CSimNetwork* sim = nullptr) {
         g_setTarviks2.AddNew();
         g_setTarviks2.m_NodeID = net;
         g_setTarviks2.m_NetAddress = net;
@@ -86,7 +93,7 @@ protected:
         ASSERT_TRUE(
             image.OpenImage(ImagePath(net, node), true, TK_SIZE_128K, uint8_t(net << 4 | node), "1.0"));
         g_pNet->AddNode(net, node, false);
-        ASSERT_TRUE(m_sim.AddNode(node, simSizeCode));
+        ASSERT_TRUE((sim ? *sim : m_sim).AddNode(node, simSizeCode));
     }
     QString ImagePath(uint8_t net, uint8_t node) {
         return m_doc.BuildPath(PATH_TARVIKS, QString::asprintf("Tarvik%d%d.dat", net, node));

@@ -110,6 +110,9 @@ public:
     // or a file cannot be read.
     static constexpr int COMPARE_EQUAL = -1;
     bool CompareDownloadedImage(const QString& imagePath, int* difference);
+    // The most pages any controller image of the installation uses: what the last rebuild of every
+    // image found, else read from the images' headers.
+    int GetLargestUsedPages();
     bool IsNetCommandQueueEmpty();
     QString GetEntryRelaysText(QString& text);
     uint8_t GetListType() const { return m_ucReportType; }

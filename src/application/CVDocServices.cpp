@@ -1,12 +1,15 @@
 #include "application/CVDoc.h"
 
+#include "application/CVApp.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
+#include "memory_image/TKPageFile.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -54,6 +57,20 @@ int CCVDoc::AddUsedPages(int delta) {
     if (m_nUsedPages < 0)
         m_nUsedPages = 0;
     return m_nUsedPages;
+}
+
+int CCVDoc::GetLargestUsedPages() {
+    const CProgramSetting& settings = theApp.m_acbProgramSetting;
+    if (settings.m_bUsedPagesRecorded)
+        return settings.m_nUsedPages;
+    // No rebuild since the start: the images on disk tell, so a restart does not skip the check.
+    int largest = 0;
+    for (const QString& path : ControllerImagePaths()) {
+        CTKPageFile image;
+        if (image.OpenImage(path, false, 0, 0, nullptr))
+            largest = std::max(largest, image.GetTotalPages() - image.GetFreePageCount());
+    }
+    return largest;
 }
 
 QString CCVDoc::GetDownloadFileName(uint8_t net, uint8_t node) const {

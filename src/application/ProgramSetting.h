@@ -28,7 +28,10 @@ public:
     int m_b20CharDisplay = 1;
     int m_nSelectedEvents = 0;
     int m_nSelectedModem = -1;
-    int m_nUsedPages = 0; // not stored
+    // The most pages an image of the installation uses, as the last rebuild found them; read from the
+    // images on disk until a rebuild of every image has run in this program. Neither is stored.
+    int m_nUsedPages = 0;
+    bool m_bUsedPagesRecorded = false;
     int m_nDatabaseVersion = 4;
     int m_nProgramVersion = 1;
     int m_nMonitoredEvents = -1;

@@ -1,5 +1,6 @@
 #include "application/ProgrammingData.h"
 
+#include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/ProgramHelpers.h"
 #include "communication/Frame.h"
@@ -314,6 +315,15 @@ CProgrammingServices DocumentProgrammingServices(CCVDoc& doc, CNetCommandQueue& 
     services.pSmallestEE = &doc.m_nSmallestEE;
     services.pUsedPages = &doc.m_nUsedPages;
     services.setAccessEntryController = [](long id) { g_nAccessEntryControllerID = id; };
+    services.recordUsedPages = [](int pages, bool everyImage) {
+        CProgramSetting& settings = theApp.m_acbProgramSetting;
+        if (everyImage) {
+            settings.m_nUsedPages = pages;
+            settings.m_bUsedPagesRecorded = true;
+        } else if (settings.m_bUsedPagesRecorded) {
+            settings.m_nUsedPages = std::max(settings.m_nUsedPages, pages);
+        }
+    };
     return services;
 }
 

@@ -24,6 +24,8 @@ struct CProgrammingServices {
     int* pSmallestEE = nullptr;
     int* pUsedPages = nullptr;
     std::function<void(long controllerID)> setAccessEntryController;
+    // The most pages (total minus free) an image the rebuild wrote uses; everyImage when it rebuilt all.
+    std::function<void(int pages, bool everyImage)> recordUsedPages;
 };
 
 // Brings the image of every controller (controllerID 0) or of the one given in line with the

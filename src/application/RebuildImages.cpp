@@ -248,7 +248,7 @@ struct Controller {
 enum class EResult { Done, Skipped, Failed };
 
 EResult RebuildController(const CProgrammingServices& services, const Controller& c, const Tables& t,
-                          bool full, int& smallest) {
+                          bool full, int& smallest, int& largestUsed) {
     const QString path = services.pDoc->BuildPath(PATH_TARVIKS, c.fileName);
     const QString databaseFolder = services.pDoc->BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
 
@@ -352,6 +352,8 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
             for (const Cardholder& u : t.cardholders)
                 WriteCardholder(users, snapshot, u);
             users.SaveHeader(&users.m_file);
+            // The cardholders are the last chain to take pages.
+            largestUsed = std::max(largestUsed, users.GetTotalPages() - users.GetFreePageCount());
         }
     }
     return EResult::Done;
@@ -379,6 +381,7 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
         }
 
         int smallest = 1000;
+        int largestUsed = 0;
         while (true) {
             const Controller c{g_setTarviks2.m_TarvikID,
                                g_setTarviks2.GetFileName(),
@@ -387,7 +390,7 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
                                 g_setTarviks2.m_DoorScheduleC, g_setTarviks2.m_DoorScheduleD}};
             const CBookmark row = g_setTarviks2.GetBookmark();
             if (!c.fileName.isEmpty() &&
-                RebuildController(services, c, tables, full, smallest) == EResult::Failed)
+                RebuildController(services, c, tables, full, smallest, largestUsed) == EResult::Failed)
                 return false;
             if (single)
                 break;
@@ -396,6 +399,8 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
                 break;
         }
 
+        if (services.recordUsedPages)
+            services.recordUsedPages(largestUsed, full && !single);
         if (full) {
             ClearDirtyFlags();
             if (services.pSmallestEE)

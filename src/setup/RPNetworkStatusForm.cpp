@@ -48,13 +48,6 @@ QChar NetLetter(int net) {
     return QChar(char16_t(0x40 + net));
 }
 
-// The communication engine the communication form shows, or the program's while there is no form.
-CCommEngine* ShownEngine() {
-    if (CCommControlForm* form = GetCommForm())
-        return &form->Engine();
-    return g_pCommEngine;
-}
-
 QIcon NetIcon(int net) {
     QPixmap picture(24, 24);
     picture.fill(Qt::transparent);
@@ -88,6 +81,12 @@ protected:
 };
 
 } // namespace
+
+CCommEngine* ShownEngine() {
+    if (CCommControlForm* form = GetCommForm())
+        return &form->Engine();
+    return g_pCommEngine;
+}
 
 QIcon StatusIcon(int iconId) {
     bool master = false;
@@ -160,6 +159,8 @@ CRPNetworkStatusForm::CRPNetworkStatusForm(QWidget* parent)
             cell->setObjectName(QStringLiteral("id%1").arg(46000 + 10 * net + node));
             cell->setGeometry(DluX(23 + 42 * (net - 1)), DluY(34 + 21 * (node - 1)), DluX(26), DluY(17));
             cell->setIconSize(iconSize);
+            const int id = 46000 + 10 * net + node;
+            connect(cell, &QPushButton::clicked, this, [this, id] { OnNodeButton(id); });
             m_nodeButtons[net - 1][node - 1] = cell;
         }
     }

@@ -41,3 +41,32 @@ TEST(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("\"First launch of CV\"=dword:00000000"));
 }
+
+// A scheduled run from cron has no display: it runs offscreen, writes its task log and ends by
+// itself with the status of what it did.
+TEST(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
+    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    TempFolder folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_HOME"), folder.File(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.Path());
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+
+    QProcess corvane;
+    corvane.setProcessEnvironment(env);
+    corvane.start(program, {QStringLiteral("\\A")});
+    ASSERT_TRUE(corvane.waitForFinished(120000));
+    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(corvane.exitCode(), 0) << corvane.readAllStandardError().toStdString();
+    QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "Task Scheduler Log for Corvane\r");
+    EXPECT_TRUE(lines[2].contains(" Start auto-update for ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines.last().contains(" End auto-update for ")) << lines.last().toStdString();
+}

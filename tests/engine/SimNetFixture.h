@@ -74,7 +74,8 @@ protected:
     }
 
     // A controller of the installation with a new image, in the send model and in the simulator.
-    void AddController(uint8_t net, uint8_t node, uint8_t simSizeCode = TK_SIZE_128K) {
+    void AddController(uint8_t net, uint8_t node, uint8_t simSizeCode = TK_SIZE_128K,
+                       CSimNetwork* sim = nullptr) {
         g_setTarviks2.AddNew();
         g_setTarviks2.m_NodeID = net;
         g_setTarviks2.m_NetAddress = net;
@@ -86,7 +87,7 @@ protected:
         ASSERT_TRUE(
             image.OpenImage(ImagePath(net, node), true, TK_SIZE_128K, uint8_t(net << 4 | node), "1.0"));
         g_pNet->AddNode(net, node, false);
-        ASSERT_TRUE(m_sim.AddNode(node, simSizeCode));
+        ASSERT_TRUE((sim ? *sim : m_sim).AddNode(node, simSizeCode));
     }
     QString ImagePath(uint8_t net, uint8_t node) {
         return m_doc.BuildPath(PATH_TARVIKS, QString::asprintf("Tarvik%d%d.dat", net, node));

@@ -232,6 +232,22 @@ std::vector<CBookmark> CRecordset::SelectKeys(const CCriteria& where, const QStr
     return keys;
 }
 
+int CRecordset::CountRows(const CCriteria& where) const {
+    RequireOpen();
+    for (const QString& column : where.Columns())
+        RequireColumn(column);
+    QString sql = QLatin1String("SELECT COUNT(*) FROM ") + QuoteName(m_source.table);
+    if (!where.IsEmpty())
+        sql += QLatin1String(" WHERE ") + where.Sql();
+    const auto query = PrepareQuery(sql);
+    for (int i = 0; i < where.Values().size(); ++i)
+        query->bindValue(i, where.Values()[i]);
+    CDatabaseFile::Run(*query);
+    const int count = query->next() ? query->value(0).toInt() : 0;
+    query->finish();
+    return count;
+}
+
 void CRecordset::BuildKeyset() {
     const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
     QString orderBy;

@@ -93,6 +93,10 @@ public:
 
     // TRUE when a row of the recordset meets the criteria; it becomes the current row.
     // Otherwise the position stays as it was.
+    // The number of rows of the table that meet the condition (all rows for an empty one), counted by
+    // the engine; the recordset's own rows, filter and position are left alone.
+    int CountRows(const CCriteria& where = CCriteria()) const;
+
     bool FindFirst(const CCriteria& criteria);
     bool FindNext(const CCriteria& criteria);
 

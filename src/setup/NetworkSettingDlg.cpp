@@ -4,35 +4,22 @@
 #include "application/ProgramHelpers.h"
 #include "database/BusyCursor.h"
 #include "setup/TabDoorSchedules.h"
+#include "setup/TabForm.h"
 #include "setup/TabTimeZones.h"
 #include "setup/TabValidationGroups.h"
 #include "views/MainFrame.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 CNetworkSettingDlg::CNetworkSettingDlg(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CNetworkSettingDlg"));
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("id1171"));
-    m_buttonApply = new QPushButton(QStringLiteral("Apply"), this);
-    m_buttonApply->setObjectName(QStringLiteral("id1575"));
-    m_buttonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_buttonCancel->setObjectName(QStringLiteral("id1026"));
-    // Enter on a page presses no button.
-    m_buttonApply->setAutoDefault(false);
-    m_buttonCancel->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_buttonApply);
-    buttons->addWidget(m_buttonCancel);
-    buttons->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs, 1);
-    layout->addLayout(buttons);
+    const CTabFormParts parts =
+        BuildTabForm(this, QStringLiteral("id1171"), QStringLiteral("id1575"), QStringLiteral("id1026"));
+    m_tabs = parts.tabs;
+    m_buttonApply = parts.apply;
+    m_buttonCancel = parts.cancel;
 
     connect(m_buttonApply, &QPushButton::clicked, this, &CNetworkSettingDlg::OnApply);
     connect(m_buttonCancel, &QPushButton::clicked, this, &CNetworkSettingDlg::OnCancel);

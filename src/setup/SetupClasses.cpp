@@ -2,9 +2,11 @@
 
 #include "setup/NetworkSettingDlg.h"
 #include "setup/RPNetworkStatusForm.h"
+#include "setup/SingleTKSettingForm.h"
 #include "views/ViewClasses.h"
 
 void RegisterSetupClasses() {
     CViewClasses::Register<CRPNetworkStatusForm>(RUNTIME_CLASS(CRPNetworkStatusForm));
     CViewClasses::Register<CNetworkSettingDlg>(RUNTIME_CLASS(CNetworkSettingDlg));
+    CViewClasses::Register<CSingleTKSettingForm>(RUNTIME_CLASS(CSingleTKSettingForm));
 }

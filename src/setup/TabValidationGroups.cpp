@@ -4,6 +4,7 @@
 #include "application/ProgramHelpers.h"
 #include "database/BusyCursor.h"
 #include "setup/NetworkSettingDlg.h"
+#include "setup/ZoneRows.h"
 #include "views/ReadOnlyButton.h"
 #include "views/TZ.h"
 
@@ -19,8 +20,6 @@
 
 namespace {
 
-// Day bit of each column M, T, W, T, F, S, S, H.
-constexpr int kDayBits[8] = {1, 2, 3, 4, 5, 6, 0, 7};
 constexpr int kZoneSpinIds[4] = {1188, 1155, 1159, 1162};
 constexpr int kNameLength = 100;
 
@@ -61,21 +60,11 @@ CTabValidationGroups::CTabValidationGroups(CCVDoc* doc, CNetworkSettingDlg* host
 
     auto* zones = new QGroupBox(QStringLiteral("Time Zone"), this);
     auto* grid = new QGridLayout(zones);
-    const char* const letters[8] = {"M", "T", "W", "T", "F", "S", "S", "H"};
-    for (int k = 0; k < 8; ++k) {
-        auto* letter = new QLabel(QString::fromLatin1(letters[k]), zones);
-        letter->setAlignment(Qt::AlignCenter);
-        grid->addWidget(letter, 0, 1 + k);
-    }
+    AddDayLetters(grid, zones, 1);
     for (int r = 0; r < 4; ++r) {
         m_spinZone[size_t(r)] = MakeSpin(zones, kZoneSpinIds[r], 0, 15);
         grid->addWidget(m_spinZone[size_t(r)], 1 + r, 0);
-        for (int k = 0; k < 8; ++k) {
-            auto* box = new CReadOnlyButton(zones);
-            box->setObjectName(QStringLiteral("day%1_%2").arg(r + 1).arg(k));
-            m_days[size_t(r)][size_t(k)] = box;
-            grid->addWidget(box, 1 + r, 1 + k, Qt::AlignCenter);
-        }
+        m_days[size_t(r)] = AddDayBoxes(grid, zones, r + 1, 1);
         auto* bar = new CTZ(zones);
         bar->setObjectName(QStringLiteral("id%1").arg(1445 + r));
         bar->setMinimumWidth(300);
@@ -202,7 +191,7 @@ void CTabValidationGroups::PaintZoneRow(int row) {
         m_bFullDayShown = false;
         for (int k = 0; k < 8; ++k) {
             days[size_t(k)]->setEnabled(true);
-            days[size_t(k)]->setChecked(m_pDoc && !m_pDoc->GetSetTimeZoneDay(zone, kDayBits[k], true));
+            days[size_t(k)]->setChecked(m_pDoc && !m_pDoc->GetSetTimeZoneDay(zone, kZoneDayBits[k], true));
         }
         std::array<int, 8> minutes{};
         if (m_pDoc)

@@ -11,6 +11,7 @@
 #include "views/FrameHelpers.h"
 #include "views/IconButton.h"
 #include "views/MenuUsers.h"
+#include "views/TabUserDirectory.h"
 #include "views/TabUserEntryCodes.h"
 #include "views/TabUserMedia.h"
 
@@ -132,10 +133,9 @@ CRPUser::CRPUser(QWidget* parent) : QWidget(parent) {
     m_pTabTransmitters = new CTabUserMedia(CTabUserMedia::EMedium::Transmitters, media);
     m_pTabCards = new CTabUserMedia(CTabUserMedia::EMedium::Cards, media);
     m_pTabEntryCodes = new CTabUserEntryCodes(media);
-    // The directory page comes later; until then its button shows an empty page.
-    auto* directory = new QWidget(media);
-    directory->setObjectName(QStringLiteral("CTabUserDirectory"));
-    m_pages = {m_pTabTransmitters, m_pTabCards, m_pTabEntryCodes, directory};
+    m_pTabDirectory = new CTabUserDirectory(media);
+    m_pTabDirectory->m_pDoc = GetActiveDoc();
+    m_pages = {m_pTabTransmitters, m_pTabCards, m_pTabEntryCodes, m_pTabDirectory};
     for (QWidget* page : m_pages) {
         mediaLayout->addWidget(page, 1);
         page->hide();
@@ -182,6 +182,8 @@ CRPUser::CRPUser(QWidget* parent) : QWidget(parent) {
             [this](bool has) { SetIcon(PAGE_CARDS, has); });
     connect(m_pTabTransmitters, &CTabUserMedia::hasMediaChanged, this,
             [this](bool has) { SetIcon(PAGE_TRANSMITTERS, has); });
+    connect(m_pTabDirectory, &CTabUserDirectory::hasCodesChanged, this,
+            [this](bool has) { SetIcon(PAGE_DIRECTORY, has); });
     connect(m_pTabEntryCodes, &CTabUserEntryCodes::hasMediaChanged, this,
             [this](bool has) { SetIcon(PAGE_ENTRY_CODES, has); });
 }
@@ -239,8 +241,13 @@ LRESULT CRPUser::OnMessage(unsigned int message, WPARAM wParam, LPARAM) {
         m_edits[FIRST]->selectAll();
         return 1;
     case WM_FOCUS_DIRECTORY_CODE:
-        if (m_eCurrentPage == PAGE_DIRECTORY)
-            ShowPage(PAGE_DIRECTORY);
+        if (m_eCurrentPage == PAGE_DIRECTORY) {
+            for (size_t i = 0; i < 4; ++i) {
+                m_pages[i]->setVisible(int(i) == PAGE_DIRECTORY);
+                m_pageButtons[i]->setChecked(int(i) == PAGE_DIRECTORY);
+            }
+            m_pTabDirectory->FocusCodeEdit();
+        }
         return 1;
     default:
         return 0;
@@ -254,13 +261,17 @@ void CRPUser::OnSelectCardholder(int userID) {
         page->m_nUserID = userID;
         page->m_bPoolLoaded = false;
     }
+    m_pTabDirectory->OnSelchangeCodeList();
+    m_pTabDirectory->m_nUserID = userID;
+    m_pTabDirectory->m_bFieldsLoaded = false;
     m_pTabEntryCodes->m_nUserID = userID;
     SaveAndLoad(previous);
     ReloadCurrentPage();
 }
 
 void CRPUser::SaveAndLoad(int previousUserID) {
-    if (m_nUserID == 0)
+    // The directory page is taking the focus: leaving the name edits must not save and reload now.
+    if (m_pTabDirectory->m_nFocusMoving || m_nUserID == 0)
         return;
     CSetUsers2& users = g_setUsers2;
     m_bLoading = true;
@@ -292,7 +303,7 @@ void CRPUser::SaveAndLoad(int previousUserID) {
                 users.m_ValGrp4 = m_anValGrp[3] & 0xFF;
                 users.m_GotCards = m_pTabCards->m_bHasMedia;
                 users.m_GotEntryCodes = m_pTabEntryCodes->m_bHasMedia;
-                users.m_GotPhoneEntryNumbers = m_bHasDirectoryCodes;
+                users.m_GotPhoneEntryNumbers = m_pTabDirectory->m_bHasCodes;
                 users.m_GotTransmitters = m_pTabTransmitters->m_bHasMedia;
                 if (m_bNeverExpires != users.m_NeverExpiers)
                     MarkDataChanged();
@@ -319,7 +330,7 @@ void CRPUser::SaveAndLoad(int previousUserID) {
             m_pTabCards->m_bHasMedia = users.m_GotCards;
             m_pTabEntryCodes->m_bHasMedia = users.m_GotEntryCodes;
             m_pTabTransmitters->m_bHasMedia = users.m_GotTransmitters;
-            m_bHasDirectoryCodes = users.m_GotPhoneEntryNumbers;
+            m_pTabDirectory->m_bHasCodes = users.m_GotPhoneEntryNumbers;
             SetIcon(PAGE_CARDS, users.m_GotCards);
             SetIcon(PAGE_ENTRY_CODES, users.m_GotEntryCodes);
             SetIcon(PAGE_TRANSMITTERS, users.m_GotTransmitters);
@@ -362,6 +373,13 @@ void CRPUser::ShowPage(EPage page) {
         m_pTabTransmitters->LoadCardholderMedia();
     else if (page == PAGE_ENTRY_CODES)
         m_pTabEntryCodes->LoadCardholderEntryCodes();
+    else if (page == PAGE_DIRECTORY)
+        m_pTabDirectory->LoadCardholderCodes(QStringLiteral("0000"));
+}
+
+void CRPUser::FocusDirectoryCode() {
+    ShowPage(PAGE_DIRECTORY);
+    m_pTabDirectory->FocusCodeEdit();
 }
 
 void CRPUser::ReloadCurrentPage() {
@@ -372,7 +390,7 @@ void CRPUser::ReloadCurrentPage() {
     else if (m_eCurrentPage == PAGE_ENTRY_CODES)
         m_pTabEntryCodes->LoadCardholderEntryCodes();
     else if (m_eCurrentPage == PAGE_DIRECTORY)
-        ShowPage(PAGE_DIRECTORY);
+        FocusDirectoryCode();
 }
 
 void CRPUser::OnDirectoryCodes() {
@@ -389,7 +407,7 @@ void CRPUser::OnDirectoryCodes() {
             m_bDirectoryWarning = true;
         }
     }
-    ShowPage(PAGE_DIRECTORY);
+    FocusDirectoryCode();
 }
 
 void CRPUser::OnSelchangeValGrp1() {
@@ -419,8 +437,14 @@ void CRPUser::OnApply() {
     ResetProgramTarget();
     if (m_nUserID == 0)
         return;
+    m_pTabDirectory->OnSelchangeCodeList();
+    m_pTabDirectory->m_bFieldsLoaded = false;
     SaveAndLoad(m_nUserID);
-    ReloadCurrentPage();
+    // The directory page is only reloaded here; the focus stays where it is.
+    if (m_eCurrentPage == PAGE_DIRECTORY)
+        m_pTabDirectory->LoadCardholderCodes(QStringLiteral("0000"));
+    else
+        ReloadCurrentPage();
 }
 
 bool CRPUser::eventFilter(QObject* watched, QEvent* event) {
@@ -430,6 +454,7 @@ bool CRPUser::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CRPUser::closeEvent(QCloseEvent* event) {
+    m_pTabDirectory->close();
     SaveAndLoad(m_nUserID);
     QWidget::closeEvent(event);
 }

@@ -13,6 +13,7 @@
 #include <array>
 
 class CDateTimeCtrlEx;
+class CTabUserDirectory;
 class CTabUserEntryCodes;
 class CTabUserMedia;
 class QCheckBox;
@@ -37,6 +38,7 @@ public:
     int ShownCardholder() const { return m_nUserID; }
     CTabUserMedia* CardsPage() const { return m_pTabCards; }
     CTabUserMedia* TransmittersPage() const { return m_pTabTransmitters; }
+    CTabUserDirectory* DirectoryPage() const { return m_pTabDirectory; }
     CTabUserEntryCodes* EntryCodesPage() const { return m_pTabEntryCodes; }
 
 protected:
@@ -56,6 +58,8 @@ private:
     void OnNameEdited();
     void EnableGroupLists();
     void SetIcon(EPage page, bool shown);
+    // Shows the directory page and moves the focus into its code edit.
+    void FocusDirectoryCode();
 
     std::array<QLineEdit*, 9> m_edits{}; // first, middle, last, street, city, state, zip, home, work
     std::array<QString, 9> m_strTexts;
@@ -71,14 +75,13 @@ private:
     std::array<QWidget*, 4> m_pages{};           // in EPage order
     CTabUserMedia* m_pTabCards = nullptr;
     CTabUserMedia* m_pTabTransmitters = nullptr;
+    CTabUserDirectory* m_pTabDirectory = nullptr;
     CTabUserEntryCodes* m_pTabEntryCodes = nullptr;
     QPushButton* m_btnApply = nullptr;
 
     bool m_bNeverExpires = false;
     QDateTime m_dtExpiration;
     std::array<int, 4> m_anValGrp{};
-    // The directory page is not built yet: its flag keeps what the row holds.
-    bool m_bHasDirectoryCodes = false;
     // The operator picked a date since the cardholder was loaded; only then is the date written.
     bool m_bDateChosen = false;
     bool m_bLoading = false;

@@ -13,6 +13,7 @@
 #include "views/RPListView.h"
 #include "views/RPMediaBlocks.h"
 #include "views/RPNavigationHelp.h"
+#include "views/RPPhoneEntryNumbers.h"
 #include "views/RPReportEditView.h"
 #include "views/RPUser.h"
 #include "views/RPUserGroups.h"
@@ -45,6 +46,7 @@ void RegisterViewClasses() {
     CViewClasses::Register<CMenuReports>(RUNTIME_CLASS(CMenuReports));
     CViewClasses::Register<CMenuEventLog>(RUNTIME_CLASS(CMenuEventLog));
     CViewClasses::Register<CRPListView>(RUNTIME_CLASS(CRPListView));
+    CViewClasses::Register<CRPPhoneEntryNumbers>(RUNTIME_CLASS(CRPPhoneEntryNumbers));
     CViewClasses::Register<CMenuMonitorDlg>(RUNTIME_CLASS(CMenuMonitorDlg));
     CViewClasses::Register<CMonitorForm>(RUNTIME_CLASS(CMonitorForm));
 }

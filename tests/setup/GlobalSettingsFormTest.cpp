@@ -3,10 +3,10 @@
 #include "communication/NetCommandQueue.h"
 #include "database/GlobalRecordsets.h"
 #include "database/SetTarviks2.h"
-#include "document/DocumentFixture.h"
 #include "engine/CommEngine.h"
 #include "memory_image/TKPageFile.h"
 #include "setup/NetworkSettingDlg.h"
+#include "setup/ProgrammedInstallation.h"
 #include "setup/TabDoorSchedules.h"
 #include "setup/TabTimeZones.h"
 #include "setup/TabValidationGroups.h"
@@ -31,37 +31,11 @@
 
 namespace {
 
-using ByteMap = std::map<int, int>;
-
-// The offsets where after differs from before, with after's byte.
-ByteMap Diff(const QByteArray& before, const QByteArray& after) {
-    ByteMap diff;
-    for (int i = 0; i < std::max(before.size(), after.size()); ++i) {
-        const int b = i < before.size() ? uint8_t(before[i]) : -1;
-        const int a = i < after.size() ? uint8_t(after[i]) : -1;
-        if (a != b)
-            diff[i] = a;
-    }
-    return diff;
-}
-
-std::string Show(const ByteMap& map) {
-    std::string text;
-    for (const auto& [offset, value] : map)
-        text += QString::asprintf("%04X=%02X ", offset, value).toStdString();
-    return text;
-}
-
-// A programmed installation: controllers A1 and A2 of 128 KB, programmed once with the queue emptied.
-class GlobalSettingsFormTest : public DocumentTest {
+// The global settings form over the programmed installation.
+class GlobalSettingsFormTest : public ProgrammedInstallationTest {
 public:
     void SetUp() override {
-        DocumentTest::SetUp();
-        ResetProgramTarget();
-        ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
-        m_a1 = AddController(1, QStringLiteral("Front door"));
-        m_a2 = AddController(2, QStringLiteral("Gate"));
-        Program();
+        ProgrammedInstallationTest::SetUp();
         m_globalBase = ReadWholeFile(GlobalPath());
         m_a1Base = ReadWholeFile(CopyPath(1));
         m_a2Base = ReadWholeFile(CopyPath(2));
@@ -69,39 +43,7 @@ public:
     }
     void TearDown() override {
         delete m_form;
-        theApp.m_operator = COperator();
-        ResetProgramTarget();
-        DocumentTest::TearDown();
-    }
-
-    long AddController(int node, const QString& relayA) {
-        CSetTarviks2& set = g_setTarviks2;
-        set.AddNew();
-        set.m_NodeID = 1;
-        set.m_NetAddress = 1;
-        set.m_NodeAddress = node;
-        set.m_RelayAName = relayA;
-        const QString fileName = QString::asprintf("Tarvik1%d.dat", node);
-        set.m_FileName = fileName;
-        set.Update();
-        CTKPageFile image;
-        EXPECT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, fileName), true, TK_SIZE_128K,
-                                    uint8_t(0x10 | node), "1.0"));
-        return long(set.GetLastModifiedBookmark());
-    }
-
-    // Program's off-line half: rebuild, queue what changed; the queue is then emptied as if sent.
-    void Program() {
-        CNetCommandQueue queue = DocumentQueue(m_doc);
-        const CProgrammingServices services = DocumentProgrammingServices(m_doc, queue);
-        m_doc.SetDataToProgram(true);
-        ASSERT_TRUE(ProgramControllers(services, 0));
-        ASSERT_TRUE(queue.ClearNetCommands());
-    }
-
-    QString GlobalPath() const { return m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat")); }
-    QString CopyPath(int node) const {
-        return m_doc.BuildPath(PATH_LAST_PROGRAMMED, QString::asprintf("Tarvik1%d.dat", node));
+        ProgrammedInstallationTest::TearDown();
     }
 
     void OpenForm() {
@@ -141,27 +83,9 @@ public:
         return {uint16_t(set.m_DoorScheduleA), uint16_t(set.m_DoorScheduleB), uint16_t(set.m_DoorScheduleC),
                 uint16_t(set.m_DoorScheduleD)};
     }
-    std::vector<bool> ResetFlags() const {
-        std::vector<bool> flags;
-        CSetTarviks2& set = g_setTarviks2;
-        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
-            flags.push_back(set.m_ResetAfterProgram);
-        return flags;
-    }
-    void ClearResetFlags() const {
-        CSetTarviks2& set = g_setTarviks2;
-        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
-            set.Edit();
-            set.m_ResetAfterProgram = false;
-            set.Update();
-        }
-    }
-
     ScriptedMessageBox m_boxes;
     CCommEngine m_engine; // the reset-after-programming walk
     CNetworkSettingDlg* m_form = nullptr;
-    long m_a1 = 0;
-    long m_a2 = 0;
     QByteArray m_globalBase, m_a1Base, m_a2Base;
 };
 

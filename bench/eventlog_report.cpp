@@ -2,6 +2,7 @@
 // window; and the event-log menu opening with 5,000 cardholders and 64 controllers.
 #include "application/CVDoc.h"
 #include "application/DocumentHost.h"
+#include "database/Criteria.h"
 #include "database/DatabaseFile.h"
 #include "database/EventLogFilter.h"
 #include "database/GlobalRecordsets.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -34,6 +36,25 @@ struct BenchHost : IDocumentHost {
 struct SilentBoxes : CMessageBoxService {
     int Show(const QString&, const QString&, unsigned int type) override { return DefaultAnswer(type); }
 };
+
+// One prepared insert in one transaction: the fixture is not what is measured.
+void FillLog(CDatabaseFile& file) {
+    file.BeginTrans();
+    QSqlQuery insert(file.Database());
+    file.Prepare(insert, QStringLiteral("INSERT INTO Eventlog (Time, Type, Id0, Id1, Id2, Id3, Mod, Ctx, "
+                                        "Ctx2, NetNode, UserID, Door) VALUES (?, ?, 0x08, 0x52, 0, 0, 14, 0, "
+                                        "0, ?, ?, 1)"));
+    const QDateTime start(QDate(2005, 1, 1), QTime(0, 0));
+    for (int row = 0; row < kRows; ++row) {
+        insert.bindValue(0, DateTimeToStored(start.addSecs(row * 60LL)));
+        insert.bindValue(1, row % 2 ? 4 : 6);
+        insert.bindValue(2, 0x20 | (row % 16));
+        insert.bindValue(3, 1 + row % kCardholders);
+        CDatabaseFile::Run(insert);
+    }
+    file.CommitTrans();
+    file.NoteWrite();
+}
 
 struct Installation {
     QTemporaryDir folder;
@@ -73,15 +94,7 @@ struct Installation {
             }
             transaction.Commit();
         }
-        {
-            CTransaction transaction(g_setEventLog);
-            const QDateTime start(QDate(2005, 1, 1), QTime(0, 0));
-            for (int row = 0; row < kRows; ++row) {
-                g_setEventLog.AddEvent(row % 2 ? 4 : 6, 0x08, 0x52, 0, 0, 14, 0, 0, quint8(0x20 | (row % 16)),
-                                       1 + row % kCardholders, 1, start.addSecs(row * 60));
-            }
-            transaction.Commit();
-        }
+        FillLog(*g_setEventLog.File());
         for (CRecordset* set :
              std::initializer_list<CRecordset*>{&g_setTarviks2, &g_setUsers2, &g_setEventLog})
             set->Requery();

@@ -1,4 +1,5 @@
 #include "application/CVDoc.h"
+#include "application/DirectoryCodes.h"
 
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
@@ -298,15 +299,18 @@ int CCVDoc::SetDirectorySize(int n) {
     DocMarkDataChanged(*this);
     CSetPhoneEntries2& set = g_setPhoneEntries2;
     try {
+        // Rows go from the end of the table, whatever sort a report left on the recordset.
+        DirectoryCodes::UseTableOrder();
         const int rows = set.GetEntryCount();
         CTransaction transaction(set);
         if (rows > n) {
             const int excess = rows - n;
+            set.MoveLast();
             for (int i = 0; i < excess; ++i) {
-                set.MoveLast();
                 set.Delete();
-                set.Requery();
+                set.MovePrev();
             }
+            set.Requery();
             AddUsedPages(-(excess / TK_DIRECTORY_ENTRIES_PER_PAGE));
         } else if (rows < n) {
             const int missing = n - rows;

@@ -55,47 +55,65 @@ struct Tables {
 // Every row of the table behind a global recordset, whole and in key order: what a form left on
 // the global (a filter, a sort by name) must not reorder slots or change a byte of an image.
 template <typename Set, typename Row>
-void ReadRows(const Set& global, std::vector<Row>& rows, Row (*make)(const Set&)) {
+void ReadRows(const Set& global, std::vector<Row>& rows, Row (*make)(const Set&),
+              const QStringList& columns) {
     Set set;
     set.m_strFolder = global.m_strFolder;
-    set.Open();
-    if (!(set.IsBOF() && set.IsEOF())) {
-        // One read transaction for the walk instead of a lock per row.
-        CTransaction transaction(set);
-        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
-            rows.push_back(make(set));
-        transaction.Commit();
-    }
+    set.OpenToReadEveryRow();
+    // One read transaction and one statement for the whole table.
+    CTransaction transaction(set);
+    set.ReadEveryRow([&] { rows.push_back(make(set)); }, columns);
+    transaction.Commit();
     set.Close();
 }
 
 Tables ReadTables() {
     Tables t;
-    ReadRows<CSetEntryCodes, EntryCode>(g_setEntryCodes, t.entryCodes, [](const CSetEntryCodes& s) {
-        return EntryCode{s.m_Code, s.m_Suspended, s.m_Deleted, s.m_ValidationGroup, long(s.m_UserID)};
-    });
+    const QStringList media = {"IDNumber", "Suspended", "Lost", "UserID"};
+    const QStringList blocks = {"BlockBegin", "BlockEnd", "ValidationGroup"};
+    ReadRows<CSetEntryCodes, EntryCode>(
+        g_setEntryCodes, t.entryCodes,
+        [](const CSetEntryCodes& s) {
+            return EntryCode{s.m_Code, s.m_Suspended, s.m_Deleted, s.m_ValidationGroup, long(s.m_UserID)};
+        },
+        {"Code", "Suspended", "Deleted", "ValidationGroup", "UserID"});
     ReadRows<CSetTransmitterBlocks, Block>(
-        g_setTransmitterBlocks, t.transmitterBlocks, [](const CSetTransmitterBlocks& s) {
+        g_setTransmitterBlocks, t.transmitterBlocks,
+        [](const CSetTransmitterBlocks& s) {
             return Block{s.m_BlockBegin, s.m_BlockEnd, s.m_ValidationGroup};
-        });
-    ReadRows<CSetTransmitters, Media>(g_setTransmitters, t.transmitters, [](const CSetTransmitters& s) {
-        return Media{s.m_IDNumber, !s.m_Suspended && !s.m_Lost, s.m_UserID};
-    });
-    ReadRows<CSetCardBlocks, Block>(g_setCardBlocks, t.cardBlocks, [](const CSetCardBlocks& s) {
-        return Block{s.m_BlockBegin, s.m_BlockEnd, s.m_ValidationGroup};
-    });
-    ReadRows<CSetCards, Media>(g_setCards, t.cards, [](const CSetCards& s) {
-        return Media{s.m_IDNumber, !s.m_Suspended && !s.m_Lost, s.m_UserID};
-    });
-    ReadRows<CSetUsers2, Cardholder>(g_setUsers2, t.cardholders, [](const CSetUsers2& s) {
-        return Cardholder{
-            s.m_UserID,
-            s.m_Active,
-            s.m_Deleted,
-            {uint8_t(s.m_ValGrp1), uint8_t(s.m_ValGrp2), uint8_t(s.m_ValGrp3), uint8_t(s.m_ValGrp4)},
-            s.m_NeverExpiers,
-            s.m_ExpirationDate.date()};
-    });
+        },
+        blocks);
+    ReadRows<CSetTransmitters, Media>(
+        g_setTransmitters, t.transmitters,
+        [](const CSetTransmitters& s) {
+            return Media{s.m_IDNumber, !s.m_Suspended && !s.m_Lost, s.m_UserID};
+        },
+        media);
+    ReadRows<CSetCardBlocks, Block>(
+        g_setCardBlocks, t.cardBlocks,
+        [](const CSetCardBlocks& s) {
+            return Block{s.m_BlockBegin, s.m_BlockEnd, s.m_ValidationGroup};
+        },
+        blocks);
+    ReadRows<CSetCards, Media>(
+        g_setCards, t.cards,
+        [](const CSetCards& s) {
+            return Media{s.m_IDNumber, !s.m_Suspended && !s.m_Lost, s.m_UserID};
+        },
+        media);
+    ReadRows<CSetUsers2, Cardholder>(
+        g_setUsers2, t.cardholders,
+        [](const CSetUsers2& s) {
+            return Cardholder{
+                s.m_UserID,
+                s.m_Active,
+                s.m_Deleted,
+                {uint8_t(s.m_ValGrp1), uint8_t(s.m_ValGrp2), uint8_t(s.m_ValGrp3), uint8_t(s.m_ValGrp4)},
+                s.m_NeverExpiers,
+                s.m_ExpirationDate.date()};
+        },
+        {"UserID", "Active", "Deleted", "ValGrp1", "ValGrp2", "ValGrp3", "ValGrp4", "NeverExpiers",
+         "ExpirationDate"});
     return t;
 }
 

@@ -157,6 +157,14 @@ void CRecordset::Open() {
     }
 }
 
+void CRecordset::OpenToReadEveryRow() {
+    if (m_pFile)
+        throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is open."));
+    EnsureBound();
+    m_pFile = CDatabaseFile::Acquire(GetDefaultDBName());
+    ClearKeyset();
+}
+
 void CRecordset::ClearStatements() {
     m_updates.clear();
     m_pFetch.reset();
@@ -248,7 +256,7 @@ int CRecordset::CountRows(const CCriteria& where) const {
     return count;
 }
 
-void CRecordset::BuildKeyset() {
+QString CRecordset::OrderBy() {
     const CSortSpec& order = m_strSort.IsEmpty() ? m_source.order : m_strSort;
     QString orderBy;
     for (const CSortSpec::Term& term : order.Terms()) {
@@ -262,7 +270,11 @@ void CRecordset::BuildKeyset() {
                    (term.order == CSortSpec::Desc ? QLatin1String(" DESC, ") : QLatin1String(" ASC, "));
     }
     orderBy += QuoteName(m_source.key);
+    return orderBy;
+}
 
+void CRecordset::BuildKeyset() {
+    const QString orderBy = OrderBy();
     ClearKeyset();
     if (m_rowCacheWrites != m_pFile->WriteCount()) {
         m_rowCache.clear();
@@ -271,6 +283,39 @@ void CRecordset::BuildKeyset() {
     for (CBookmark key : SelectKeys(m_strFilter, orderBy))
         m_slots.push_back({key, false, false});
     MoveFromOrNone(0, 1);
+}
+
+void CRecordset::ReadEveryRow(const std::function<void()>& visit, const QStringList& columns) {
+    RequireOpen();
+    for (const QString& column : m_strFilter.Columns())
+        RequireColumn(column);
+    std::vector<const CFieldBinding*> read;
+    for (const CFieldBinding& f : m_fields)
+        if (columns.isEmpty() || columns.contains(f.name, Qt::CaseInsensitive))
+            read.push_back(&f);
+    for (const QString& column : columns)
+        if (std::none_of(read.begin(), read.end(), [&](const CFieldBinding* f) {
+                return column.compare(f->name, Qt::CaseInsensitive) == 0;
+            }))
+            throw CDatabaseException(
+                QStringLiteral("Unknown column '%1' in %2.").arg(column, m_source.table));
+    QString list;
+    for (const CFieldBinding* f : read)
+        list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(f->name);
+    QString sql = QLatin1String("SELECT ") + list + QLatin1String(" FROM ") + QuoteName(m_source.table);
+    if (!m_strFilter.IsEmpty())
+        sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
+    sql += QLatin1String(" ORDER BY ") + OrderBy();
+    const auto query = PrepareQuery(sql);
+    for (int i = 0; i < m_strFilter.Values().size(); ++i)
+        query->bindValue(i, m_strFilter.Values()[i]);
+    CDatabaseFile::Run(*query);
+    while (query->next()) {
+        for (size_t i = 0; i < read.size(); ++i)
+            WriteMember(*read[i], query->value(int(i)));
+        visit();
+    }
+    query->finish();
 }
 
 QString CRecordset::ColumnList() const {
@@ -316,9 +361,9 @@ void CRecordset::NoteOwnWrite(CBookmark oldKey, CBookmark newKey, const QVariant
         m_rowCache.emplace(newKey, *stored);
 }
 
-void CRecordset::ReadAhead(int index, int step) {
+void CRecordset::ReadAhead(const std::function<int(int)>& slotAt) {
     const bool valid = m_rowCacheWrites == m_pFile->WriteCount();
-    if (valid && m_rowCache.count(m_slots[size_t(index)].key)) {
+    if (valid && m_rowCache.count(m_slots[size_t(slotAt(0))].key)) {
         ++m_nCacheHits;
         return;
     }
@@ -334,7 +379,7 @@ void CRecordset::ReadAhead(int index, int step) {
     m_nCacheHits = 0;
     m_rowCacheWrites = m_pFile->WriteCount();
     QVariantList keys;
-    for (int i = index; i >= 0 && i < int(m_slots.size()) && keys.size() < m_nWindow; i += step) {
+    for (int k = 0, i = slotAt(0); i >= 0 && keys.size() < m_nWindow; i = slotAt(++k)) {
         if (!m_slots[size_t(i)].deleted)
             keys << m_slots[size_t(i)].key;
     }
@@ -420,7 +465,10 @@ bool CRecordset::MoveFrom(int start, int step) {
     for (int i = start; i >= 0 && i < int(m_slots.size()); i += step) {
         if (m_slots[size_t(i)].deleted)
             continue;
-        ReadAhead(i, step);
+        ReadAhead([&](int k) {
+            const int at = i + k * step;
+            return at >= 0 && at < int(m_slots.size()) ? at : -1;
+        });
         if (LandOn(i))
             return true;
     }
@@ -534,7 +582,12 @@ bool CRecordset::Find(const CCriteria& criteria, int after) {
     }
     for (auto it = std::upper_bound(m_findIndices.begin(), m_findIndices.end(), after);
          it != m_findIndices.end(); ++it) {
-        if (!m_slots[size_t(*it)].deleted && LandOn(*it))
+        if (m_slots[size_t(*it)].deleted)
+            continue;
+        // A search over many rows reads them as a walk does, in windows of the rows found.
+        const auto from = it;
+        ReadAhead([&](int k) { return k < m_findIndices.end() - from ? from[k] : -1; });
+        if (LandOn(*it))
             return true;
     }
     return false;

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -73,6 +75,8 @@ public:
     int m_nFields = 0;
 
     void Open();
+    // Opens without reading which rows there are, at BOF and EOF: for ReadEveryRow alone.
+    void OpenToReadEveryRow();
     void Close();
     bool IsOpen() const { return m_pFile != nullptr; }
     void Requery();
@@ -90,6 +94,12 @@ public:
     // Rows visited so far: 1 after Open or Requery when there are rows, all after MoveLast,
     // one more per added row, one less per deleted row.
     int GetRecordCount() const { return m_nRecordCount; }
+
+    // Every row the filter lets through, in the recordset's order, read by one statement: each row
+    // is loaded into the members and then visit runs. The position does not move, so afterwards the
+    // members hold the last row read, not the current one: for a recordset of the caller's own.
+    // With columns named, only those are read; the other members keep their values.
+    void ReadEveryRow(const std::function<void()>& visit, const QStringList& columns = {});
 
     // TRUE when a row of the recordset meets the criteria; it becomes the current row.
     // Otherwise the position stays as it was.
@@ -140,6 +150,8 @@ private:
     // Forgets the rows and the position: no rows, at BOF and EOF.
     void ClearKeyset();
     void BuildKeyset();
+    // The ORDER BY of the recordset's order: its sort, or its table's order, then the key.
+    QString OrderBy();
     // Throws, naming it, unless the recordset has a column of that name.
     void RequireColumn(const QString& name) const;
     // A forward-only statement on the recordset's file.
@@ -149,8 +161,9 @@ private:
     bool Fetch(CBookmark key);
     void LoadRow(const QSqlQuery& query);
     QString ColumnList() const;
-    // Reads the rows a walk will meet next in one statement, when the row is not read yet.
-    void ReadAhead(int index, int step);
+    // Reads the rows a walk will meet next in one statement, when the row is not read yet. The
+    // walk meets the slots slotAt(0), slotAt(1), ... up to the first -1.
+    void ReadAhead(const std::function<int(int)>& slotAt);
     void NoteOwnWrite(CBookmark oldKey, CBookmark newKey, const QVariantList* stored);
     // The row in the form the engine stores it, and as the members hold it.
     QVariantList StoreRow() const;

@@ -59,6 +59,9 @@ CConnectAttempt::CConnectAttempt(CCommEngine& engine, uint8_t net, const QDateTi
     : m_ucNet(net), m_timeLastDisconnect(lastDisconnect), m_engine(engine) {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
+        // The wait before redialling shows in the same place; the connection time starts after it.
+        if (m_redial.isActive())
+            return;
         ++m_nSeconds;
         m_strTime = QString::asprintf("%d", m_nSeconds);
         emit Changed();

@@ -66,6 +66,16 @@ void CTKBlockChain::IndexChain(uint8_t t) {
                 break;
         }
     }
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(m_blocks.size());
+    for (const Block& block : m_blocks)
+        if (block.first <= block.last)
+            ranges.emplace_back(block.first, block.last);
+    std::sort(ranges.begin(), ranges.end());
+    m_disjoint = true;
+    for (size_t i = 1; i < ranges.size(); ++i)
+        m_disjoint = m_disjoint && ranges[i].first > ranges[i - 1].second;
+    m_lastHit = 0;
     std::copy_n(m_header.begin() + head, TK_CHAIN_HEAD_SIZE, m_indexedHead.begin());
     m_indexedChain = t;
     m_indexed = true;
@@ -74,9 +84,20 @@ void CTKBlockChain::IndexChain(uint8_t t) {
 CTKBlockChain::Block* CTKBlockChain::LocateBlock(uint8_t t, int first, int last, qint64& previous) {
     previous = -1;
     IndexChain(t);
-    for (Block& block : m_blocks) {
-        if (block.first <= first && last <= block.last)
+    if (m_disjoint && m_lastHit < m_blocks.size()) {
+        Block& block = m_blocks[m_lastHit];
+        if (block.first <= first && last <= block.last) {
+            if (m_lastHit > 0)
+                previous = m_blocks[m_lastHit - 1].offset;
             return &block;
+        }
+    }
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        Block& block = m_blocks[i];
+        if (block.first <= first && last <= block.last) {
+            m_lastHit = i;
+            return &block;
+        }
         previous = block.offset;
     }
     return nullptr;

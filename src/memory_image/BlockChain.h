@@ -71,6 +71,10 @@ private:
     uint8_t m_indexedChain = 0;
     std::array<uint8_t, TK_CHAIN_HEAD_SIZE> m_indexedHead{};
     std::vector<Block> m_blocks;
+    // No two blocks share a number, so a block that covers a range is the only one: numbers asked
+    // in order mostly fall in the block of the last answer, which is then tried first.
+    bool m_disjoint = false;
+    size_t m_lastHit = 0;
 };
 
 // True when any node 1 to 8 of the network has programming data waiting.

@@ -57,7 +57,7 @@ std::vector<TKDirectoryRow> CTKRecordsetDirectoryTables::ReadScratchRows() {
     m_scratch.m_strFilter.Clear();
     m_scratch.m_strSort.Clear();
     m_scratch.Requery();
-    for (; !m_scratch.IsEOF(); m_scratch.MoveNext()) {
+    m_scratch.ReadEveryRow([&] {
         TKDirectoryRow row;
         row.EntryNumberID = m_scratch.m_EntryNumberID;
         row.UserID = m_scratch.m_UserID;
@@ -70,7 +70,7 @@ std::vector<TKDirectoryRow> CTKRecordsetDirectoryTables::ReadScratchRows() {
         row.BackLink = m_scratch.m_BackLink;
         row.ForwardLink = m_scratch.m_ForwardLink;
         rows.push_back(row);
-    }
+    });
     return rows;
 }
 
@@ -80,21 +80,38 @@ void CTKRecordsetDirectoryTables::WriteScratchLinks(const std::vector<TKDirector
         byKey.emplace(row.EntryNumberID, &row);
     CTransaction transaction(m_scratch);
     m_scratch.Requery();
-    for (; !m_scratch.IsEOF(); m_scratch.MoveNext()) {
+    std::vector<const TKDirectoryRow*> changed;
+    m_scratch.ReadEveryRow([&] {
         const auto it = byKey.find(m_scratch.m_EntryNumberID);
         if (it == byKey.end())
-            continue;
+            return;
         const TKDirectoryRow& row = *it->second;
-        if (m_scratch.m_EEAddress == row.EEAddress && m_scratch.m_BackLink == row.BackLink &&
-            m_scratch.m_ForwardLink == row.ForwardLink)
-            continue;
-        m_scratch.Edit();
-        m_scratch.m_EEAddress = qint32(row.EEAddress);
-        m_scratch.m_BackLink = qint32(row.BackLink);
-        m_scratch.m_ForwardLink = qint32(row.ForwardLink);
-        m_scratch.Update();
+        if (m_scratch.m_EEAddress != row.EEAddress || m_scratch.m_BackLink != row.BackLink ||
+            m_scratch.m_ForwardLink != row.ForwardLink)
+            changed.push_back(&row);
+    });
+    if (!changed.empty()) {
+        // Three columns of hundreds of rows: one prepared statement, not a recordset edit per row.
+        const auto file = m_scratch.File();
+        const CTableSource source = m_scratch.GetDefaultSQL();
+        QSqlQuery update(file->Database());
+        file->Prepare(update, QLatin1String("UPDATE ") + QuoteName(source.table) + QLatin1String(" SET ") +
+                                  QuoteName(QStringLiteral("EEAddress")) + QLatin1String(" = ?, ") +
+                                  QuoteName(QStringLiteral("BackLink")) + QLatin1String(" = ?, ") +
+                                  QuoteName(QStringLiteral("ForwardLink")) + QLatin1String(" = ? WHERE ") +
+                                  QuoteName(source.key) + QLatin1String(" = ?"));
+        for (const TKDirectoryRow* row : changed) {
+            update.bindValue(0, qint32(row->EEAddress));
+            update.bindValue(1, qint32(row->BackLink));
+            update.bindValue(2, qint32(row->ForwardLink));
+            update.bindValue(3, qint32(row->EntryNumberID));
+            CDatabaseFile::Run(update);
+        }
+        update.finish();
+        file->NoteWrite();
     }
     transaction.Commit();
+    m_scratch.Requery();
 }
 
 QStringList CTKRecordsetDirectoryTables::ReadDisplayMessages() {

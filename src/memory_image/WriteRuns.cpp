@@ -30,7 +30,12 @@ std::vector<CWriteRun> ChangedRuns(const QByteArray& image, const QByteArray& co
     auto nextChange = [&](qint64 from) -> qint64 {
         if (from >= common)
             return std::min(from, imageLength);
-        const auto hit = std::mismatch(a + from, a + common, b + from);
+        // Equal stretches are skipped a chunk at a time: most of an image does not change.
+        constexpr qint64 kChunk = 256;
+        qint64 at = from;
+        while (at + kChunk <= common && std::memcmp(a + at, b + at, size_t(kChunk)) == 0)
+            at += kChunk;
+        const auto hit = std::mismatch(a + at, a + common, b + at);
         return hit.first - a; // == common when equal up to the copy's end: changed from there on
     };
 

@@ -3,8 +3,13 @@
 #include "application/CVDoc.h"
 #include "application/ProgramHelpers.h"
 #include "database/BusyCursor.h"
+#include "setup/TabBrightfobTransmitters.h"
+#include "setup/TabButtonSchedule.h"
 #include "setup/TabDoorSchedules.h"
+#include "setup/TabFacilityCodes.h"
 #include "setup/TabForm.h"
+#include "setup/TabHolidays.h"
+#include "setup/TabTelephoneEntry.h"
 #include "setup/TabTimeZones.h"
 #include "setup/TabValidationGroups.h"
 #include "views/MainFrame.h"
@@ -37,6 +42,16 @@ void CNetworkSettingDlg::OnInitialUpdate() {
     m_tabs->addTab(m_pTabValidationGroups, QStringLiteral("Validation Groups"));
     m_tabs->addTab(m_pTabTimeZones, QStringLiteral("Time Zones"));
     m_tabs->addTab(m_pTabDoorSchedules, QStringLiteral("Door Schedules"));
+    m_pTabButtonSchedule = new CTabButtonSchedule(doc);
+    m_pTabFacilityCodes = new CTabFacilityCodes(doc);
+    m_pTabTelephoneEntry = new CTabTelephoneEntry(doc, this);
+    m_pTabBrightfobTransmitters = new CTabBrightfobTransmitters(doc);
+    m_pTabHolidays = new CTabHolidays(doc);
+    m_tabs->addTab(m_pTabButtonSchedule, QStringLiteral("Button Schedule"));
+    m_tabs->addTab(m_pTabFacilityCodes, QStringLiteral("Facility/Site Codes"));
+    m_tabs->addTab(m_pTabTelephoneEntry, QStringLiteral("Telephone Directory"));
+    m_tabs->addTab(m_pTabBrightfobTransmitters, QStringLiteral("Brightfob Transmitters"));
+    m_tabs->addTab(m_pTabHolidays, QStringLiteral("Time && Calendar"));
     m_tabs->setCurrentIndex(0);
     connect(m_tabs, &QTabWidget::currentChanged, this, [] { CBusyCursor wait; });
 }
@@ -47,12 +62,22 @@ void CNetworkSettingDlg::EnableApply(bool enable) {
 }
 
 void CNetworkSettingDlg::SaveAllTabs() {
+    if (m_pTabTelephoneEntry)
+        m_pTabTelephoneEntry->SaveTelephoneEntry();
+    if (m_pTabFacilityCodes)
+        m_pTabFacilityCodes->Save();
     if (m_pTabValidationGroups)
         m_pTabValidationGroups->Save();
     if (m_pTabTimeZones)
         m_pTabTimeZones->Save();
     if (m_pTabDoorSchedules)
         m_pTabDoorSchedules->Save();
+    if (m_pTabButtonSchedule)
+        m_pTabButtonSchedule->Save();
+    if (m_pTabBrightfobTransmitters)
+        m_pTabBrightfobTransmitters->Save();
+    if (m_pTabHolidays)
+        m_pTabHolidays->Save();
 }
 
 void CNetworkSettingDlg::OnApply() {

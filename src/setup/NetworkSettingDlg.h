@@ -11,6 +11,11 @@ class QTabWidget;
 class CTabValidationGroups;
 class CTabTimeZones;
 class CTabDoorSchedules;
+class CTabButtonSchedule;
+class CTabFacilityCodes;
+class CTabTelephoneEntry;
+class CTabBrightfobTransmitters;
+class CTabHolidays;
 
 class CNetworkSettingDlg : public QWidget {
     Q_OBJECT
@@ -27,6 +32,11 @@ public:
     CTabValidationGroups* m_pTabValidationGroups = nullptr;
     CTabTimeZones* m_pTabTimeZones = nullptr;
     CTabDoorSchedules* m_pTabDoorSchedules = nullptr;
+    CTabButtonSchedule* m_pTabButtonSchedule = nullptr;
+    CTabFacilityCodes* m_pTabFacilityCodes = nullptr;
+    CTabTelephoneEntry* m_pTabTelephoneEntry = nullptr;
+    CTabBrightfobTransmitters* m_pTabBrightfobTransmitters = nullptr;
+    CTabHolidays* m_pTabHolidays = nullptr;
     // Set by the telephone directory page when its display messages change; never cleared.
     int m_bTelephoneEntryChanged = 0;
 

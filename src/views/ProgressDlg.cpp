@@ -159,6 +159,9 @@ CCancelProgressDlg::CCancelProgressDlg(int captionId) : CProgressDlgBase(Caption
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     m_wndMessage = MakeMessage(this);
+    // One line of a count changing every few rows: a wrapping label would have the window lay
+    // out its height again for each count.
+    m_wndMessage->setWordWrap(false);
     m_wndProgress = MakeBar(this, 0, 100);
     m_wndCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_wndCancel->setObjectName(QStringLiteral("id2"));

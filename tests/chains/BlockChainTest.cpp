@@ -134,7 +134,8 @@ TEST_F(BlockChainTest, RangeInsideABlockAddsNothing) {
     EXPECT_EQ(cards.GetChainPageCount(6), 2);
     const QByteArray file = FileBytes(path);
     EXPECT_EQ(Bytes(file, 2 * PAGE + 13, 1), std::vector<int>{5});
-    // 1450 is set in the first block that covers it.
+    // 1450 is set in the first block that covers it, also right after a number of the second.
+    ASSERT_TRUE(cards.SetCard(1490, true, 2));
     ASSERT_TRUE(cards.SetCard(1450, false, 1));
     EXPECT_EQ(Bytes(FileBytes(path), 2 * PAGE + 16 + 450 / 8, 1), std::vector<int>{0x80 >> (450 % 8)});
 }

@@ -127,6 +127,29 @@ TEST_F(RecordsetTest, FilterAndSortTakeEffectAtRequeryOnly) {
     EXPECT_EQ(CardNumbers(cards), (std::vector<int>{10, 40}));
 }
 
+TEST_F(RecordsetTest, ReadingEveryRowMeetsTheRowsOfAWalkAndLeavesThePosition) {
+    CSetCards cards;
+    OpenOn(cards);
+    AddCards(cards, {30, 10, 20, 40, 25});
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted);
+        cards.m_strFilter = Crit("IDNumber") >= 20;
+        cards.m_strSort = sorted ? SortBy("IDNumber", CSortSpec::Desc) : CSortSpec();
+        cards.Requery();
+        const std::vector<int> walked = CardNumbers(cards);
+        cards.MoveFirst();
+        const CBookmark first = cards.GetBookmark();
+        std::vector<int> read;
+        cards.ReadEveryRow([&] { read.push_back(cards.m_IDNumber); });
+        EXPECT_EQ(read, walked);
+        EXPECT_EQ(cards.GetBookmark(), first);
+        read.clear();
+        cards.ReadEveryRow([&] { read.push_back(cards.m_IDNumber); }, {"IDNumber"});
+        EXPECT_EQ(read, walked) << "only the column asked for";
+    }
+    EXPECT_THROW(cards.ReadEveryRow([] {}, {"IDNumbr"}), CDatabaseException);
+}
+
 TEST_F(RecordsetTest, FindNextFollowsTheRecordsetOrder) {
     CSetCards cards;
     OpenOn(cards);

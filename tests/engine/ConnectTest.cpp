@@ -5,8 +5,50 @@
 #include "SimNetFixture.h"
 #include "setup/TabCvAdvance.h"
 
+#include <mutex>
+
 namespace {
-class ConnectTest : public SimNetTest {};
+
+// Network B on a simulator of its own behind COM2, and the frames a simulator takes.
+class ConnectTest : public SimNetTest {
+protected:
+    void TearDown() override {
+        SimNetTest::TearDown();
+        if (m_linkB)
+            m_linkB->Stop();
+    }
+    void StartSimulatorB() {
+        m_linkB = std::make_unique<CSimLink>(m_simB);
+        Record(*m_linkB, m_takenB);
+        ASSERT_TRUE(m_linkB->OpenPty());
+        m_linkB->Start();
+        SetComPortDevice(2, m_linkB->SlavePath());
+    }
+    // Address and command code of every frame the simulator takes, in order.
+    struct Taken {
+        std::mutex lock;
+        QList<QPair<int, int>> frames;
+        QList<QPair<int, int>> Frames() {
+            std::lock_guard<std::mutex> guard(lock);
+            return frames;
+        }
+    };
+    static void Record(CSimLink& link, Taken& taken) {
+        link.SetTranscript([&taken](const QString& line) {
+            if (!line.startsWith(QStringLiteral("<- ")))
+                return;
+            const QByteArray frame =
+                QByteArray::fromHex(line.mid(3).section(QStringLiteral("  ("), 0, 0).toLatin1());
+            std::lock_guard<std::mutex> guard(taken.lock);
+            if (frame.size() >= 8)
+                taken.frames.append({uint8_t(frame[4]), uint8_t(frame[5])});
+        });
+    }
+
+    CSimNetwork m_simB{2, QStringLiteral("908070")};
+    std::unique_ptr<CSimLink> m_linkB;
+    Taken m_takenB;
+};
 } // namespace
 
 TEST_F(ConnectTest, ProgramThenOnLineLeavesEachControllerHoldingItsImage) {
@@ -160,6 +202,126 @@ TEST_F(ConnectTest, ANetworkWhoseQueueWasClearedIsProgrammedWholeAlsoAfterReopen
     m_doc.SetDataToProgram(true);
     ASSERT_TRUE(m_operations.OnProgram());
     EXPECT_EQ(Queued(), whole);
+}
+
+TEST_F(ConnectTest, OnLineAsksEveryNodeNumberOnceThenPollsOnlyTheControllersThere) {
+    AddController(1, 1);
+    AddController(1, 2);
+    SetNetwork(1, 1);
+    StartSimulator();
+    Taken taken;
+    Record(*m_link, taken);
+
+    m_operations.OnOnOffLine();
+    ASSERT_TRUE(m_engine.m_bConnected);
+    // The round after the log-in, then two idle rounds of the poll timer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken.Frames().size() >= 1 + 8 + 2 + 2; }, 60000));
+    const QList<QPair<int, int>> frames = taken.Frames().mid(0, 1 + 8 + 2 + 2);
+    QList<QPair<int, int>> expected = {{0x11, 1}};
+    for (int node = 1; node <= 8; ++node)
+        expected.append({0x10 + node, 2});
+    expected += {{0x11, 2}, {0x12, 2}, {0x11, 2}, {0x12, 2}};
+    EXPECT_EQ(frames, expected);
+}
+
+TEST_F(ConnectTest, ChangingTheNetworkGoesOnLineWithTheNewOneAndSendsItsQueue) {
+    AddController(1, 1);
+    AddController(2, 1, TK_SIZE_128K, &m_simB);
+    SetNetwork(1, 1);
+    SetNetwork(2, 2);
+    StartSimulator();
+    Taken takenA;
+    Record(*m_link, takenA);
+    StartSimulatorB();
+    struct Panes : INetOperationsUi {
+        void NetChanged(uint8_t net) override { changed << net; }
+        QList<int> changed;
+    } panes;
+    m_operations.SetUi(&panes);
+    m_doc.SetDataToProgram(true);
+    ASSERT_TRUE(m_operations.OnProgram());
+    ASSERT_EQ(m_engine.NetCount(), 2);
+    ASSERT_EQ(m_engine.GetSelectedNet(), 1);
+
+    m_operations.OnSelChangeNet(1);
+    ASSERT_TRUE(m_engine.m_bConnected);
+    EXPECT_EQ(m_engine.GetSelectedNet(), 2);
+    EXPECT_EQ(g_pNet->GetCurrentNet(), 2);
+    EXPECT_EQ(panes.changed, QList<int>{2});
+    EXPECT_TRUE(takenA.Frames().isEmpty()) << "network A is not reached";
+    ASSERT_FALSE(m_takenB.Frames().isEmpty());
+    EXPECT_EQ(m_takenB.Frames().first(), (QPair<int, int>(0x21, 1)));
+    const QByteArray image = ReadWholeFile(ImagePath(2, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_simB.Node(1)->Memory().left(image.size()) == image; }, 60000));
+    EXPECT_EQ(m_boxes.Count(), 0);
+    m_operations.SetUi(nullptr);
+}
+
+TEST_F(ConnectTest, AMissingModemIsSaidAndNothingIsDialled) {
+    struct Case {
+        const char* name;
+        bool scheduled;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Front Gate", false,
+         "No modem is selected for Front Gate.\n\nPlease go to the Corvane Setup dialog and specify the "
+         "modem "
+         "to use."},
+        {"", false,
+         "No modem is selected for your installation.\nPlease go to the Corvane Setup dialog and specify the "
+         "modem to use."},
+        {"Front Gate", true, nullptr},
+    };
+    AddController(1, 1);
+    SetNetwork(1, 0, QStringLiteral("5550123"));
+    m_doc.SetDataToProgram(true);
+    ASSERT_TRUE(m_operations.OnProgram());
+    ASSERT_GT(Queued(), 0);
+    ASSERT_EQ(theApp.m_acbProgramSetting.m_nSelectedModem, -1);
+    m_boxes.AllowOkBoxes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.scheduled);
+        ASSERT_TRUE(g_setTarviks2.FindFirst(Crit("NodeAddress") == 1));
+        g_setTarviks2.Edit();
+        g_setTarviks2.m_TarvikName = QString::fromLatin1(c.name);
+        g_setTarviks2.Update();
+        m_boxes.Clear();
+        m_ui.lines.clear();
+        g_bAutoUpdate = c.scheduled;
+        g_nNetResult[0] = 0;
+
+        EXPECT_FALSE(m_engine.ConnectToNet());
+        g_bAutoUpdate = 0;
+        EXPECT_FALSE(m_engine.m_bConnected);
+        EXPECT_TRUE(m_ui.lines.isEmpty()) << "no attempt";
+        if (c.text) {
+            EXPECT_EQ(m_boxes.Texts(), QStringList{QString::fromLatin1(c.text)});
+        } else {
+            EXPECT_EQ(m_boxes.Count(), 0);
+            EXPECT_EQ(g_nNetResult[0], 2);
+        }
+    }
+}
+
+TEST_F(ConnectTest, ADialSoonAfterADisconnectCountsDownItsWait) {
+    AddController(1, 1);
+    SetNetwork(1, 0, QStringLiteral("5550123"));
+    StartSimulator(true);
+    theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {m_link->SlavePath()};
+    theApp.m_acbProgramSetting.m_nSelectedModem = 0;
+    m_engine.m_timeLastDisconnect = CClock::Now();
+
+    ASSERT_TRUE(m_engine.ConnectToNet());
+    // The connection time stays still while the wait is counted down in its place.
+    const QStringList wait = {"0", "Waiting before re-dialing...3", "Waiting before re-dialing...2",
+                              "Waiting before re-dialing...1", "Waiting before re-dialing...0"};
+    EXPECT_EQ(m_ui.times.mid(0, wait.size()), wait) << m_ui.times.join('|').toStdString();
+    EXPECT_GE(CClock::Now().toMSecsSinceEpoch() - m_engine.m_timeLastDisconnect.toMSecsSinceEpoch(),
+              CClock::ScaleMs(3500));
+    EXPECT_EQ(m_ui.lines.value(0), QStringLiteral("Got a dial tone"));
+    EXPECT_TRUE(m_ui.lines.contains(QStringLiteral("Connected to network.")));
 }
 
 TEST_F(ConnectTest, ClearQueueInTheMiddleOfAWriteLetsTheEngineCarryOn) {

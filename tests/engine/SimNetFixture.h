@@ -31,6 +31,10 @@ inline constexpr double kScale = 0.05;
 class RecordingUi : public IConnectUi {
 public:
     int RunConnectDialog(CConnectAttempt& attempt) override {
+        QObject::connect(&attempt, &CConnectAttempt::Changed, &attempt, [this, &attempt] {
+            if (times.isEmpty() || times.last() != attempt.m_strTime)
+                times << attempt.m_strTime;
+        });
         const int result = IConnectUi::RunConnectDialog(attempt);
         lines << attempt.m_listStatus;
         retryShown << (attempt.m_bShowRetry ? attempt.m_strRetry : QString());
@@ -42,6 +46,7 @@ public:
         return IConnectUi::RunConnectFailed(net, reason);
     }
     QStringList lines;
+    QStringList times; // the connection time control, each change once
     QStringList retryShown;
     QStringList reasons;
     int countdowns = 0;
@@ -73,7 +78,8 @@ protected:
         DocumentTest::TearDown();
     }
 
-    // A controller of the installation with a new image, in the send model and in the simulator.
+    // A controller of the installation with a new image, in the send model and in the simulator
+    // (the fixture's unless another is given).
     void AddController(uint8_t net, uint8_t node, uint8_t simSizeCode = TK_SIZE_128K,
                        CSimNetwork* sim = nullptr) {
         g_setTarviks2.AddNew();

@@ -2,9 +2,11 @@
 #include "database/EventLogFilter.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
+#include "support/OperatorsFile.h"
 #include "support/Printers.h"
 #include "support/ReportHelpers.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/TempFolder.h"
 #include "views/LogFilterPages.h"
 #include "views/MainFrame.h"
 #include "views/MenuEventLog.h"
@@ -391,6 +393,81 @@ TEST_F(EventLogMenuTest, LogNamesKeepTheirFiles) {
     EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/a.b.mdb")));
     EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/a.mdb")));
     EXPECT_EQ(menu->m_wndLogList->count(), 2);
+}
+
+// Right 1 is asked again at each report: an operator without it changes nothing.
+TEST_F(EventLogMenuTest, ReportsNeedTheReportRight) {
+    CMenuEventLog* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    Row(PageOf<CLogFilterTypes>(menu)->m_wndList, QStringLiteral("Access granted"))
+        ->setCheckState(Qt::Checked);
+    struct OperatorScope {
+        ~OperatorScope() { theApp.m_operator = COperator(); }
+    } restore;
+    LogInOperatorWithRights({0, 2, 3, 4, 5});
+    const QString filter = m_doc.m_strEventLogFilter;
+    const int type = m_doc.GetReportType();
+    for (int id : {1634, 1484}) {
+        Click(menu, id);
+        EXPECT_EQ(m_doc.m_strEventLogFilter, filter) << id;
+        EXPECT_EQ(m_doc.GetReportType(), type) << id;
+        EXPECT_EQ(qobject_cast<CRPListView*>(m_frame->GetPane(0, 1)), nullptr) << id;
+    }
+    EXPECT_TRUE(Boxes().isEmpty());
+
+    LogInOperatorWithRights({1});
+    Click(menu, 1634);
+    EXPECT_EQ(m_doc.m_strEventLogFilter, QStringLiteral("(Type = 4)"));
+    EXPECT_EQ(Boxes(), QStringList({"3 records found. #40"}));
+}
+
+// A log that went from the folder after the list was filled cannot be deleted: said so, list kept.
+TEST_F(EventLogMenuTest, FailedDeletionIsReported) {
+    const QString logs = m_doc.BuildPath(PATH_EVENT_LOGS, QString());
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString a = logs + QStringLiteral("/a.mdb");
+    ASSERT_TRUE(QFile::copy(m_doc.BuildPath(PATH_DATABASE, QStringLiteral("EventLog.mdb")), a));
+    CMenuEventLog* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QFile::remove(a));
+
+    QListWidgetItem* item = Row(menu->m_wndLogList, QStringLiteral("a"));
+    ASSERT_NE(item, nullptr);
+    menu->m_wndLogList->setCurrentItem(item);
+    m_boxes.Answer(IDYES);
+    emit menu->m_wndLogList->itemDoubleClicked(item);
+    EXPECT_EQ(Boxes(), QStringList({"Do you want to permanently delete this Event Log database. #20",
+                                    "Error deleting the selected Eevent Log database. #0"}));
+    EXPECT_EQ(menu->m_wndLogList->count(), 2);
+    EXPECT_EQ(menu->m_wndLogList->currentItem(), item);
+}
+
+// Print prints the list in the right pane, as shown; before any report there is nothing to print.
+TEST_F(EventLogMenuTest, PrintPrintsTheListShown) {
+    AddEvent(g_setEventLog, 4, QDateTime(QDate(2005, 3, 2), QTime(12, 0)), 15, 0x11, 0x01, 0x2C);
+    CMenuEventLog* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    {
+        ScriptedDialogs none;
+        Click(menu, 1548);
+        EXPECT_TRUE(none.Names().isEmpty());
+    }
+    Click(menu, 1484);
+    ASSERT_EQ(List()->Model()->rowCount(), 5);
+
+    TempFolder folder;
+    const QString pdf = folder.File(QStringLiteral("log.pdf"));
+    ScriptedDialogs dialogs;
+    PrintNextToPdf(dialogs, pdf);
+    Click(menu, 1548);
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QLatin1String("Eventlog Report - Installation: Harbour View")));
+    EXPECT_TRUE(pages[0].contains(QLatin1String("Page 01")));
+    for (const char* text : {"04/01/05 - 00:00:00", "03/31/05 - 23:59:59", "03/02/05 - 12:00:00",
+                             "03/01/05 - 00:00:00", "02/28/05 - 23:59:59", "Card [300], Access denied"})
+        EXPECT_EQ(pages[0].count(QLatin1String(text)), 1) << text;
+    EXPECT_EQ(pages[0].count(QLatin1String("[B3A] Back door")), 5);
 }
 
 } // namespace

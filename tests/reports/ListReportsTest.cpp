@@ -13,8 +13,6 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <memory>
@@ -157,15 +155,7 @@ protected:
     QStringList PrintToPdf(const QString& name) {
         const QString pdf = m_folder.File(name);
         ScriptedDialogs dialogs;
-        dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
-            auto* print = qobject_cast<QPrintDialog*>(dialog);
-            EXPECT_NE(print, nullptr);
-            if (!print)
-                return int(QDialog::Rejected);
-            print->printer()->setOutputFormat(QPrinter::PdfFormat);
-            print->printer()->setOutputFileName(pdf);
-            return int(QDialog::Accepted);
-        });
+        PrintNextToPdf(dialogs, pdf);
         Click(1548);
         return PdfPages(pdf);
     }

@@ -1,93 +1,6 @@
-#include "application/ProgramHelpers.h"
-#include "application/ProgrammingData.h"
-#include "communication/NetCommandQueue.h"
-#include "database/GlobalRecordsets.h"
-#include "database/SetTarviks2.h"
-#include "engine/CommEngine.h"
-#include "memory_image/TKPageFile.h"
-#include "setup/NetworkSettingDlg.h"
-#include "setup/ProgrammedInstallation.h"
-#include "setup/TabDoorSchedules.h"
-#include "setup/TabTimeZones.h"
-#include "setup/TabValidationGroups.h"
-#include "support/Printers.h"
-#include "views/FrameCommands.h"
-#include "views/FrameHelpers.h"
-#include "views/MainFrame.h"
-#include "views/ReadOnlyButton.h"
-#include "views/TZ.h"
-#include "views/ToolTipHelper.h"
-#include "views/ViewClasses.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTest>
-#include <map>
-#include <memory>
+#include "GlobalSettingsFixture.h"
 
 namespace {
-
-// The global settings form over the programmed installation.
-class GlobalSettingsFormTest : public ProgrammedInstallationTest {
-public:
-    void SetUp() override {
-        ProgrammedInstallationTest::SetUp();
-        m_globalBase = ReadWholeFile(GlobalPath());
-        m_a1Base = ReadWholeFile(CopyPath(1));
-        m_a2Base = ReadWholeFile(CopyPath(2));
-        ASSERT_FALSE(m_a1Base.isEmpty());
-    }
-    void TearDown() override {
-        delete m_form;
-        ProgrammedInstallationTest::TearDown();
-    }
-
-    void OpenForm() {
-        delete m_form;
-        m_form = new CNetworkSettingDlg;
-        m_form->resize(760, 560);
-        m_form->show();
-    }
-    template <class T>
-    T* Control(QWidget* page, const QString& name) const {
-        T* control = page->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
-    void Apply() { Control<QPushButton>(m_form, QStringLiteral("id1575"))->click(); }
-
-    // The door-list entry of a label prefix ("[A1A]").
-    QListWidgetItem* Door(const QString& prefix) const {
-        QListWidget* list = m_form->m_pTabDoorSchedules->findChild<QListWidget*>(QStringLiteral("id1283"));
-        for (int row = 0; row < list->count(); ++row)
-            if (list->item(row)->text().startsWith(prefix))
-                return list->item(row);
-        ADD_FAILURE() << prefix.toStdString();
-        return nullptr;
-    }
-    void ChooseSchedule(int schedule) const {
-        m_form->m_pTabDoorSchedules->findChild<QComboBox*>(QStringLiteral("id1101"))
-            ->setCurrentIndex(schedule - 1);
-    }
-
-    // DoorScheduleA..D of a controller as stored.
-    std::array<int, 4> StoredSchedules(long id) const {
-        CSetTarviks2 set;
-        set.m_strFolder = m_doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
-        set.Open();
-        EXPECT_TRUE(set.FindFirst(Crit("TarvikID") == qint32(id)));
-        return {uint16_t(set.m_DoorScheduleA), uint16_t(set.m_DoorScheduleB), uint16_t(set.m_DoorScheduleC),
-                uint16_t(set.m_DoorScheduleD)};
-    }
-    ScriptedMessageBox m_boxes;
-    CCommEngine m_engine; // the reset-after-programming walk
-    CNetworkSettingDlg* m_form = nullptr;
-    QByteArray m_globalBase, m_a1Base, m_a2Base;
-};
 
 TEST_F(GlobalSettingsFormTest, EditsReachGlobalSettingsAndEveryControllerAtTheirBytes) {
     struct Case {
@@ -160,14 +73,7 @@ TEST_F(GlobalSettingsFormTest, EditsReachGlobalSettingsAndEveryControllerAtTheir
             EXPECT_EQ(groups.m_Name, QStringLiteral("Night staff"));
         }
         // Back to the baseline for the next case.
-        delete m_form;
-        m_form = nullptr;
-        QFile global(GlobalPath());
-        ASSERT_TRUE(global.open(QIODevice::WriteOnly));
-        global.write(m_globalBase);
-        global.close();
-        ASSERT_TRUE(m_doc.LoadSaveGlobalSettings(true, false));
-        Program();
+        Restore();
         ASSERT_EQ(ReadWholeFile(CopyPath(1)), m_a1Base);
     }
 }

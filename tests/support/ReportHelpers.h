@@ -1,8 +1,11 @@
 #pragma once
 
 #include "document/DocumentFixture.h"
+#include "support/ScriptedDialogs.h"
 #include "views/MainFrame.h"
 
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -16,6 +19,19 @@ inline QStringList PdfPages(const QString& pdf) {
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// The next dialog, which must be the print dialog, is accepted with a PDF file as the printer.
+inline void PrintNextToPdf(ScriptedDialogs& dialogs, const QString& pdf) {
+    dialogs.Then([pdf](QObject* dialog, const std::function<int()>&) {
+        auto* print = qobject_cast<QPrintDialog*>(dialog);
+        EXPECT_NE(print, nullptr);
+        if (!print)
+            return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
 }
 
 // The program's document host hands the update of the views to the main window.

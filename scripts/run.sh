@@ -1,7 +1,63 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts corvane. Arguments go to corvane.
+# Installs what is missing, builds and starts corvane with the demonstration installation's
+# controllers played by tksim on a pseudo-terminal, which is COM1 for this run only (the stored
+# port mapping is left alone). With a display corvane opens its window; without one it runs the
+# "\A" update, then prints the task log and what the simulated controllers received.
+# Arguments go to corvane. CORVANE_BUILD_DIR names a built tree to use instead of building.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
-BUILD_TYPE=Release "$root/scripts/build.sh" "$root/build" -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF
-exec "$root/build/corvane" "$@"
+build="${CORVANE_BUILD_DIR:-}"
+if [ -z "$build" ]; then
+    "$root/scripts/deps.sh"
+    BUILD_TYPE=Release "$root/scripts/build.sh" "$root/build" -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF
+    build="$root/build"
+fi
+
+# The demonstration's network A: two controllers with 128 KB modules.
+coproc SIM { exec "$build/tksim" --net 1 --node 1:0x50 --node 2:0x50 2>&1; }
+sim_pid=$SIM_PID
+trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
+pts=""
+while read -r line <&"${SIM[0]}"; do
+    case "$line" in
+    "tksim: listening on "*) pts="${line#tksim: listening on }"; break ;;
+    esac
+done
+[ -n "$pts" ] || { echo "run.sh: tksim did not start" >&2; exit 1; }
+export CORVANE_COM1="$pts"
+# Keep the simulator's output flowing so that it never blocks on a full pipe.
+cat <&"${SIM[0]}" >/dev/null &
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    "$build/corvane" "$@"
+    exit $?
+fi
+
+status=0
+"$build/corvane" '\A' "$@" || status=$?
+folder="${CORVANE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/Veltor/Corvane}"
+log="$folder/TaskSchedulerLog.txt"
+[ -f "$log" ] && { tr -d '\r' <"$log"; echo; }
+
+# What the simulated controllers hold, against the demonstration's controller images.
+images="$folder/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks"
+dumps="$(mktemp -d)"
+summary=""
+held=0
+for node in 1 2; do
+    echo "dump $node $dumps/A$node" >&"${SIM[1]}"
+    for _ in $(seq 50); do [ -s "$dumps/A$node" ] && break; sleep 0.1; done
+    match="no image"
+    for image in "$images"/Tarvik*.dat; do
+        if [ -f "$image" ] && cmp -s "$image" "$dumps/A$node"; then
+            match="$(basename "$image")"
+            held=$((held + 1))
+            break
+        fi
+    done
+    summary="$summary A$node=$match"
+done
+rm -rf "$dumps"
+echo "Simulated controllers:$summary ($held of 2 hold their controller's image); corvane exit status $status"
+[ "$held" -eq 2 ] || [ "$status" -ne 0 ] || status=1
+exit "$status"

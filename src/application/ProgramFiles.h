@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDir>
+#include <functional>
+
 #include <QString>
 
 // The demonstration installation's name, also its folder and file title.
@@ -7,9 +10,11 @@ inline constexpr const char* DEMO_INSTALLATION_NAME = "Dudu Zavuzuridazev(DEMO)"
 
 // Writes a complete empty installation into folder, which must not exist yet: the databases with
 // their first rows, Tarviks/GlobalSettings.dat with every default, and the installation file
-// cviName holding installationName. Built beside the folder and renamed into place. Reports nothing.
+// cviName holding installationName. Built beside the folder and renamed into place (after fill, when
+// given, has added to it and answered true). Reports nothing.
 bool WriteEmptyInstallation(const QString& folder, const QString& cviName, const QString& installationName,
-                            const QString& controllerPassword);
+                            const QString& controllerPassword,
+                            const std::function<bool(const QDir&)>& fill = {});
 
 // The program folder's "New Installation" template, written when missing.
 bool EnsureNewInstallationTemplate(const QString& programFolder, const QString& controllerPassword);

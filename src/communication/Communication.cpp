@@ -17,6 +17,10 @@ QString PortName(int port) {
 } // namespace
 
 QString ComPortDevice(int port) {
+    // A mapping for one run (the demonstration's simulator) that leaves the stored one alone.
+    const QString override = qEnvironmentVariable(qPrintable(QStringLiteral("CORVANE_COM%1").arg(port)));
+    if (!override.isEmpty())
+        return override;
     const QString fallback = QString::asprintf("/dev/ttyS%d", port - 1);
     return CSettingsStore().GetString(kPortSection, PortName(port), fallback);
 }

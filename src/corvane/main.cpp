@@ -4,6 +4,8 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/CommandLine.h"
+#include "application/TaskLog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
@@ -53,17 +55,32 @@ void QuitOnTerminationSignals(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// A scheduled run started by cron or a timer usually has no display: it runs on the offscreen
+// platform and shows nothing.
+void OffscreenForScheduledRunWithoutDisplay(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (ParseCommandLine(arguments).IsScheduled())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    OffscreenForScheduledRunWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltor"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QuitOnTerminationSignals(app);
 
     // Without a display nobody could answer a box: the headless service writes it to standard error.
+    // Nobody answers a scheduled run's boxes either: each takes its default and goes to the task log.
     CQtMessageBoxService qtMessageBoxes;
-    if (IsDisplayAvailable())
+    if (IsDisplayAvailable() && !ParseCommandLine(QApplication::arguments().mid(1)).IsScheduled())
         SetMessageBoxService(&qtMessageBoxes);
 
     // The program folder is the current folder: installations, operators and the task log are found there.
@@ -81,6 +98,14 @@ int main(int argc, char** argv) {
     if (g_bClassRegistered && !g_bFatalOpenError)
         theApp.SaveProgramSettings();
     CAppStartup::DestroyMainWindow();
+    // A scheduled run ends its lines in the task log and tells cron or the timer whether it all
+    // passed: a failed network or backup exits non-zero.
+    if (IsScheduledRun()) {
+        if (!theApp.m_bTaskLogStarted || !EndTaskLog(theApp.m_strLogInstallationName))
+            code = 1;
+        else if (code == 0)
+            code = ScheduledRunExitCode();
+    }
     SetMessageBoxService(nullptr);
     return code;
 }

@@ -677,12 +677,17 @@ void CCommEngine::ProcessQueue() {
                 ConnectionFailureCheck();
                 return;
             }
-            // A scheduled run records the failed network and does not dial it again: the on-line
-            // step is over.
+            // A scheduled run records the failed network and does not dial it again: it goes on with
+            // the next network that has work and has not failed; with none left the on-line step is over.
             if ((g_bAutoUpdate || g_bAutoTimeSet) && current >= 1 && current <= 8 &&
                 g_nNetResult[current - 1] == 2) {
-                g_nStageOnline = 2;
-                return;
+                const uint8_t next = NextUnfailedNetWithCommands(current);
+                if (next == 0) {
+                    g_nStageOnline = 2;
+                    return;
+                }
+                target = next;
+                continue;
             }
             uint8_t further = 0;
             if (!QueueHasCommands() || !GetNextNetWithCmds(current, further) || g_bConnectCancelled)
@@ -694,6 +699,18 @@ void CCommEngine::ProcessQueue() {
         SendNextCommand();
         emit NetChanged(GetSelectedNet());
     }
+}
+
+uint8_t CCommEngine::NextUnfailedNetWithCommands(uint8_t current) {
+    auto queue = Queue();
+    if (!queue)
+        return 0;
+    for (int step = 1; step <= 8; ++step) {
+        const uint8_t net = uint8_t((current - 1 + step) % 8 + 1);
+        if (g_nNetResult[net - 1] != 2 && IsNetInList(net) && queue->CountNetCommands(net) > 0)
+            return net;
+    }
+    return 0;
 }
 
 bool CCommEngine::GetNextNetWithCmds(uint8_t current, uint8_t& next) {

@@ -126,6 +126,9 @@ public:
     bool RetryOrGiveUp(CommWindow& window);
     void ProcessQueue();
     bool GetNextNetWithCmds(uint8_t current, uint8_t& next);
+    // In a scheduled run: the next network after current with queued commands that has not failed
+    // in this run; 0 when there is none.
+    uint8_t NextUnfailedNetWithCommands(uint8_t current);
     void StartPollRound(int mode);
     void ContinuePollRound();
     void OnCommandTimeout();

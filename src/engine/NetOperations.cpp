@@ -95,7 +95,17 @@ bool CNetOperations::QueueHasCommands() const {
     if (!g_pNet || !g_pNet->m_fnQueue)
         return false;
     auto queue = g_pNet->m_fnQueue();
-    return queue && queue->GetNetCommandCount() > 0;
+    if (!queue)
+        return false;
+    // A scheduled run keeps the queue of a network it could not reach; that queue waits for the next
+    // run and holds up nothing else.
+    if (Unattended()) {
+        for (uint8_t net = 1; net <= 8; ++net)
+            if (g_nNetResult[net - 1] != 2 && queue->CountNetCommands(net) > 0)
+                return true;
+        return false;
+    }
+    return queue->GetNetCommandCount() > 0;
 }
 
 void CNetOperations::OffLine() {

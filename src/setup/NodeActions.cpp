@@ -16,6 +16,7 @@
 #include "database/SetTarviks2.h"
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
+#include "engine/NetOperations.h"
 #include "engine/NetRuns.h"
 #include "memory_image/BlockChain.h"
 #include "memory_image/NodeAddress.h"
@@ -308,6 +309,9 @@ void CRPNetworkStatusForm::OnClearNodeQueue() {
         return;
     if (CCommEngine* engine = ShownEngine())
         engine->RemoveNodeCommands(m_ucNet, m_ucNode);
+    // The dropped commands never reached the node: without its last-programmed copy the next
+    // Program sends the whole node instead of only what changed since.
+    ForgetNetProgramming(m_ucNet, m_ucNode);
 }
 
 void CRPNetworkStatusForm::QueueNodeControl(uint8_t control) {

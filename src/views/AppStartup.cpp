@@ -10,10 +10,13 @@
 #include "application/ProgramHelpers.h"
 #include "application/ShellRegistration.h"
 #include "application/SingleInstance.h"
+#include "application/TaskLog.h"
 #include "application/ViewerSetup.h"
 #include "communication/CommCommand.h"
 #include "communication/NetStates.h"
 #include "database/GlobalRecordsets.h"
+#include "engine/Net.h"
+#include "engine/ScheduledRun.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -146,6 +149,32 @@ bool CAppStartup::OpenLastInstallation(CCommandLine& cmd) {
     return NewDocument();
 }
 
+void CAppStartup::CheckDaylightSavingChange() {
+    CSetTKNetworks& set = g_setTKNetworks;
+    if (!set.IsOpen())
+        return;
+    const qint64 now = CClock::Now().toSecsSinceEpoch();
+    bool changed = false;
+    try {
+        for (bool found = set.FindFirst(Crit("Active") == true); found && !changed;
+             found = set.FindNext(Crit("Active") == true)) {
+            const int offset = NetworkHoursOffset(set.m_HoursOffset);
+            changed =
+                IsDaylightSavingAt(now, offset) != IsDaylightSavingAt(theApp.m_timeInstallationFile, offset);
+        }
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return;
+    }
+    if (!changed)
+        return;
+    FrameHost().QueueSetTimeAllNets();
+    CCommControlForm* form = GetCommForm();
+    if (form)
+        form->ProcessQueue();
+    FrameHost().NotifyDstChange(true, form && form->m_bConnected);
+}
+
 bool CAppStartup::InitInstance(const QStringList& arguments) {
     // 1. A clean start.
     theApp.m_nIdleCount = 0;
@@ -156,6 +185,8 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = 0;
     g_bBuildingImages = 0;
     g_bFatalOpenError = false;
+    ResetScheduledRunState();
+    theApp.m_bTaskLogStarted = false;
 
     // 2. The command line.
     CCommandLine cmd = ParseCommandLine(arguments);
@@ -172,7 +203,12 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
         theApp.m_pInstance = new CSingleInstance(
             theApp.m_strInstanceName.isEmpty() ? CSingleInstance::DefaultName() : theApp.m_strInstanceName);
     if (IsScheduledRun()) {
-        theApp.m_pInstance->CloseRunning();
+        // A corvane that cannot close (an operator in one of its dialogs) keeps the installation:
+        // the run is not lost silently, the log says why it did not start.
+        if (theApp.m_pInstance->CloseRunning() == CSingleInstance::StillRunning) {
+            LogStartRefused();
+            return false;
+        }
     } else if (cmd.m_nShellCommand == ShellCommand::FileShell &&
                theApp.m_pInstance->OpenInRunning(cmd.m_strFileName) == CSingleInstance::FileHandedOver) {
         // The running program opens the file, as the desktop asked.
@@ -204,8 +240,12 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
         }
     };
     theApp.m_pInstance->m_onClose = [] {
-        if (theApp.m_bStartupFinished)
+        if (theApp.m_bStartupFinished) {
+            // An operator in one of the program's dialogs is at work: the program stays.
+            if (QApplication::activeModalWidget())
+                return false;
             return !theApp.m_pMainWnd || theApp.m_pMainWnd->close();
+        }
         // Start-up is still running, perhaps inside one of its dialogs (the log-in waits for an
         // operator who may never come): that dialog ends as cancelled and start-up fails.
         theApp.m_bCloseRequested = true;
@@ -305,9 +345,16 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     // 17.
     g_bStartupDone = true;
 
-    // 18.
-    if (IsScheduledRun() && theApp.m_pDocument)
-        theApp.m_strLogInstallationName = theApp.m_pDocument->m_strInstallationName;
+    // 18. The task log; every message box of the run goes there too.
+    if (IsScheduledRun()) {
+        if (theApp.m_pDocument)
+            theApp.m_strLogInstallationName = theApp.m_pDocument->m_strInstallationName;
+        if (!BeginTaskLog(theApp.m_strLogInstallationName))
+            return false;
+        theApp.m_bTaskLogStarted = true;
+        if (auto* headless = dynamic_cast<CHeadlessMessageBoxService*>(GetMessageBoxService()))
+            headless->SetTaskLog([](const QString& text) { AppendTaskLog(text); });
+    }
 
     // 19. The backup reminder, when nothing waits to be programmed.
     if (!IsScheduledRun() && theApp.GetBackupWarning() == 1 &&
@@ -319,9 +366,22 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     if (cmd.m_nShellCommand == ShellCommand::FileShell && OpenDocumentFile(cmd.m_strFileName))
         theApp.m_pMainWnd->OnCommand(ID_VIEW_MENU);
 
+    // 20. Interactive runs: the time of the networks after a daylight-saving change while closed.
+    if (!IsScheduledRun())
+        CheckDaylightSavingChange();
+
     // 21. The daylight-saving watch starts from the states of now.
     if (theApp.m_bCloseRequested)
         return false;
+    // The steps of a scheduled run (and an interactive run's deferred Program) in idle time.
+    auto* steps = new CScheduledRun(
+        [] {
+            if (theApp.m_pMainWnd)
+                QMetaObject::invokeMethod(
+                    theApp.m_pMainWnd, [] { theApp.m_pMainWnd->close(); }, Qt::QueuedConnection);
+        },
+        [] { return theApp.m_pDocument ? theApp.m_pDocument->GetNetCommandCount() : 0; }, theApp.m_pMainWnd);
+    steps->Start();
     UpdateDaylightSavingStates(g_setTKNetworks, theApp.m_abDaylightSaving, CClock::Now().toSecsSinceEpoch());
     theApp.m_bStartupFinished = 1;
     return true;

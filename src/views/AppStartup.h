@@ -23,4 +23,7 @@ public:
     // The document and its (hidden) main window, then the file.
     static bool OpenDocumentFile(const QString& path);
     static bool NewDocument();
+    // An interactive start after a daylight-saving change while the program was closed: the time is
+    // queued for every active network and the operator told.
+    static void CheckDaylightSavingChange();
 };

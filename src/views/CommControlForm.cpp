@@ -9,6 +9,7 @@
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
 #include "views/DlgNetRuns.h"
+#include "views/DocCommands.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/MainFrame.h"
@@ -259,6 +260,10 @@ void CCommControlForm::RunPollEventLogs(CEventLogPoll& poll) {
 void CCommControlForm::RunSetNetTime(CSetNetTimeRun& run) {
     CDlgSetNetTime dialog(run, GetMainFrame());
     dialog.RunModal();
+}
+
+void CCommControlForm::RunBackup() {
+    CDocCommands::RunBackup();
 }
 
 void CCommControlForm::OnDisconnectAfterProgramming() {

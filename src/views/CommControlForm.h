@@ -58,6 +58,7 @@ public:
     void NetChanged(uint8_t net) override;
     void RunPollEventLogs(CEventLogPoll& poll) override;
     void RunSetNetTime(CSetNetTimeRun& run) override;
+    void RunBackup() override;
 
 signals:
     // Program and Eventlog allowed for this operator; their work runs where they are connected.

@@ -171,6 +171,9 @@ TEST_F(NodeActionsTest, DeleteRemovesRowImagesQueueAndNodeObject) {
     EXPECT_EQ(rows.count(kNet * 10 + 7), 0u);
     EXPECT_EQ(rows.at(kNet * 10 + 2), yardRows);
     EXPECT_EQ(QueueFiles(), yardRows);
+    EXPECT_FALSE(QFile::exists(CopyPath(7))) << "the next Program sends node 7 whole";
+    EXPECT_TRUE(QFile::exists(CopyPath(2)));
+    EXPECT_TRUE(m_doc.GetDataToProgram());
     EXPECT_FALSE(g_pNet->NodeExists(kNet, 7));
     EXPECT_EQ(form->NodeButton(kNet, 7)->text(), QStringLiteral("0:0"));
     EXPECT_TRUE(m_doc.GetDataToProgram());
@@ -239,7 +242,7 @@ TEST_F(NodeActionsTest, UpdateNodeQueuesThatNodesChangesOnly) {
     EXPECT_EQ(m_boxes.Count(), 0);
 }
 
-TEST_F(NodeActionsTest, ClearQueueOffersToDisconnectThenRemovesThatNodesRowsAndFiles) {
+TEST_F(NodeActionsTest, ClearQueueOffersToDisconnectThenRemovesThatNodesRowsFilesAndCopy) {
     AddController(7, QStringLiteral("Gate"));
     AddController(2, QStringLiteral("Yard"));
     Program();
@@ -269,6 +272,9 @@ TEST_F(NodeActionsTest, ClearQueueOffersToDisconnectThenRemovesThatNodesRowsAndF
     EXPECT_EQ(rows.count(kNet * 10 + 7), 0u);
     EXPECT_EQ(rows.at(kNet * 10 + 2), yardRows);
     EXPECT_EQ(QueueFiles(), yardRows);
+    EXPECT_FALSE(QFile::exists(CopyPath(7))) << "the next Program sends node 7 whole";
+    EXPECT_TRUE(QFile::exists(CopyPath(2)));
+    EXPECT_TRUE(m_doc.GetDataToProgram());
 
     m_boxes.Clear();
     m_boxes.Answer(IDOK);

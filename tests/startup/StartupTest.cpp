@@ -364,3 +364,37 @@ TEST_F(StartupTest, AStartWithNothingToOpenAsksAndCreatesANewInstallation) {
     EXPECT_EQ(theApp.m_pDocument->m_strInstallationName, QStringLiteral("Fresh Site"));
     EXPECT_TRUE(QFileInfo(m_home + QStringLiteral("/Installations/Fresh Site/Fresh Site.cvi")).isFile());
 }
+
+// A corvane that cannot close keeps the scheduled run out: the run says so in its task log and fails.
+TEST_F(StartupTest, AScheduledStartAgainstACorvaneInUseLogsWhyAndFails) {
+    RunningInstance first(SocketName(), false);
+    ASSERT_TRUE(first.Listening());
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(CAppStartup::InitInstance({QStringLiteral("\\A")}));
+    EXPECT_LT(waited.elapsed(), 10000);
+    EXPECT_EQ(first.CloseRequests(), 1);
+    QFile log(m_home + QStringLiteral("/TaskSchedulerLog.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("Task Scheduler Log for Corvane"));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" Could not start auto-update: corvane is in use")))
+        << qPrintable(lines[2]);
+}
+
+// The operator is in one of the program's dialogs: a scheduled start's close request is refused.
+TEST_F(StartupTest, ACloseRequestIsRefusedWhileADialogIsOpen) {
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    ScriptedDialogs dialogs;
+    dialogs.Answer(QDialog::Accepted); // the reminder
+    ASSERT_TRUE(CAppStartup::InitInstance({}));
+    QDialog dialog(theApp.m_pMainWnd);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+    EXPECT_FALSE(theApp.m_pInstance->m_onClose());
+    EXPECT_TRUE(theApp.m_pMainWnd->isVisible());
+    dialog.close();
+}

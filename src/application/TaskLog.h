@@ -1,0 +1,29 @@
+#pragma once
+
+// The task log of scheduled runs, "TaskSchedulerLog.txt" in the program folder: a header once, then
+// for every run a start line, its results and an end line, with CR LF line ends, only ever appended
+// to. The exit status of a scheduled run tells cron or a timer whether everything passed.
+
+#include <QDateTime>
+#include <QString>
+
+inline constexpr const char* TASK_LOG_FILE = "TaskSchedulerLog.txt";
+inline constexpr const char* TASK_LOG_HEADER = "Task Scheduler Log for Corvane";
+
+// The local time as the log writes it: "December 17, 2026 06:30".
+QString TaskLogTime(const QDateTime& time);
+
+// Appends text, each "\n" written as CR LF; false when the log cannot be opened (create: make it
+// when it is missing).
+bool AppendTaskLog(const QString& text, bool create = false);
+
+// The header (unless the first line already is it, in any case) and the run's start line; false when
+// the log cannot be opened or written.
+bool BeginTaskLog(const QString& installation);
+// The run's result lines and its end line; false when the log cannot be opened (it is not created).
+bool EndTaskLog(const QString& installation);
+// A scheduled start that could not take over from a running corvane.
+bool LogStartRefused();
+
+// 0 when every network with a result passed (and the backup passed), 1 otherwise.
+int ScheduledRunExitCode();

@@ -1,0 +1,54 @@
+#include "engine/ScheduledRun.h"
+
+#include "application/AppFlags.h"
+#include "application/CVApp.h"
+#include "application/InstallationBackup.h"
+#include "communication/UserMessages.h"
+#include "engine/CommEngine.h"
+
+CScheduledRun::CScheduledRun(std::function<void()> close, std::function<int()> queuedCommands,
+                             QObject* parent)
+    : QObject(parent), m_close(std::move(close)), m_queuedCommands(std::move(queuedCommands)) {
+    connect(&m_timer, &QTimer::timeout, this, &CScheduledRun::OnIdle);
+}
+
+void CScheduledRun::Start(int intervalMs) {
+    m_timer.start(intervalMs);
+}
+
+void ResetScheduledRunState() {
+    g_nStageProgram = g_nStageOnline = g_nStageEventLog = g_nStageSetTime = g_nStageBackup = 0;
+    for (int& result : g_nNetResult)
+        result = -1;
+    g_nBackupResult = 0;
+}
+
+void CScheduledRun::OnIdle() {
+    // A step starts only once the engine (and the form around it) exists.
+    if (++theApp.m_nIdleCount <= 5 || !g_pCommEngine)
+        return;
+    theApp.m_nIdleCount = 0;
+    auto start = [](int& stage, unsigned int message) {
+        stage = 1;
+        PostMessage(g_pCommEngine, message);
+    };
+    if (g_bAutoUpdate || g_bAutoTimeSet) {
+        int& last = g_bAutoUpdate ? g_nStageEventLog : g_nStageSetTime;
+        if (g_nStageProgram == 0)
+            start(g_nStageProgram, WM_START_PROG_NETWORK);
+        else if (g_nStageProgram == 2 && g_nStageOnline == 0)
+            start(g_nStageOnline, WM_START_ONOFF_LINE);
+        else if (g_nStageProgram == 2 && g_nStageOnline == 2 && last == 0)
+            start(last, g_bAutoUpdate ? WM_START_GET_EVENT_LOG : WM_SET_NET_TIME);
+        else if (g_nStageProgram == 2 && g_nStageOnline == 2 && last == 2 && m_close)
+            m_close();
+    } else if (g_bAutoBackup) {
+        if (g_nStageBackup == 0)
+            start(g_nStageBackup, WM_START_BACKUP);
+        else if (g_nStageBackup == 2 && m_close)
+            m_close();
+    } else if (g_bProgramAfterQueue && m_queuedCommands && m_queuedCommands() == 0) {
+        g_bProgramAfterQueue = 0;
+        PostMessage(g_pCommEngine, WM_START_PROG_NETWORK);
+    }
+}

@@ -1,0 +1,160 @@
+// A scheduled "\A" and "\T" run driven by its idle steps against the simulator: networks A and C
+// answer, B does not; the run ends by itself, the task log holds its lines and the exit status says
+// that a network failed.
+#include "engine/ScheduledRun.h"
+#include "SimNetFixture.h"
+#include "application/InstallationBackup.h"
+#include "application/TaskLog.h"
+
+#include <QDir>
+
+namespace {
+
+class ScheduledRunTest : public SimNetTest {
+protected:
+    void SetUp() override {
+        SimNetTest::SetUp();
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_settings.Home());
+        ResetScheduledRunState();
+    }
+    void TearDown() override {
+        if (m_linkC)
+            m_linkC->Stop();
+        QDir::setCurrent(m_oldCwd);
+        SimNetTest::TearDown();
+    }
+    // A on COM1 and C on COM3 answer; B on COM2 is a line nobody answers.
+    void ThreeNetworks() {
+        AddController(1, 1);
+        AddController(2, 1, TK_SIZE_128K, &m_simB);
+        AddController(3, 1, TK_SIZE_128K, &m_simC);
+        SetNetwork(1, 1);
+        SetNetwork(2, 2);
+        SetNetwork(3, 3);
+        StartSimulator();
+        m_linkC = std::make_unique<CSimLink>(m_simC);
+        ASSERT_TRUE(m_linkC->OpenPty());
+        m_linkC->Start();
+        SetComPortDevice(2, m_silent.SlavePath());
+        SetComPortDevice(3, m_linkC->SlavePath());
+    }
+    // Runs the idle steps until the run asks to close.
+    bool RunSteps() {
+        bool closed = false;
+        CScheduledRun steps([&] { closed = true; }, [&] { return Queued(); });
+        steps.Start(5);
+        const bool ended = QTest::qWaitFor([&] { return closed; }, 60000);
+        if (!ended)
+            ADD_FAILURE() << "stages " << g_nStageProgram << g_nStageOnline << g_nStageEventLog
+                          << g_nStageSetTime << " results " << g_nNetResult[0] << g_nNetResult[1]
+                          << g_nNetResult[2] << " done " << g_bEventLogDone[0] << g_bEventLogDone[1]
+                          << g_bEventLogDone[2] << " queued " << Queued() << " connected "
+                          << m_engine.m_bConnected << " net " << int(m_engine.GetSelectedNet());
+        return ended;
+    }
+    QStringList LogLines() {
+        QFile file(QString::fromLatin1(TASK_LOG_FILE));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    }
+
+    CSimNetwork m_simB{2, QStringLiteral("908070")};
+    CSimNetwork m_simC{3, QStringLiteral("908070")};
+    std::unique_ptr<CSimLink> m_linkC;
+    PtyPair m_silent;
+    QString m_oldCwd;
+};
+
+// Every line but the times.
+QStringList WithoutTimes(QStringList lines) {
+    for (QString& line : lines)
+        line.replace(QRegularExpression(QStringLiteral("^[A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d ")),
+                     QStringLiteral("<time> "));
+    return lines;
+}
+
+} // namespace
+
+TEST_F(ScheduledRunTest, AnUpdateRunEndsByItselfWithEachNetworksResultAndAFailureStatus) {
+    ThreeNetworks();
+    m_sim.Node(1)->AddLogRecord(7, 0x80, {});
+    m_simC.Node(1)->AddLogRecord(7, 0x81, {});
+    m_simC.Node(1)->AddLogRecord(7, 0x82, {});
+    m_doc.SetDataToProgram(true);
+    g_bAutoUpdate = 1;
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+    ASSERT_TRUE(RunSteps());
+    EXPECT_EQ(g_nStageEventLog, 2);
+    EXPECT_EQ(std::vector<int>(g_nNetResult, g_nNetResult + 8),
+              std::vector<int>({1, 2, 1, -1, -1, -1, -1, -1}));
+    // A and C were sent everything; the unreachable B keeps its queue for the next run.
+    CNetCommandQueue queue = DocumentQueue(m_doc);
+    EXPECT_EQ(queue.CountNetCommands(1), 0);
+    EXPECT_EQ(queue.CountNetCommands(3), 0);
+    EXPECT_EQ(queue.CountNetCommands(2), Queued());
+    g_setEventLog.Requery();
+    int fromA = 0, fromC = 0;
+    for (; !g_setEventLog.IsEOF(); g_setEventLog.MoveNext()) {
+        fromA += g_setEventLog.m_NetNode == 0x11 && g_setEventLog.m_Type == 7;
+        fromC += g_setEventLog.m_NetNode == 0x31 && g_setEventLog.m_Type == 7;
+    }
+    EXPECT_EQ(fromA, 1);
+    EXPECT_EQ(fromC, 2);
+    // What a controller held is the image it was programmed with.
+    const QByteArray image = ReadWholeFile(ImagePath(3, 1));
+    EXPECT_TRUE(m_simC.Node(1)->Memory().left(image.size()) == image);
+
+    m_engine.DisconnectFromNet();
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    EXPECT_EQ(WithoutTimes(LogLines()),
+              QStringList({"Task Scheduler Log for Corvane", "", "<time> Start auto-update for Harbour",
+                           "Net A passed.", "Net B failed.", "Net C passed.",
+                           "<time> End auto-update for Harbour"}));
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+}
+
+TEST_F(ScheduledRunTest, ATimeSetRunLogsTheTimeSetOnEachNetwork) {
+    AddController(1, 1);
+    SetNetwork(1, 1);
+    StartSimulator();
+    g_bAutoTimeSet = 1;
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+    ASSERT_TRUE(RunSteps());
+    EXPECT_EQ(g_nStageSetTime, 2);
+    m_engine.DisconnectFromNet();
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    const QStringList lines = WithoutTimes(LogLines());
+    EXPECT_EQ(lines.mid(2), QStringList({"<time> Start auto-time set for Harbour", "Net A time set.",
+                                         "<time> End auto-time set for Harbour"}));
+    EXPECT_EQ(ScheduledRunExitCode(), 0);
+}
+
+TEST_F(ScheduledRunTest, TheHeaderIsWrittenOnceWhateverItsCase) {
+    g_bAutoBackup = 1;
+    {
+        QFile file(QString::fromLatin1(TASK_LOG_FILE));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("TASK SCHEDULER LOG FOR CORVANE");
+    }
+    g_nBackupResult = 1;
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    EXPECT_EQ(WithoutTimes(LogLines()),
+              QStringList({"TASK SCHEDULER LOG FOR CORVANE", "", "<time> Start auto-backup for Harbour",
+                           "Auto-backup passed.", "<time> End auto-backup for Harbour"}));
+    EXPECT_EQ(ScheduledRunExitCode(), 0);
+    g_nBackupResult = 0;
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+
+    // Any other first line gets the header after it, at every run.
+    QFile::remove(QString::fromLatin1(TASK_LOG_FILE));
+    AppendTaskLog(QStringLiteral("notes"), true);
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+    EXPECT_EQ(WithoutTimes(LogLines()), QStringList({"notesTask Scheduler Log for Corvane", "",
+                                                     "<time> Start auto-backup for Harbour"}));
+    g_bAutoBackup = 0;
+}

@@ -201,10 +201,11 @@ TEST_F(NetRunsTest, AReplyTheDatabaseCannotTakeIsNotAcknowledgedAndComesHomeAtTh
     }
     EXPECT_EQ(rows[25].netNode, 0x12);
     EXPECT_EQ(poll.m_nEventsRetrieved, 26);
-    EXPECT_EQ(m_transcript.Received(ack1).size(), 2);
-    EXPECT_EQ(m_transcript.Received(ack2).size(), 1);
+    // The last acknowledgement may still be on its way when the poll ends.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return m_sim.Node(1)->log.empty() && m_sim.Node(2)->log.empty(); }, 5000));
+    EXPECT_EQ(m_transcript.Received(ack1).size(), 2);
+    EXPECT_EQ(m_transcript.Received(ack2).size(), 1);
 }
 
 TEST_F(NetRunsTest, ANodesMemoryIsDownloadedWholeInto512ByteReads) {

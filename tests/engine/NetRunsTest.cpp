@@ -109,8 +109,9 @@ TEST_F(NetRunsTest, EveryNodesLogBecomesRowsAndTheSimulatorsLogsAreEmptyAfterwar
     const std::vector<CLogRow> rows = Rows();
     ASSERT_EQ(rows.size(), 45u + 1 + 3 + 1);
     EXPECT_EQ(poll.m_nEventsRetrieved, 50);
+    // The last acknowledgement may still be on its way when the poll ends.
     for (uint8_t node : {1, 2, 4, 6})
-        EXPECT_TRUE(m_sim.Node(node)->log.empty()) << int(node);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim.Node(node)->log.empty(); }, 5000)) << int(node);
     // The dead node was asked five times before the engine gave it up.
     EXPECT_EQ(m_transcript.Received(QStringLiteral("a5 5a 00 09 13 04")).size(), 5);
     EXPECT_EQ(g_bEventLogDone[0], 1);

@@ -18,7 +18,7 @@ enum : unsigned int {
     WM_RECEIVED_MEMORY = WM_USER + 10,       // wParam LEN; lParam the memory-data frame
     WM_SELECT_CARDHOLDER_SET = WM_USER + 11, // wParam the set's UserGroupeID
     WM_FOCUS_FIRST_FIELD = WM_USER + 12,
-    WM_RECEIVED_LOG = WM_USER + 14,       // wParam LEN or 0; lParam the event-log frame or 0
+    WM_RECEIVED_LOG = WM_USER + 14,       // wParam LEN or 0; lParam the event-log frame or 0 (see below)
     WM_COMM_STATUS = WM_USER + 15,        // wParam a link or line state; lParam port, text or 0
     WM_COMMAND_ACKED = WM_USER + 16,      // neither parameter may be read
     WM_COMM_CONNECT = WM_USER + 17,       // open the port or dial (again)
@@ -34,6 +34,10 @@ enum : unsigned int {
     WM_SET_NET_TIME = WM_USER + 27,
     WM_START_BACKUP = WM_USER + 28,
 };
+
+// What the poll window answers to WM_RECEIVED_LOG once the reply's records are committed: only then is
+// the reply acknowledged, so the controller keeps records the database could not take.
+inline constexpr LRESULT LOG_REPLY_STORED = 2;
 
 // wParam of WM_NET_ERROR.
 enum : unsigned int {

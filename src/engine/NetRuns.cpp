@@ -77,8 +77,7 @@ CEventLogPoll::CEventLogPoll(CCommEngine& engine) : CNetRun(engine) {}
 LRESULT CEventLogPoll::OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_RECEIVED_LOG:
-        OnReceivedLog(int(wParam), reinterpret_cast<const uint8_t*>(lParam));
-        return 1;
+        return OnReceivedLog(int(wParam), reinterpret_cast<const uint8_t*>(lParam)) ? LOG_REPLY_STORED : 1;
     case WM_NET_ERROR:
     case WM_COMMAND_NAK:
         // The read was given up; the engine finishes its own handling of that first.
@@ -155,15 +154,15 @@ void CEventLogPoll::SendPollCommand() {
                            0, 0));
 }
 
-void CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
+bool CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
     if (Result() != RUN_PENDING)
-        return;
+        return false;
     if (!frame) {
         m_bGivenUpPending = false;
         m_engine.SetErrorText(QStringLiteral(" "));
         if (m_bUserCancelled || !m_engine.m_bConnected || !PollForLog(true))
             End(RUN_OK);
-        return;
+        return false;
     }
     int directoryCodeLength = 0;
     if (CCVDoc* doc = GetOpenDoc())
@@ -186,8 +185,18 @@ void CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
             e.ReportError();
         }
     }
-    if (m_bUserCancelled || !PollForLog(!result.askAgain))
-        End(RUN_OK);
+    // Records the database did not take stay with the controller for the next poll; asking this
+    // node again now would only meet the same failure.
+    const bool next = !result.stored || !result.askAgain;
+    // The next read goes after the acknowledgement the engine sends on return.
+    QMetaObject::invokeMethod(
+        this,
+        [this, next] {
+            if (Result() == RUN_PENDING && (m_bUserCancelled || !PollForLog(next)))
+                End(RUN_OK);
+        },
+        Qt::QueuedConnection);
+    return result.stored;
 }
 
 // --- Node memory download ---

@@ -55,8 +55,9 @@ public:
     // next: go on to the next node (else ask the same node again); true when a command was queued.
     bool PollForLog(bool next);
     void SendPollCommand();
-    // A reply from its address byte, or null when the node did not answer.
-    void OnReceivedLog(int len, const uint8_t* frame);
+    // A reply from its address byte, or null when the node did not answer. True when the reply's
+    // records are stored, so that it may be acknowledged.
+    bool OnReceivedLog(int len, const uint8_t* frame);
 
     int8_t m_cCurrentNode = 0;
     bool m_bUserCancelled = false;

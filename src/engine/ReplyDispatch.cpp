@@ -192,19 +192,19 @@ void CCommEngine::OnStatusReply(int len, const uint8_t* frame, const CCommComman
 
 void CCommEngine::OnLogReply(int len, const uint8_t* frame, const CCommCommand& command) {
     SetStatusText(command.strDone);
+    DeleteSendCommand();
+    // The acknowledgement lets the controller drop the records: it waits until they are stored.
+    const bool stored = command.pWnd && SendMessage(command.pWnd, WM_RECEIVED_LOG, WPARAM(len),
+                                                    LPARAM(frame)) == LOG_REPLY_STORED;
+    if (!stored || !g_pNet)
+        return;
     uint8_t net = 0, node = 0;
     SplitNodeAddress(command.ucDestAddress, net, node);
     auto* ack = new CCommCommand(ACK_COMMAND, net, node, 0, 0, 0, 0, 0, 0, 0);
     ack->SetData(std::vector<uint8_t>(6, 0));
     ack->pWnd = command.pWnd;
-    if (g_pNet)
-        g_pNet->QueueCommand(ack);
-    else
-        delete ack;
-    DeleteSendCommand();
+    g_pNet->QueueCommand(ack);
     ProcessQueue();
-    if (command.pWnd)
-        SendMessage(command.pWnd, WM_RECEIVED_LOG, WPARAM(len), LPARAM(frame));
 }
 
 void CCommEngine::OnAckReply(int len, const uint8_t*, const CCommCommand& command) {

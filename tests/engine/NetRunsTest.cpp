@@ -1,10 +1,12 @@
 // The runs over a connected network against the simulator: every node's event log comes home as
-// rows (also a log longer than one reply, past a dead node and a node without its controller row),
+// rows (also a log longer than one reply, past a dead node and a node without its controller row)
+// and a reply the database cannot take stays with its controller,
 // a node's memory is copied into the download file, and the network time is set.
 #include "engine/NetRuns.h"
 #include "SimNetFixture.h"
 #include "database/EventLogReply.h"
 #include "database/SetEntryCodes.h"
+#include "support/WriteLock.h"
 
 #include <QMutex>
 #include <algorithm>
@@ -107,8 +109,9 @@ TEST_F(NetRunsTest, EveryNodesLogBecomesRowsAndTheSimulatorsLogsAreEmptyAfterwar
     const std::vector<CLogRow> rows = Rows();
     ASSERT_EQ(rows.size(), 45u + 1 + 3 + 1);
     EXPECT_EQ(poll.m_nEventsRetrieved, 50);
+    // The last acknowledgement may still be on its way when the poll ends.
     for (uint8_t node : {1, 2, 4, 6})
-        EXPECT_TRUE(m_sim.Node(node)->log.empty()) << int(node);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim.Node(node)->log.empty(); }, 5000)) << int(node);
     // The dead node was asked five times before the engine gave it up.
     EXPECT_EQ(m_transcript.Received(QStringLiteral("a5 5a 00 09 13 04")).size(), 5);
     EXPECT_EQ(g_bEventLogDone[0], 1);
@@ -155,6 +158,55 @@ TEST_F(NetRunsTest, EveryNodesLogBecomesRowsAndTheSimulatorsLogsAreEmptyAfterwar
     EXPECT_EQ(after[0], QStringLiteral("a5 5a 00 04 12 0c 6c 4d"));
     EXPECT_TRUE(after[1].startsWith(QStringLiteral("a5 5a 00 09 13 04 00 00 00 00 00")))
         << qPrintable(after[1]);
+}
+
+TEST_F(NetRunsTest, AReplyTheDatabaseCannotTakeIsNotAcknowledgedAndComesHomeAtTheNextPoll) {
+    AddController(1, 1);
+    AddController(1, 2);
+    m_sim.SetLogRecordsPerReply(20);
+    for (int i = 0; i < 25; ++i)
+        m_sim.Node(1)->AddLogRecord(7, 0x80, {0, uint8_t(i), 0, 0, 0, 0});
+    m_sim.Node(2)->AddLogRecord(15, 0, {});
+    GoOnLine(1);
+    const QString ack1 = QStringLiteral("a5 5a 00 04 11 0c");
+    const QString ack2 = QStringLiteral("a5 5a 00 04 12 0c");
+    const QString readLog1 = QStringLiteral("a5 5a 00 09 11 04");
+    {
+        CWriteLock lock(m_doc.BuildPath(PATH_DATABASE, QStringLiteral("EventLog.mdb")));
+        m_boxes.AllowOkBoxes();
+        CEventLogPoll poll(m_engine);
+        EXPECT_EQ(RunAlone(poll), RUN_OK);
+        // Each node is asked once: a failing database is not asked to store the same records again.
+        EXPECT_EQ(m_transcript.Received(readLog1).size(), 1);
+        EXPECT_TRUE(m_transcript.Received(ack1).isEmpty());
+        EXPECT_TRUE(m_transcript.Received(ack2).isEmpty());
+        ASSERT_GE(m_boxes.Count(), 1);
+        EXPECT_TRUE(m_boxes.Texts().join(QLatin1Char('\n')).contains(QStringLiteral("locked")))
+            << qPrintable(m_boxes.Texts().join(QLatin1Char('\n')));
+        EXPECT_EQ(g_bEventLogDone[0], 1);
+    }
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(m_sim.Node(1)->log.size(), 25u);
+    EXPECT_EQ(m_sim.Node(2)->log.size(), 1u);
+
+    m_boxes.AllowOkBoxes(false);
+    const int boxes = m_boxes.Count();
+    CEventLogPoll poll(m_engine);
+    EXPECT_EQ(RunAlone(poll), RUN_OK);
+    EXPECT_EQ(m_boxes.Count(), boxes);
+    const std::vector<CLogRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 25u + 1);
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(rows[size_t(i)].netNode, 0x11);
+        EXPECT_EQ(rows[size_t(i)].id1, i) << "each record once, in order";
+    }
+    EXPECT_EQ(rows[25].netNode, 0x12);
+    EXPECT_EQ(poll.m_nEventsRetrieved, 26);
+    // The last acknowledgement may still be on its way when the poll ends.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_sim.Node(1)->log.empty() && m_sim.Node(2)->log.empty(); }, 5000));
+    EXPECT_EQ(m_transcript.Received(ack1).size(), 2);
+    EXPECT_EQ(m_transcript.Received(ack2).size(), 1);
 }
 
 TEST_F(NetRunsTest, ANodesMemoryIsDownloadedWholeInto512ByteReads) {

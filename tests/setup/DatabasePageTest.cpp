@@ -14,6 +14,7 @@
 #include "setup/TabCvAdvance.h"
 #include "support/OperatorsFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WriteLock.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
@@ -28,29 +29,6 @@ namespace {
 static_assert(CTKTransmitterChain::HEAD_OFFSET == 0xA8);
 static_assert(CTKEntryCodeChain::HEAD_OFFSET == 0xB0);
 static_assert(CTKCardChain::HEAD_OFFSET == 0xB8);
-
-// Another program holding a write lock on a database file: readers go on, writers fail.
-class CWriteLock {
-public:
-    explicit CWriteLock(const QString& path) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open());
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
-    }
-    ~CWriteLock() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(kName);
-            QSqlQuery(QStringLiteral("ROLLBACK"), db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(kName);
-    }
-
-private:
-    static inline const QString kName = QStringLiteral("test-write-lock");
-};
 
 class DatabasePageTest : public DocumentTest {
 protected:

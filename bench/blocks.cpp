@@ -1,6 +1,8 @@
 // The largest block of each view: creating the block 0-65535 (139 block rows, 65,536 cards),
 // listing it through the form's "&Show Cards" with 5,000 of the cards held, and deleting it block
 // row by block row from the tables and from two controller images.
+#include "BenchMain.h"
+
 #include "application/MediaBlocks.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
@@ -133,11 +135,5 @@ BENCHMARK(BM_DeleteBlock0To65535)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -1,4 +1,6 @@
 // Filling the cardholder tree of a large installation: 5,000 cardholders in 50 sets.
+#include "BenchMain.h"
+
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
@@ -66,10 +68,5 @@ BENCHMARK(BM_FillCardholderTree)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

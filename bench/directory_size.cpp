@@ -1,5 +1,7 @@
 // Initializing the telephone directory of a large installation (2,000 cardholders): from 0 to 2,100
 // rows, then back to 21 (2,079 rows deleted from the end).
+#include "BenchMain.h"
+
 #include "application/CVDoc.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
@@ -66,10 +68,5 @@ BENCHMARK(BM_InitializeDirectoryDown)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -1,5 +1,7 @@
 // The event-log list report over a 200,000-row log filtered to about half, under its progress
 // window; and the event-log menu opening with 5,000 cardholders and 64 controllers.
+#include "BenchMain.h"
+
 #include "application/CVDoc.h"
 #include "application/DocumentHost.h"
 #include "database/Criteria.h"
@@ -136,13 +138,9 @@ BENCHMARK(BM_OpenEventLogMenu)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SetActiveDoc(nullptr);
-    CloseGlobalRecordsets(false);
-    SetMessageBoxService(nullptr);
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        SetActiveDoc(nullptr);
+        CloseGlobalRecordsets(false);
+        SetMessageBoxService(nullptr);
+    });
 }

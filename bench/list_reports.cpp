@@ -1,5 +1,7 @@
 // The two largest list reports: "All cards" over every card number with 20,000 held, and
 // "Cardholders with media" for 5,000 cardholders holding 20,000 cards and 5,000 entry codes.
+#include "BenchMain.h"
+
 #include "application/CVDoc.h"
 #include "application/DocumentHost.h"
 #include "database/DatabaseFile.h"
@@ -136,12 +138,8 @@ BENCHMARK(BM_CardholdersWithMedia)->Iterations(3)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SetActiveDoc(nullptr);
-    CloseGlobalRecordsets(false);
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        SetActiveDoc(nullptr);
+        CloseGlobalRecordsets(false);
+    });
 }

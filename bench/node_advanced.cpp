@@ -1,6 +1,8 @@
 // Opening the Advanced page of the single-controller form: its usage table counts the media,
 // entry codes, cardholders and directory of a large installation (20,000 cards in 50 blocks, 5,000
 // transmitters, 2,000 entry codes, 5,000 cardholders, 500 directory entries). Target: under 0.2 s.
+#include "BenchMain.h"
+
 #include "application/CVDoc.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
@@ -115,11 +117,5 @@ BENCHMARK(BM_OpenAdvancedPage)->Iterations(5)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CloseGlobalRecordsets(false);
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] { CloseGlobalRecordsets(false); });
 }

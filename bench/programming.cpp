@@ -38,8 +38,7 @@ void AddBlocks(Set& set, int first, int count) {
     }
 }
 
-template <typename Set>
-void FillScratch(Set& set) {
+void FillDirectory(CSetPhoneEntries2& set) {
     CTransaction transaction(set);
     for (int i = 0; i < kDirectory; ++i) {
         set.AddNew();
@@ -48,6 +47,7 @@ void FillScratch(Set& set) {
         set.m_UserID = i + 1;
         set.m_TenentName = QStringLiteral("Tenant %1").arg((i * 7919) % kDirectory, 5, 10, QChar('0'));
         set.m_PhoneNumber = QStringLiteral("555-%1").arg(i, 4, 10, QChar('0'));
+        set.m_SubsetA = true;
         set.Update();
     }
     transaction.Commit();
@@ -83,6 +83,7 @@ struct Installation {
                     controllers.m_NetAddress = uint8_t(net);
                     controllers.m_NodeAddress = uint8_t(node);
                     controllers.m_AccessEntry = node == 1;
+                    controllers.m_SubsetA = true;
                     controllers.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
                     controllers.Update();
                 }
@@ -140,12 +141,14 @@ struct Installation {
         }
         g_setUsers2.Requery();
         g_setEntryCodes.Requery();
-        FillScratch(g_setPhoneEntries2);
-        // The document's part of the directory build: the scratch table filled for the controller.
+        FillDirectory(g_setPhoneEntries2);
+        // The document's part of the directory build, as an open installation has it: the scratch
+        // table filled for the controller.
         GlobalDirectoryTables().m_directorySize = [] { return kDirectory; };
-        GlobalDirectoryTables().m_prepareTables = [] {
-            FillScratch(g_setTempPhoneEntries);
-            g_setTempPhoneEntries.Requery();
+        GlobalDirectoryTables().m_prepareTables = [this] {
+            if (!doc.OpenDirectoryTables())
+                return false;
+            doc.BuildTempDirectory();
             return true;
         };
 
@@ -158,6 +161,7 @@ struct Installation {
         services.strInstallationName = QStringLiteral("Bench");
         services.pSmallestEE = &smallest;
         services.pUsedPages = &used;
+        services.setAccessEntryController = [](long id) { g_nAccessEntryControllerID = id; };
     }
 
     void NewImages() {

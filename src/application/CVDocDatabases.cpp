@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -482,17 +483,50 @@ bool CCVDoc::IsEntryOnCurrentController() {
     return SharesSubset(g_setPhoneEntries2, subsets);
 }
 
+namespace {
+// One scratch row without its place in the chain (the directory build writes that anew).
+struct ScratchRow {
+    qint32 EntryNumberID = 0;
+    qint32 DirectoryCode = 0;
+    qint32 UserID = 0;
+    QString UserDirectoryCode;
+    quint8 ValidationGroup = 0;
+    bool SubsetA = false;
+    bool SubsetB = false;
+    bool SubsetC = false;
+    bool SubsetD = false;
+    QString TenentName;
+    QString PhoneNumber;
+    bool ExtendedTalkTime = false;
+
+    bool operator==(const ScratchRow&) const = default;
+};
+
+const QStringList kScratchContent = {"EntryNumberID",   "DirectoryCode", "UserID",      "UserDirectoryCode",
+                                     "ValidationGroup", "SubsetA",       "SubsetB",     "SubsetC",
+                                     "SubsetD",         "TenentName",    "PhoneNumber", "ExtendedTalkTime"};
+
+ScratchRow CopyEntry(const CSetPhoneEntries2& entry) {
+    ScratchRow row;
+    row.EntryNumberID = entry.m_EntryNumberID;
+    row.DirectoryCode = entry.m_DirectoryCode;
+    row.UserID = entry.m_UserID;
+    row.UserDirectoryCode = entry.m_UserDirectoryCode;
+    row.ValidationGroup = entry.m_ValidationGroup;
+    row.SubsetA = entry.m_SubsetA;
+    row.SubsetB = entry.m_SubsetB;
+    row.SubsetC = entry.m_SubsetC;
+    row.SubsetD = entry.m_SubsetD;
+    row.TenentName = entry.m_TenentName;
+    row.PhoneNumber = entry.m_PhoneNumber;
+    row.ExtendedTalkTime = entry.m_ExtendedTalkTime;
+    return row;
+}
+} // namespace
+
 void CCVDoc::BuildTempDirectory() {
     CSetTempPhoneEntries& scratch = g_setTempPhoneEntries;
     try {
-        // Slots follow the table's key order, whatever filter or sort the directory view left on
-        // the global recordset: its order becomes link bytes in every image.
-        CSetPhoneEntries2 directory;
-        directory.m_strFolder = g_setPhoneEntries2.m_strFolder;
-        directory.Open();
-        ClearTempDirectory();
-        if (directory.IsBOF() && directory.IsEOF())
-            return;
         // The controller's subsets are the same for every row: read them once, and leave the
         // controller table where its walker has it.
         std::array<bool, 4> subsets{};
@@ -506,34 +540,60 @@ void CCVDoc::BuildTempDirectory() {
             if (onRow)
                 g_setTarviks2.SetBookmark(mark);
         }
-        CTransaction transaction(scratch);
-        int p = 0;
-        directory.MoveFirst();
-        while (!directory.IsEOF()) {
-            ++p;
-            const bool own = !known || SharesSubset(directory, subsets) || directory.m_UserID == 0 ||
-                             directory.m_UserID == -1;
-            scratch.AddNew();
-            scratch.m_EntryNumberID = p;
-            scratch.m_DirectoryCode = p - 1;
-            scratch.m_UserID = own ? directory.m_UserID : 0;
-            scratch.m_UserDirectoryCode = own ? directory.m_UserDirectoryCode : QString();
-            scratch.m_ValidationGroup = own ? directory.m_ValidationGroup : 0;
-            scratch.m_SubsetA = own && directory.m_SubsetA;
-            scratch.m_SubsetB = own && directory.m_SubsetB;
-            scratch.m_SubsetC = own && directory.m_SubsetC;
-            scratch.m_SubsetD = own && directory.m_SubsetD;
-            scratch.m_TenentName = own ? directory.m_TenentName : QString();
-            scratch.m_PhoneNumber = own ? directory.m_PhoneNumber : QString();
-            scratch.m_ExtendedTalkTime = own && directory.m_ExtendedTalkTime;
-            scratch.m_EEAddress = 0;
-            scratch.m_BackLink = 0;
-            scratch.m_ForwardLink = 0;
-            scratch.Update();
-            directory.MoveNext();
+
+        // Slots follow the table's key order, whatever filter or sort the directory view left on
+        // the global recordset: its order becomes link bytes in every image.
+        std::vector<ScratchRow> wanted;
+        {
+            CSetPhoneEntries2 directory;
+            directory.m_strFolder = g_setPhoneEntries2.m_strFolder;
+            directory.OpenToReadEveryRow();
+            CTransaction read(directory);
+            directory.ReadEveryRow(
+                [&] {
+                    const qint32 p = qint32(wanted.size()) + 1;
+                    const bool own = !known || SharesSubset(directory, subsets) || directory.m_UserID == 0 ||
+                                     directory.m_UserID == -1;
+                    ScratchRow row = own ? CopyEntry(directory) : ScratchRow();
+                    row.EntryNumberID = p;
+                    row.DirectoryCode = p - 1;
+                    wanted.push_back(std::move(row));
+                },
+                kScratchContent);
+            read.Commit();
         }
-        transaction.Commit();
-        scratch.Requery();
+
+        // Controllers with the same subsets need the same rows: a table that already holds them is
+        // left as it is, as the directory build places every entry anew.
+        std::vector<ScratchRow> held;
+        scratch.m_strFilter.Clear();
+        scratch.m_strSort.Clear();
+        scratch.ReadEveryRow([&] { held.push_back(CopyEntry(scratch)); }, kScratchContent);
+        if (held != wanted) {
+            ClearTempDirectory();
+            CTransaction transaction(scratch);
+            for (const ScratchRow& row : wanted) {
+                scratch.AddNew();
+                scratch.m_EntryNumberID = row.EntryNumberID;
+                scratch.m_DirectoryCode = row.DirectoryCode;
+                scratch.m_UserID = row.UserID;
+                scratch.m_UserDirectoryCode = row.UserDirectoryCode;
+                scratch.m_ValidationGroup = row.ValidationGroup;
+                scratch.m_SubsetA = row.SubsetA;
+                scratch.m_SubsetB = row.SubsetB;
+                scratch.m_SubsetC = row.SubsetC;
+                scratch.m_SubsetD = row.SubsetD;
+                scratch.m_TenentName = row.TenentName;
+                scratch.m_PhoneNumber = row.PhoneNumber;
+                scratch.m_ExtendedTalkTime = row.ExtendedTalkTime;
+                scratch.m_EEAddress = 0;
+                scratch.m_BackLink = 0;
+                scratch.m_ForwardLink = 0;
+                scratch.Update();
+            }
+            transaction.Commit();
+            scratch.Requery();
+        }
     } catch (const CDatabaseException& e) {
         e.ReportError();
     }
@@ -542,17 +602,10 @@ void CCVDoc::BuildTempDirectory() {
 void CCVDoc::ClearTempDirectory() {
     CSetTempPhoneEntries& scratch = g_setTempPhoneEntries;
     try {
+        // One statement empties the table; a walk deleting row by row leaves the same.
         CTransaction transaction(scratch);
-        scratch.m_strFilter.Clear();
-        scratch.Requery();
-        while (!(scratch.IsBOF() && scratch.IsEOF())) {
-            scratch.MoveFirst();
-            while (!scratch.IsEOF()) {
-                scratch.Delete();
-                scratch.MoveNext();
-            }
-            scratch.Requery();
-        }
+        scratch.File()->Exec(QLatin1String("DELETE FROM ") + QuoteName(scratch.GetDefaultSQL().table));
+        scratch.File()->NoteWrite();
         transaction.Commit();
         scratch.m_strFilter.Clear();
         scratch.Requery();

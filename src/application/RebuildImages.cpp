@@ -12,6 +12,8 @@
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -37,11 +39,8 @@ struct EntryCode {
 };
 struct Cardholder {
     int user;
-    bool active;
-    bool deleted;
-    uint8_t groups[4];
-    bool neverExpires;
-    QDate expiry;
+    // The same in every image: built once, not once per controller.
+    std::array<uint8_t, TK_RECORD_SIZE> record;
 };
 struct Tables {
     std::vector<EntryCode> entryCodes;
@@ -104,13 +103,13 @@ Tables ReadTables() {
     ReadRows<CSetUsers2, Cardholder>(
         g_setUsers2, t.cardholders,
         [](const CSetUsers2& s) {
-            return Cardholder{
-                s.m_UserID,
-                s.m_Active,
-                s.m_Deleted,
-                {uint8_t(s.m_ValGrp1), uint8_t(s.m_ValGrp2), uint8_t(s.m_ValGrp3), uint8_t(s.m_ValGrp4)},
-                s.m_NeverExpiers,
-                s.m_ExpirationDate.date()};
+            Cardholder u{s.m_UserID, {}};
+            const uint8_t flags =
+                uint8_t((s.m_Active ? TK_RECORD_VALID : 0) | (s.m_Deleted ? 0 : TK_RECORD_IN_USE));
+            CTKUserChain::BuildUserRecord(u.record.data(), flags, uint8_t(s.m_ValGrp1), uint8_t(s.m_ValGrp2),
+                                          uint8_t(s.m_ValGrp3), uint8_t(s.m_ValGrp4), s.m_NeverExpiers,
+                                          s.m_ExpirationDate.date());
+            return u;
         },
         {"UserID", "Active", "Deleted", "ValGrp1", "ValGrp2", "ValGrp3", "ValGrp4", "NeverExpiers",
          "ExpirationDate"});
@@ -179,25 +178,17 @@ bool SetMedia(Chain& chain, CImageSnapshot& snapshot, const Media& m, Set set) {
 
 // Writes a cardholder's record unless its slot already holds it.
 void WriteCardholder(CTKUserChain& users, CImageSnapshot& snapshot, const Cardholder& u) {
-    auto write = [&] {
-        return users.WriteUser(u.user, !u.active, !u.deleted, u.groups[0], u.groups[1], u.groups[2],
-                               u.groups[3], u.neverExpires, u.expiry);
-    };
     const int pages = users.GetChainPageCount(CTKUserChain::CHAIN);
     if (!users.SeekUser(u.user)) {
-        write();
+        users.WriteUserAt(u.user, u.record.data());
         return;
     }
     // A chain that grew has pages the snapshot does not know yet.
     if (users.GetChainPageCount(CTKUserChain::CHAIN) != pages)
         snapshot.Load(users);
     const qint64 slot = users.Position();
-    uint8_t record[TK_RECORD_SIZE];
-    const uint8_t flags = uint8_t((u.active ? TK_RECORD_VALID : 0) | (u.deleted ? 0 : TK_RECORD_IN_USE));
-    CTKUserChain::BuildUserRecord(record, flags, u.groups[0], u.groups[1], u.groups[2], u.groups[3],
-                                  u.neverExpires, u.expiry);
-    if (!snapshot.Holds(slot, record, TK_RECORD_SIZE) && write())
-        snapshot.Put(slot, record, TK_RECORD_SIZE);
+    if (!snapshot.Holds(slot, u.record.data(), TK_RECORD_SIZE) && users.WriteUserAt(u.user, u.record.data()))
+        snapshot.Put(slot, u.record.data(), TK_RECORD_SIZE);
 }
 
 void ReportMedia(const char* what, const Media& media) {
@@ -205,21 +196,30 @@ void ReportMedia(const char* what, const Media& media) {
                   MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Empties the scratch directory table, compacting its file first when it has grown.
+constexpr qint64 kCompactScratchAtRebuild = 1024000;
+
+// Opens the scratch directory table, compacting its file first when it has grown.
 void PrepareScratchTable(CCVDoc& doc, const QString& databaseFolder) {
+    // Closing and opening the file costs more than the fill it serves: only a file to compact
+    // needs it.
+    if (g_setTempPhoneEntries.IsOpen() && g_setTempPhoneEntries.m_strFolder == databaseFolder) {
+        const QFileInfo file(CDatabaseFile::ResolveCase(g_setTempPhoneEntries.GetDefaultDBName()));
+        if (file.exists() && file.size() <= kCompactScratchAtRebuild) {
+            g_setTempPhoneEntries.m_strFilter.Clear();
+            return;
+        }
+    }
     if (g_setTempPhoneEntries.IsOpen())
         g_setTempPhoneEntries.Close();
     g_setTempPhoneEntries.m_strFolder = databaseFolder;
-    if (doc.CompactIfAbove(QStringLiteral("EntryNumbersTemp.mdb"), 1024000) < 0)
+    if (doc.CompactIfAbove(QStringLiteral("EntryNumbersTemp.mdb"), kCompactScratchAtRebuild) < 0)
         AfxMessageBox(QString::asprintf("Unable to open %s", qUtf8Printable(CDatabaseFile::ResolveCase(
                                                                  g_setTempPhoneEntries.GetDefaultDBName()))),
                       MB_OK | MB_ICONEXCLAMATION);
     g_setTempPhoneEntries.Open();
     // A scratch table, filled anew for every controller: its commits need not wait for the disk.
+    // The fill empties it when this controller needs other rows than it holds.
     g_setTempPhoneEntries.File()->Exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    g_setTempPhoneEntries.File()->Exec(QLatin1String("DELETE FROM ") +
-                                       QuoteName(g_setTempPhoneEntries.GetDefaultSQL().table));
-    g_setTempPhoneEntries.File()->NoteWrite();
     g_setTempPhoneEntries.m_strFilter.Clear();
     g_setTempPhoneEntries.Requery();
 }
@@ -227,10 +227,19 @@ void PrepareScratchTable(CCVDoc& doc, const QString& databaseFolder) {
 void ClearDirtyFlags() {
     auto clear = [](CRecordset& set) {
         auto file = set.File();
-        file->Exec(QLatin1String("UPDATE ") + QuoteName(set.GetDefaultSQL().table) + QLatin1String(" SET ") +
-                   QuoteName(QStringLiteral("Dirty")) + QLatin1String(" = 0"));
-        file->NoteWrite();
-        set.Requery();
+        const QString dirty = QuoteName(QStringLiteral("Dirty"));
+        // Only rows that are not clear yet, so that a rebuild with nothing changed writes nothing.
+        QSqlQuery update(file->Database());
+        file->Prepare(update, QLatin1String("UPDATE ") + QuoteName(set.GetDefaultSQL().table) +
+                                  QLatin1String(" SET ") + dirty + QLatin1String(" = 0 WHERE ") + dirty +
+                                  QLatin1String(" IS NOT 0"));
+        CDatabaseFile::Run(update);
+        const int changed = update.numRowsAffected();
+        update.finish();
+        if (changed > 0) {
+            file->NoteWrite();
+            set.Requery();
+        }
     };
     clear(g_setCards);
     clear(g_setTransmitterBlocks);

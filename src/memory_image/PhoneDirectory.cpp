@@ -56,21 +56,23 @@ std::vector<TKDirectoryRow> CTKRecordsetDirectoryTables::ReadScratchRows() {
     std::vector<TKDirectoryRow> rows;
     m_scratch.m_strFilter.Clear();
     m_scratch.m_strSort.Clear();
-    m_scratch.Requery();
-    m_scratch.ReadEveryRow([&] {
-        TKDirectoryRow row;
-        row.EntryNumberID = m_scratch.m_EntryNumberID;
-        row.UserID = m_scratch.m_UserID;
-        row.DirectoryCode = m_scratch.m_DirectoryCode;
-        row.UserDirectoryCode = m_scratch.m_UserDirectoryCode;
-        row.ExtendedTalkTime = m_scratch.m_ExtendedTalkTime;
-        row.TenentName = m_scratch.m_TenentName;
-        row.PhoneNumber = m_scratch.m_PhoneNumber;
-        row.EEAddress = m_scratch.m_EEAddress;
-        row.BackLink = m_scratch.m_BackLink;
-        row.ForwardLink = m_scratch.m_ForwardLink;
-        rows.push_back(row);
-    });
+    m_scratch.ReadEveryRow(
+        [&] {
+            TKDirectoryRow row;
+            row.EntryNumberID = m_scratch.m_EntryNumberID;
+            row.UserID = m_scratch.m_UserID;
+            row.DirectoryCode = m_scratch.m_DirectoryCode;
+            row.UserDirectoryCode = m_scratch.m_UserDirectoryCode;
+            row.ExtendedTalkTime = m_scratch.m_ExtendedTalkTime;
+            row.TenentName = m_scratch.m_TenentName;
+            row.PhoneNumber = m_scratch.m_PhoneNumber;
+            row.EEAddress = m_scratch.m_EEAddress;
+            row.BackLink = m_scratch.m_BackLink;
+            row.ForwardLink = m_scratch.m_ForwardLink;
+            rows.push_back(row);
+        },
+        {"EntryNumberID", "UserID", "DirectoryCode", "UserDirectoryCode", "ExtendedTalkTime", "TenentName",
+         "PhoneNumber", "EEAddress", "BackLink", "ForwardLink"});
     return rows;
 }
 
@@ -79,17 +81,18 @@ void CTKRecordsetDirectoryTables::WriteScratchLinks(const std::vector<TKDirector
     for (const TKDirectoryRow& row : rows)
         byKey.emplace(row.EntryNumberID, &row);
     CTransaction transaction(m_scratch);
-    m_scratch.Requery();
     std::vector<const TKDirectoryRow*> changed;
-    m_scratch.ReadEveryRow([&] {
-        const auto it = byKey.find(m_scratch.m_EntryNumberID);
-        if (it == byKey.end())
-            return;
-        const TKDirectoryRow& row = *it->second;
-        if (m_scratch.m_EEAddress != row.EEAddress || m_scratch.m_BackLink != row.BackLink ||
-            m_scratch.m_ForwardLink != row.ForwardLink)
-            changed.push_back(&row);
-    });
+    m_scratch.ReadEveryRow(
+        [&] {
+            const auto it = byKey.find(m_scratch.m_EntryNumberID);
+            if (it == byKey.end())
+                return;
+            const TKDirectoryRow& row = *it->second;
+            if (m_scratch.m_EEAddress != row.EEAddress || m_scratch.m_BackLink != row.BackLink ||
+                m_scratch.m_ForwardLink != row.ForwardLink)
+                changed.push_back(&row);
+        },
+        {"EntryNumberID", "EEAddress", "BackLink", "ForwardLink"});
     if (!changed.empty()) {
         // Three columns of hundreds of rows: one prepared statement, not a recordset edit per row.
         const auto file = m_scratch.File();
@@ -218,6 +221,10 @@ bool CTKPhoneDirectory::PrepareDirectoryTables() {
     if (!m_tables || !m_tables->PrepareDirectoryTables())
         return false;
     m_rows = m_tables->ReadScratchRows();
+    // The build places every entry anew: what an earlier controller's build left in the table
+    // must not stand for a place in this image.
+    for (TKDirectoryRow& row : m_rows)
+        row.EEAddress = row.BackLink = row.ForwardLink = 0;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "application/ProgrammingData.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
+#include "memory_image/EntryCodeChain.h"
 #include "memory_image/TKPageFile.h"
 #include "platform/IniFile.h"
 
@@ -129,15 +130,27 @@ TEST_F(DocumentProgrammingTest, WhatAFormLeftOnTheRecordsetsChangesNoByte) {
 
 TEST_F(DocumentProgrammingTest, TheRebuiltDirectoryReadsBackAtItsBytes) {
     AddTenants();
+    // A second Access Entry controller with the same subset takes the scratch rows the first one
+    // left; its image has pages taken already, so its entries lie elsewhere.
+    g_setTarviks2.AddNew();
+    g_setTarviks2.m_NodeID = 2;
+    g_setTarviks2.m_NetAddress = 2;
+    g_setTarviks2.m_NodeAddress = 4;
+    g_setTarviks2.m_AccessEntry = true;
+    g_setTarviks2.m_SubsetA = true;
+    g_setTarviks2.m_FileName = QStringLiteral("Tarvik24.dat");
+    g_setTarviks2.Update();
+    {
+        CTKEntryCodeChain codes;
+        ASSERT_TRUE(codes.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik24.dat")), true,
+                                    TK_SIZE_128K, 0x24, "1.0"));
+        for (int code = 0; code < 200; ++code)
+            ASSERT_TRUE(codes.AddEntryCode(QString::number(5000 + code), false, false, 1, 0));
+        ASSERT_TRUE(codes.SaveHeader(&codes.m_file));
+    }
     CNetCommandQueue queue = DocumentQueue(m_doc);
     ASSERT_TRUE(ProgramControllers(DocumentProgrammingServices(m_doc, queue), 0));
-    const QByteArray image = ReadWholeFile(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")));
-    const auto word = [&](qint64 at) { return int(uint8_t(image[at])) << 8 | uint8_t(image[at + 1]); };
-    EXPECT_EQ(word(0xE0), 21); // capacity: one page
-    EXPECT_EQ(word(0xE2), 4);  // entries in use
 
-    // From the first entry in name order, forward links visit every tenant and come back.
-    const qint64 first = OffsetAt(image, 0xE4);
     struct Entry {
         int code;
         int user;
@@ -145,19 +158,34 @@ TEST_F(DocumentProgrammingTest, TheRebuiltDirectoryReadsBackAtItsBytes) {
         QByteArray name;
         bool operator==(const Entry&) const = default;
     };
-    std::vector<Entry> walked;
-    qint64 at = first;
-    do {
-        walked.push_back({word(at), word(at + 10), image.mid(at + 12, 12), image.mid(at + 24, 8).trimmed()});
-        const qint64 next = OffsetAt(image, at + 4);
-        EXPECT_EQ(OffsetAt(image, next + 7), at) << "the next entry's back link";
-        at = next;
-    } while (at != first && walked.size() < 10);
-    EXPECT_EQ(walked, (std::vector<Entry>{{22, 12, "*****5550102", "Abbott"},
-                                          {23, 13, "*****5550103", "Ibarra"},
-                                          {21, 11, "*****5550101", "Moss"},
-                                          {20, 10, "*****5550100", "Zeller"}}));
-    EXPECT_EQ(OffsetAt(image, 0xE7), OffsetAt(image, first + 4)) << "the middle entry: the second of four";
+    std::vector<qint64> firsts;
+    for (const char* name : {"Tarvik23.dat", "Tarvik24.dat"}) {
+        SCOPED_TRACE(name);
+        const QByteArray image = ReadWholeFile(m_doc.BuildPath(PATH_TARVIKS, QString::fromLatin1(name)));
+        const auto word = [&](qint64 at) { return int(uint8_t(image[at])) << 8 | uint8_t(image[at + 1]); };
+        EXPECT_EQ(word(0xE0), 21); // capacity: one page
+        EXPECT_EQ(word(0xE2), 4);  // entries in use
+
+        // From the first entry in name order, forward links visit every tenant and come back.
+        const qint64 first = OffsetAt(image, 0xE4);
+        firsts.push_back(first);
+        std::vector<Entry> walked;
+        qint64 at = first;
+        do {
+            walked.push_back(
+                {word(at), word(at + 10), image.mid(at + 12, 12), image.mid(at + 24, 8).trimmed()});
+            const qint64 next = OffsetAt(image, at + 4);
+            EXPECT_EQ(OffsetAt(image, next + 7), at) << "the next entry's back link";
+            at = next;
+        } while (at != first && walked.size() < 10);
+        EXPECT_EQ(walked, (std::vector<Entry>{{22, 12, "*****5550102", "Abbott"},
+                                              {23, 13, "*****5550103", "Ibarra"},
+                                              {21, 11, "*****5550101", "Moss"},
+                                              {20, 10, "*****5550100", "Zeller"}}));
+        EXPECT_EQ(OffsetAt(image, 0xE7), OffsetAt(image, first + 4))
+            << "the middle entry: the second of four";
+    }
+    EXPECT_NE(firsts[0], firsts[1]);
 }
 
 TEST_F(DocumentProgrammingTest, TheFlagIsOnDiskUntilEveryControllerIsQueued) {

@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sqlite3.h>
@@ -257,4 +258,140 @@ void CompactDatabaseInto(const QString& source, const QString& target) {
     if (QFileInfo::exists(target))
         throw CDatabaseException(QStringLiteral("Database '%1' already exists.").arg(target));
     file->Exec(QStringLiteral("VACUUM INTO ?"), {QFileInfo(target).absoluteFilePath()});
+}
+
+namespace {
+sqlite3* Connection(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString EngineMessage(sqlite3* connection) {
+    return connection ? QString::fromUtf8(sqlite3_errmsg(connection))
+                      : QStringLiteral("No database connection.");
+}
+} // namespace
+
+bool CRowReader::CanBind(const QVariantList& values) {
+    return std::all_of(values.begin(), values.end(), [](const QVariant& v) {
+        switch (v.userType()) {
+        case QMetaType::QDateTime:
+        case QMetaType::QTime:
+        case QMetaType::QDate:
+            return false;
+        default:
+            return true;
+        }
+    });
+}
+
+CRowReader::CRowReader(CDatabaseFile& file, const QString& sql, const QVariantList& values)
+    : m_path(file.Path()) {
+    sqlite3* connection = Connection(file.Database());
+    if (!connection)
+        ThrowSqlError(EngineMessage(connection), m_path);
+    if (sqlite3_prepare16_v2(connection, sql.utf16(), int(sql.size() * sizeof(char16_t)), &m_stmt, nullptr) !=
+            SQLITE_OK ||
+        !m_stmt) {
+        const QString text = EngineMessage(connection);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        ThrowSqlError(text, m_path);
+    }
+    // The driver's own binding, value type by value type.
+    for (int i = 0; i < int(values.size()); ++i) {
+        const QVariant& v = values[i];
+        int result = SQLITE_OK;
+        if (v.isNull()) {
+            result = sqlite3_bind_null(m_stmt, i + 1);
+        } else {
+            switch (v.userType()) {
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                result =
+                    sqlite3_bind_blob(m_stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                result = sqlite3_bind_int(m_stmt, i + 1, v.toInt());
+                break;
+            case QMetaType::Double:
+                result = sqlite3_bind_double(m_stmt, i + 1, v.toDouble());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                result = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
+                break;
+            default: {
+                const QString text = v.toString();
+                result = sqlite3_bind_text16(m_stmt, i + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                             SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (result != SQLITE_OK)
+            Fail();
+    }
+}
+
+CRowReader::~CRowReader() {
+    sqlite3_finalize(m_stmt);
+}
+
+void CRowReader::Fail() const {
+    const QString text = EngineMessage(sqlite3_db_handle(m_stmt));
+    ThrowSqlError(text, m_path);
+}
+
+bool CRowReader::Next() {
+    const int result = sqlite3_step(m_stmt);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    Fail();
+}
+
+bool CRowReader::IsNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+bool CRowReader::IsInteger(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
+}
+
+bool CRowReader::IsText(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
+}
+
+qint64 CRowReader::Integer(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QString CRowReader::Text(int column) const {
+    const void* text = sqlite3_column_text16(m_stmt, column);
+    if (!text)
+        return QString();
+    return QString(static_cast<const QChar*>(text),
+                   sqlite3_column_bytes16(m_stmt, column) / int(sizeof(QChar)));
+}
+
+QVariant CRowReader::Value(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
+                          sqlite3_column_bytes(m_stmt, column));
+    default:
+        return Text(column);
+    }
 }

@@ -55,6 +55,36 @@ private:
     quint64 m_nWrites = 0;
 };
 
+// A forward-only read straight through the engine, for reads of whole tables: a row costs a
+// fraction of what the driver's cached rows cost. Values read as the driver would give them.
+struct sqlite3_stmt;
+class CRowReader {
+public:
+    // False for bound values the driver converts in ways of its own (dates, times): the caller
+    // then reads through the driver.
+    static bool CanBind(const QVariantList& values);
+    // Prepares and binds; throws the engine's text, naming the file.
+    CRowReader(CDatabaseFile& file, const QString& sql, const QVariantList& values);
+    ~CRowReader();
+    CRowReader(const CRowReader&) = delete;
+    CRowReader& operator=(const CRowReader&) = delete;
+
+    // The next row; false at the end. An engine error throws rather than passing for the end.
+    bool Next();
+    bool IsNull(int column) const;
+    bool IsInteger(int column) const;
+    bool IsText(int column) const;
+    qint64 Integer(int column) const;
+    QString Text(int column) const;
+    QVariant Value(int column) const;
+
+private:
+    [[noreturn]] void Fail() const;
+
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_path;
+};
+
 // Throws the engine's text of the last error of a query or a connection, naming the file.
 [[noreturn]] void ThrowSqlError(const QString& text, const QString& path = QString());
 

@@ -91,6 +91,38 @@ void WriteMember(const CFieldBinding& f, const QVariant& v) {
         break;
     }
 }
+// As WriteMember with the value the driver would give, without making that value for the
+// common cases: whole numbers, texts and NULL.
+void ReadColumn(const CFieldBinding& f, const CRowReader& row, int column) {
+    switch (f.type) {
+    case EFieldType::Long:
+    case EFieldType::Short:
+    case EFieldType::Byte:
+    case EFieldType::Bool:
+        if (row.IsInteger(column) || row.IsNull(column)) {
+            const qint64 v = row.IsNull(column) ? 0 : row.Integer(column);
+            if (f.type == EFieldType::Long)
+                *static_cast<qint32*>(f.member) = qint32(v);
+            else if (f.type == EFieldType::Short)
+                *static_cast<qint16*>(f.member) = qint16(v);
+            else if (f.type == EFieldType::Byte)
+                *static_cast<quint8*>(f.member) = quint8(v);
+            else
+                *static_cast<bool*>(f.member) = v != 0;
+            return;
+        }
+        break;
+    case EFieldType::Text:
+        if (row.IsText(column) || row.IsNull(column)) {
+            *static_cast<QString*>(f.member) = row.IsNull(column) ? QString() : row.Text(column);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    WriteMember(f, row.Value(column));
+}
 } // namespace
 
 CRecordset::CRecordset() = default;
@@ -306,6 +338,15 @@ void CRecordset::ReadEveryRow(const std::function<void()>& visit, const QStringL
     if (!m_strFilter.IsEmpty())
         sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
     sql += QLatin1String(" ORDER BY ") + OrderBy();
+    if (CRowReader::CanBind(m_strFilter.Values())) {
+        CRowReader rows(*m_pFile, sql, m_strFilter.Values());
+        while (rows.Next()) {
+            for (size_t i = 0; i < read.size(); ++i)
+                ReadColumn(*read[i], rows, int(i));
+            visit();
+        }
+        return;
+    }
     const auto query = PrepareQuery(sql);
     for (int i = 0; i < m_strFilter.Values().size(); ++i)
         query->bindValue(i, m_strFilter.Values()[i]);

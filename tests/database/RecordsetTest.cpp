@@ -150,6 +150,54 @@ TEST_F(RecordsetTest, ReadingEveryRowMeetsTheRowsOfAWalkAndLeavesThePosition) {
     EXPECT_THROW(cards.ReadEveryRow([] {}, {"IDNumbr"}), CDatabaseException);
 }
 
+TEST_F(RecordsetTest, ReadingEveryRowLoadsWhatAWalkLoadsWhateverTheStoredKind) {
+    CSetUsers2 users;
+    OpenOn(users);
+    for (int n = 1; n <= 4; ++n) {
+        users.AddNew();
+        users.m_UserID = n;
+        users.m_LastName = n == 1 ? QStringLiteral("Émile €") : QStringLiteral("Name %1").arg(n);
+        users.m_FirstName = QString();
+        users.m_ValGrp1 = uint8_t(n);
+        users.m_ValGrp2 = 70000 + n;
+        users.m_Active = n % 2 == 0;
+        users.m_ExpirationDate = QDateTime(QDate(2030, n, 1), QTime(12, 0));
+        users.Update();
+    }
+    // What other programs may have stored: NULLs, a real and a text in number columns.
+    users.File()->Exec(
+        QStringLiteral("UPDATE Users SET LastName = NULL, ValGrp1 = NULL, ExpirationDate = NULL "
+                       "WHERE UserID = 2"));
+    users.File()->Exec(QStringLiteral("UPDATE Users SET ValGrp2 = 2.6, Active = '1', LastName = 17 "
+                                      "WHERE UserID = 3"));
+    const auto row = [&] {
+        return QVariantList{users.m_UserID,    users.m_LastName,      users.m_LastName.isNull(),
+                            users.m_FirstName, users.m_ValGrp1,       users.m_ValGrp2,
+                            users.m_Active,    users.m_ExpirationDate};
+    };
+    const CCriteria filters[] = {CCriteria(), Crit("LastName") == QStringLiteral("émile €"),
+                                 Crit("ValGrp2") > 70001,
+                                 Crit("ExpirationDate") > QDateTime(QDate(2030, 2, 15), QTime(0, 0))};
+    for (const CCriteria& filter : filters) {
+        SCOPED_TRACE(filter.Sql().toStdString());
+        users.m_strFilter = filter;
+        users.Requery();
+        std::vector<QVariantList> walked, read;
+        for (users.MoveFirst(); !users.IsEOF(); users.MoveNext())
+            walked.push_back(row());
+        users.ReadEveryRow([&] { read.push_back(row()); });
+        EXPECT_FALSE(walked.empty());
+        EXPECT_EQ(read, walked);
+    }
+    users.m_strFilter = CCriteria();
+    EXPECT_THROW(
+        {
+            users.File()->Exec(QStringLiteral("ALTER TABLE Users RENAME TO Gone"));
+            users.ReadEveryRow([] {});
+        },
+        CDatabaseException);
+}
+
 TEST_F(RecordsetTest, FindNextFollowsTheRecordsetOrder) {
     CSetCards cards;
     OpenOn(cards);

@@ -572,25 +572,27 @@ void CCVDoc::BuildTempDirectory() {
         if (held != wanted) {
             ClearTempDirectory();
             CTransaction transaction(scratch);
-            for (const ScratchRow& row : wanted) {
-                scratch.AddNew();
-                scratch.m_EntryNumberID = row.EntryNumberID;
-                scratch.m_DirectoryCode = row.DirectoryCode;
-                scratch.m_UserID = row.UserID;
-                scratch.m_UserDirectoryCode = row.UserDirectoryCode;
-                scratch.m_ValidationGroup = row.ValidationGroup;
-                scratch.m_SubsetA = row.SubsetA;
-                scratch.m_SubsetB = row.SubsetB;
-                scratch.m_SubsetC = row.SubsetC;
-                scratch.m_SubsetD = row.SubsetD;
-                scratch.m_TenentName = row.TenentName;
-                scratch.m_PhoneNumber = row.PhoneNumber;
-                scratch.m_ExtendedTalkTime = row.ExtendedTalkTime;
-                scratch.m_EEAddress = 0;
-                scratch.m_BackLink = 0;
-                scratch.m_ForwardLink = 0;
-                scratch.Update();
+            // Hundreds of rows of sixteen columns: one statement, not a recordset update per row.
+            QString columns, marks;
+            for (const QString& column :
+                 kScratchContent + QStringList{"EEAddress", "BackLink", "ForwardLink"}) {
+                columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(column);
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
             }
+            CEngineStatement insert(*scratch.File(), QLatin1String("INSERT INTO ") +
+                                                         QuoteName(scratch.GetDefaultSQL().table) +
+                                                         QLatin1String(" (") + columns +
+                                                         QLatin1String(") VALUES (") + marks + u')');
+            // Stored as a recordset stores them: numbers and flags as whole numbers, no text as an
+            // empty text.
+            const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
+            for (const ScratchRow& row : wanted)
+                insert.Run({qint64(row.EntryNumberID), qint64(row.DirectoryCode), qint64(row.UserID),
+                            text(row.UserDirectoryCode), qint64(row.ValidationGroup), qint64(row.SubsetA),
+                            qint64(row.SubsetB), qint64(row.SubsetC), qint64(row.SubsetD),
+                            text(row.TenentName), text(row.PhoneNumber), qint64(row.ExtendedTalkTime),
+                            qint64(0), qint64(0), qint64(0)});
+            scratch.File()->NoteWrite();
             transaction.Commit();
             scratch.Requery();
         }

@@ -274,7 +274,7 @@ QString EngineMessage(sqlite3* connection) {
 }
 } // namespace
 
-bool CRowReader::CanBind(const QVariantList& values) {
+bool CEngineStatement::CanBind(const QVariantList& values) {
     return std::all_of(values.begin(), values.end(), [](const QVariant& v) {
         switch (v.userType()) {
         case QMetaType::QDateTime:
@@ -287,8 +287,7 @@ bool CRowReader::CanBind(const QVariantList& values) {
     });
 }
 
-CRowReader::CRowReader(CDatabaseFile& file, const QString& sql, const QVariantList& values)
-    : m_path(file.Path()) {
+CEngineStatement::CEngineStatement(CDatabaseFile& file, const QString& sql) : m_path(file.Path()) {
     sqlite3* connection = Connection(file.Database());
     if (!connection)
         ThrowSqlError(EngineMessage(connection), m_path);
@@ -300,6 +299,11 @@ CRowReader::CRowReader(CDatabaseFile& file, const QString& sql, const QVariantLi
         m_stmt = nullptr;
         ThrowSqlError(text, m_path);
     }
+}
+
+void CEngineStatement::Bind(const QVariantList& values) {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
     // The driver's own binding, value type by value type.
     for (int i = 0; i < int(values.size()); ++i) {
         const QVariant& v = values[i];
@@ -338,16 +342,16 @@ CRowReader::CRowReader(CDatabaseFile& file, const QString& sql, const QVariantLi
     }
 }
 
-CRowReader::~CRowReader() {
+CEngineStatement::~CEngineStatement() {
     sqlite3_finalize(m_stmt);
 }
 
-void CRowReader::Fail() const {
+void CEngineStatement::Fail() const {
     const QString text = EngineMessage(sqlite3_db_handle(m_stmt));
     ThrowSqlError(text, m_path);
 }
 
-bool CRowReader::Next() {
+bool CEngineStatement::Next() {
     const int result = sqlite3_step(m_stmt);
     if (result == SQLITE_ROW)
         return true;
@@ -356,23 +360,29 @@ bool CRowReader::Next() {
     Fail();
 }
 
-bool CRowReader::IsNull(int column) const {
+void CEngineStatement::Run(const QVariantList& values) {
+    Bind(values);
+    while (Next()) {
+    }
+}
+
+bool CEngineStatement::IsNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
-bool CRowReader::IsInteger(int column) const {
+bool CEngineStatement::IsInteger(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
 }
 
-bool CRowReader::IsText(int column) const {
+bool CEngineStatement::IsText(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
 }
 
-qint64 CRowReader::Integer(int column) const {
+qint64 CEngineStatement::Integer(int column) const {
     return sqlite3_column_int64(m_stmt, column);
 }
 
-QString CRowReader::Text(int column) const {
+QString CEngineStatement::Text(int column) const {
     const void* text = sqlite3_column_text16(m_stmt, column);
     if (!text)
         return QString();
@@ -380,7 +390,7 @@ QString CRowReader::Text(int column) const {
                    sqlite3_column_bytes16(m_stmt, column) / int(sizeof(QChar)));
 }
 
-QVariant CRowReader::Value(int column) const {
+QVariant CEngineStatement::Value(int column) const {
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_NULL:
         return QVariant();

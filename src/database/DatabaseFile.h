@@ -55,22 +55,28 @@ private:
     quint64 m_nWrites = 0;
 };
 
-// A forward-only read straight through the engine, for reads of whole tables: a row costs a
-// fraction of what the driver's cached rows cost. Values read as the driver would give them.
+// One statement run straight through the engine, for reads of whole tables and for many rows
+// written by one statement: a row costs a fraction of what the driver's cached rows cost. Values
+// are bound and read as the driver binds and reads them.
 struct sqlite3_stmt;
-class CRowReader {
+class CEngineStatement {
 public:
     // False for bound values the driver converts in ways of its own (dates, times): the caller
-    // then reads through the driver.
+    // then goes through the driver.
     static bool CanBind(const QVariantList& values);
-    // Prepares and binds; throws the engine's text, naming the file.
-    CRowReader(CDatabaseFile& file, const QString& sql, const QVariantList& values);
-    ~CRowReader();
-    CRowReader(const CRowReader&) = delete;
-    CRowReader& operator=(const CRowReader&) = delete;
+    // Prepares; throws the engine's text, naming the file.
+    CEngineStatement(CDatabaseFile& file, const QString& sql);
+    ~CEngineStatement();
+    CEngineStatement(const CEngineStatement&) = delete;
+    CEngineStatement& operator=(const CEngineStatement&) = delete;
 
+    // Starts the statement again with these values.
+    void Bind(const QVariantList& values);
     // The next row; false at the end. An engine error throws rather than passing for the end.
     bool Next();
+    // Binds and runs a statement that returns no rows.
+    void Run(const QVariantList& values);
+
     bool IsNull(int column) const;
     bool IsInteger(int column) const;
     bool IsText(int column) const;

@@ -93,7 +93,7 @@ void WriteMember(const CFieldBinding& f, const QVariant& v) {
 }
 // As WriteMember with the value the driver would give, without making that value for the
 // common cases: whole numbers, texts and NULL.
-void ReadColumn(const CFieldBinding& f, const CRowReader& row, int column) {
+void ReadColumn(const CFieldBinding& f, const CEngineStatement& row, int column) {
     switch (f.type) {
     case EFieldType::Long:
     case EFieldType::Short:
@@ -338,8 +338,9 @@ void CRecordset::ReadEveryRow(const std::function<void()>& visit, const QStringL
     if (!m_strFilter.IsEmpty())
         sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
     sql += QLatin1String(" ORDER BY ") + OrderBy();
-    if (CRowReader::CanBind(m_strFilter.Values())) {
-        CRowReader rows(*m_pFile, sql, m_strFilter.Values());
+    if (CEngineStatement::CanBind(m_strFilter.Values())) {
+        CEngineStatement rows(*m_pFile, sql);
+        rows.Bind(m_strFilter.Values());
         while (rows.Next()) {
             for (size_t i = 0; i < read.size(); ++i)
                 ReadColumn(*read[i], rows, int(i));

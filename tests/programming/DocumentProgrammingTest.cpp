@@ -16,15 +16,7 @@ protected:
         DocumentTest::SetUp();
         ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = 2;
-        g_setTarviks2.m_NetAddress = 2;
-        g_setTarviks2.m_NodeAddress = 3;
-        g_setTarviks2.m_AccessEntry = true;
-        g_setTarviks2.m_SubsetA = true;
-        g_setTarviks2.m_FileName = QStringLiteral("Tarvik23.dat");
-        g_setTarviks2.Update();
-        controller = long(g_setTarviks2.GetLastModifiedBookmark());
+        controller = AddAccessEntryController(3);
         CTKPageFile image;
         ASSERT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")), true,
                                     TK_SIZE_128K, 0x23, "1.0"));
@@ -36,6 +28,19 @@ protected:
             set->m_strFilter = {}, set->m_strSort = {};
         ResetProgramTarget();
         DocumentTest::TearDown();
+    }
+
+    // An Access Entry controller of subset A at node n of network 2, its image "Tarvik2n.dat".
+    static long AddAccessEntryController(int node) {
+        g_setTarviks2.AddNew();
+        g_setTarviks2.m_NodeID = 2;
+        g_setTarviks2.m_NetAddress = 2;
+        g_setTarviks2.m_NodeAddress = uint8_t(node);
+        g_setTarviks2.m_AccessEntry = true;
+        g_setTarviks2.m_SubsetA = true;
+        g_setTarviks2.m_FileName = QStringLiteral("Tarvik2%1.dat").arg(node);
+        g_setTarviks2.Update();
+        return long(g_setTarviks2.GetLastModifiedBookmark());
     }
 
     // Four cardholders with an entry code and a directory entry each; key order and name order
@@ -132,14 +137,7 @@ TEST_F(DocumentProgrammingTest, TheRebuiltDirectoryReadsBackAtItsBytes) {
     AddTenants();
     // A second Access Entry controller with the same subset takes the scratch rows the first one
     // left; its image has pages taken already, so its entries lie elsewhere.
-    g_setTarviks2.AddNew();
-    g_setTarviks2.m_NodeID = 2;
-    g_setTarviks2.m_NetAddress = 2;
-    g_setTarviks2.m_NodeAddress = 4;
-    g_setTarviks2.m_AccessEntry = true;
-    g_setTarviks2.m_SubsetA = true;
-    g_setTarviks2.m_FileName = QStringLiteral("Tarvik24.dat");
-    g_setTarviks2.Update();
+    AddAccessEntryController(4);
     {
         CTKEntryCodeChain codes;
         ASSERT_TRUE(codes.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik24.dat")), true,

@@ -5,15 +5,25 @@
 
 #include <functional>
 
+// Runs the benchmarks under an application object of type App; setUp runs once it exists, cleanUp
+// after the last benchmark.
+template <typename App = QCoreApplication>
+int RunBenchmarks(int argc, char** argv, const std::function<void()>& setUp = {},
+                  const std::function<void()>& cleanUp = {}) {
+    App app(argc, argv);
+    if (setUp)
+        setUp();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (cleanUp)
+        cleanUp();
+    benchmark::Shutdown();
+    return 0;
+}
+
 // Benchmarks of forms and views: offscreen unless a platform is named, so they need no display.
 inline int RunWidgetBenchmarks(int argc, char** argv, const std::function<void()>& cleanUp = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (cleanUp)
-        cleanUp();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv, {}, cleanUp);
 }

@@ -1,3 +1,4 @@
+#include "BenchMain.h"
 #include "database/DatabaseFile.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetCards.h"
@@ -205,12 +206,9 @@ static void BM_WalkWhileAnotherWrites10000(benchmark::State& state) {
 BENCHMARK(BM_WalkWhileAnotherWrites10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    Table().users.Close();
-    Cards().cards.Close();
-    Cards().other.Close();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, {}, [] {
+        Table().users.Close();
+        Cards().cards.Close();
+        Cards().other.Close();
+    });
 }

@@ -1,6 +1,7 @@
 // The event-log report formats every stored row: the four texts of each, with the controller,
 // network and cardholder lookups they make.
 
+#include "BenchMain.h"
 #include "database/DatabaseFile.h"
 #include "database/EventHost.h"
 #include "database/GlobalRecordsets.h"
@@ -116,11 +117,6 @@ static void BM_WalkRows(benchmark::State& state) {
 BENCHMARK(BM_WalkRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     IEventHost noImages;
-    CHostSlot<IEventHost>::Install(&noImages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [&noImages] { CHostSlot<IEventHost>::Install(&noImages); });
 }

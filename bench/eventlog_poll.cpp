@@ -4,6 +4,7 @@
 // rows per second. Each reply is one durable commit (argument 0); argument 1 turns the waits for the
 // disk off, which shows their share.
 
+#include "BenchMain.h"
 #include "database/DatabaseFile.h"
 #include "database/EventHost.h"
 #include "database/EventLogReply.h"
@@ -144,11 +145,6 @@ static void BM_StoreFullLog(benchmark::State& state) {
 BENCHMARK(BM_StoreFullLog)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     IEventHost noImages;
-    CHostSlot<IEventHost>::Install(&noImages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [&noImages] { CHostSlot<IEventHost>::Install(&noImages); });
 }

@@ -2,6 +2,7 @@
 // waiting for its acknowledgement before the next goes. The wire allows 960 bytes a second; a run
 // is a 513-byte frame and an 8-byte acknowledgement, so at best 500 / 521 of the wire is payload.
 // Anything the engine adds between an acknowledgement and the next frame shows as a lower share.
+#include "BenchMain.h"
 #include "SimLink.h"
 #include "SimNetwork.h"
 #include "communication/Communication.h"
@@ -142,10 +143,5 @@ BENCHMARK(BM_ProgrammingThroughput)->Arg(16)->Iterations(2)->UseManualTime()->Un
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
-    WireCorvane();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, WireCorvane);
 }

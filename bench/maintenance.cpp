@@ -1,5 +1,6 @@
 // Database upkeep of a large installation: splitting and clearing an event log of 500,000 rows, and
 // compacting an installation of 5,000 cardholders and 20,000 cards with eight controllers.
+#include "BenchMain.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/DatabaseMaintenance.h"
@@ -161,10 +162,5 @@ BENCHMARK(BM_Optimize)->Args({5000, 20000})->Iterations(3)->Unit(benchmark::kMil
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
-    WireCorvane();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, WireCorvane);
 }

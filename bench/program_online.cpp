@@ -2,6 +2,7 @@
 // of 8 controllers on a 9600-baud line (the simulator paced at 960 bytes a second). The figure is
 // the wall time over the time the bytes on the wire need at that speed: 1.0 means the line is the
 // only thing a person waits for.
+#include "BenchMain.h"
 #include "SimLink.h"
 #include "SimNetwork.h"
 #include "application/AppFlags.h"
@@ -166,10 +167,5 @@ BENCHMARK(BM_ProgramOneCardholderOnLine)->Iterations(3)->UseManualTime()->Unit(b
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    WireCorvane();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv, WireCorvane);
 }

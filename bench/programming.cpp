@@ -1,5 +1,6 @@
 // Rebuilding and queueing a large installation: 64 controllers of 256 KB, 5,000 cardholders,
 // 20,000 cards, 5,000 transmitters, 2,000 entry codes and a 500-entry directory.
+#include "BenchMain.h"
 #include "application/CVDoc.h"
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"
@@ -275,9 +276,5 @@ BENCHMARK(BM_ProgramCommandAfterOneChange)->Iterations(2)->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

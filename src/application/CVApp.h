@@ -45,7 +45,7 @@ public:
     // Last access of the installation file opened last, in seconds; start-up time when there is none.
     qint64 m_timeInstallationFile = QDateTime::currentSecsSinceEpoch();
     QString m_strLogInstallationName;
-    // The scheduled run's start line is in the task log (its end line then follows at the exit).
+    // The scheduled run's task log is headed: its block (start line to end line) follows at the exit.
     bool m_bTaskLogStarted = false;
     unsigned char m_bStartupFinished = 0;
     // Daylight saving time in force at each network's local time (networks 1 to 8), filled at the end

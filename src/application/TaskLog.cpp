@@ -7,8 +7,23 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
+
+// The open run's block, written whole at its end.
+struct TaskLogRun {
+    bool open = false;
+    QDateTime start;
+    QString installation;
+    QString lines;
+    bool headed = false; // the header went in when the run began
+};
+TaskLogRun g_run;
 
 QString LogPath() {
     return QDir::current().filePath(QString::fromLatin1(TASK_LOG_FILE));
@@ -26,16 +41,40 @@ QChar NetLetter(int net) {
     return QChar(char16_t(u'A' + net));
 }
 
-// The header when the log's first line is not it (compared without regard to case), so that a
-// run's lines never come first; an empty or missing log gets it.
-QString HeaderIfNeeded() {
-    QFile file(LogPath());
-    QString first;
-    if (file.open(QIODevice::ReadOnly))
-        first = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    if (first.compare(QLatin1String(TASK_LOG_HEADER), Qt::CaseInsensitive) == 0)
-        return QString();
-    return QString::fromLatin1(TASK_LOG_HEADER);
+// Appends to the log under an exclusive lock, so that two corvanes never mix their bytes, with the
+// header first when the log's first line is not it (compared without regard to case): a run's lines
+// never come first, and an empty or missing log gets it.
+bool WriteToLog(const QString& text, bool create, bool header) {
+    const QByteArray path = QFile::encodeName(LogPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0)
+        return false;
+    ::flock(fd, LOCK_EX);
+    QString lines = text;
+    if (header) {
+        QByteArray first(qsizetype(std::strlen(TASK_LOG_HEADER)) + 2, '\0');
+        const ssize_t got = ::pread(fd, first.data(), size_t(first.size()), 0);
+        first.truncate(got > 0 ? qsizetype(got) : 0);
+        if (const qsizetype end = first.indexOf('\n'); end >= 0)
+            first.truncate(end);
+        if (first.endsWith('\r'))
+            first.chop(1);
+        if (QString::fromUtf8(first).compare(QLatin1String(TASK_LOG_HEADER), Qt::CaseInsensitive) != 0)
+            lines.prepend(QString::fromLatin1(TASK_LOG_HEADER));
+    }
+    lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const QByteArray bytes = lines.toUtf8();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    return done == bytes.size();
 }
 
 } // namespace
@@ -45,26 +84,38 @@ QString TaskLogTime(const QDateTime& time) {
 }
 
 bool AppendTaskLog(const QString& text, bool create) {
-    QFile file(LogPath());
-    if (!create && !file.exists())
-        return false;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    QString lines = text;
-    lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const QByteArray bytes = lines.toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
+    if (g_run.open) {
+        g_run.lines += text;
+        return true;
+    }
+    return WriteToLog(text, create, false);
+}
+
+void StartTaskLogRun() {
+    g_run = TaskLogRun{true, CClock::Now(), QString(), QString(), false};
+}
+
+void DiscardTaskLogRun() {
+    g_run = TaskLogRun{};
 }
 
 bool BeginTaskLog(const QString& installation) {
-    return AppendTaskLog(HeaderIfNeeded() +
-                             QStringLiteral("\n\n%1 Start %2 for %3")
-                                 .arg(TaskLogTime(CClock::Now()), QLatin1String(KindText()), installation),
-                         true);
+    if (!g_run.open)
+        StartTaskLogRun();
+    g_run.installation = installation;
+    // Nothing of the run yet: the log is made and headed now, so a log that cannot be written stops
+    // the run before it starts.
+    g_run.headed = WriteToLog(QString(), true, true);
+    return g_run.headed;
 }
 
 bool EndTaskLog(const QString& installation) {
-    QString text;
+    QString text = QStringLiteral("\n\n%1 Start %2 for %3")
+                       .arg(TaskLogTime(g_run.open ? g_run.start : CClock::Now()), QLatin1String(KindText()),
+                            g_run.open ? g_run.installation : installation);
+    text += g_run.lines;
+    const bool headed = g_run.open && g_run.headed;
+    g_run = TaskLogRun{};
     if (g_bAutoBackup) {
         if (g_nBackupResult == 1)
             text += QStringLiteral("\nAuto-backup passed.");
@@ -84,13 +135,13 @@ bool EndTaskLog(const QString& installation) {
     }
     text += QStringLiteral("\n%1 End %2 for %3")
                 .arg(TaskLogTime(CClock::Now()), QLatin1String(KindText()), installation);
-    return AppendTaskLog(text);
+    return WriteToLog(text, false, !headed);
 }
 
 bool LogStartRefused() {
-    return AppendTaskLog(HeaderIfNeeded() + QStringLiteral("\n\n%1 Could not start %2: corvane is in use")
-                                                .arg(TaskLogTime(CClock::Now()), QLatin1String(KindText())),
-                         true);
+    return WriteToLog(QStringLiteral("\n\n%1 Could not start %2: corvane is in use")
+                          .arg(TaskLogTime(CClock::Now()), QLatin1String(KindText())),
+                      true, true);
 }
 
 int ScheduledRunExitCode() {

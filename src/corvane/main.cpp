@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,32 +57,44 @@ void QuitOnTerminationSignals(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
-// A scheduled run started by cron or a timer usually has no display: it runs on the offscreen
-// platform and shows nothing.
-void OffscreenForScheduledRunWithoutDisplay(int argc, char** argv) {
+// Nothing to show windows on: no display in the environment and no platform chosen. Qt could not
+// start on its default platform, so the program runs on the offscreen one.
+bool NoDisplayAtAll(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
         qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        return;
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (ParseCommandLine(arguments).IsScheduled())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-platform" || argument == "--platform")
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    OffscreenForScheduledRunWithoutDisplay(argc, argv);
+    // A scheduled run started by cron or a timer usually has no display: it runs offscreen and shows
+    // nothing.
+    const bool noDisplay = NoDisplayAtAll(argc, argv);
+    if (noDisplay)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltor"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    const CCommandLine cmd = ParseCommandLine(QApplication::arguments().mid(1));
+    // An invalid command line still gets its usage text (on standard error); any other interactive
+    // start would be a window nobody sees.
+    if (noDisplay && !cmd.IsScheduled() && !cmd.m_bInvalid) {
+        std::fputs("An interactive corvane needs a display.\n", stderr);
+        return 1;
+    }
     QuitOnTerminationSignals(app);
 
     // Without a display nobody could answer a box: the headless service writes it to standard error.
     // Nobody answers a scheduled run's boxes either: each takes its default and goes to the task log.
     CQtMessageBoxService qtMessageBoxes;
-    if (IsDisplayAvailable() && !ParseCommandLine(QApplication::arguments().mid(1)).IsScheduled())
+    if (IsDisplayAvailable() && !cmd.IsScheduled())
         SetMessageBoxService(&qtMessageBoxes);
 
     // The program folder is the current folder: installations, operators and the task log are found there.

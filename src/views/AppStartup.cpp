@@ -127,23 +127,26 @@ void CAppStartup::DestroyMainWindow() {
 
 bool CAppStartup::OpenLastInstallation(CCommandLine& cmd) {
     const QString file = theApp.LastRecentFile();
-    bool ask = file.isEmpty();
-    if (!ask && QFileInfo(file).isFile()) {
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
         cmd.m_nShellCommand = ShellCommand::FileOpen;
         cmd.m_strFileName = file;
-    } else if (!ask) {
+        return OpenDocumentFile(file);
+    }
+    if (!file.isEmpty())
         AfxMessageBox(
             QStringLiteral("Corvane can not locate %1 or there is a problem accessing it.If you have "
                            "chosen the correct file and it cannot be accessed,you will need to open your "
                            "most recent backup file.")
                 .arg(file));
-        ask = true;
+    // Nobody would answer the dialog in a scheduled run: the run ends, and its task log says why.
+    if (IsScheduledRun()) {
+        if (file.isEmpty())
+            AfxMessageBox(QStringLiteral("No installation was opened last."));
+        return false;
     }
-    if (ask) {
-        cmd.m_nShellCommand = ShellCommand::FileNew;
-        if (FrameHost().DlgOpenInstallation(cmd) != IDOK)
-            return false;
-    }
+    cmd.m_nShellCommand = ShellCommand::FileNew;
+    if (FrameHost().DlgOpenInstallation(cmd) != IDOK)
+        return false;
     if (cmd.m_nShellCommand == ShellCommand::FileOpen)
         return OpenDocumentFile(cmd.m_strFileName);
     return NewDocument();
@@ -175,21 +178,27 @@ void CAppStartup::CheckDaylightSavingChange() {
     FrameHost().NotifyDstChange(true, form && form->m_bConnected);
 }
 
-bool CAppStartup::InitInstance(const QStringList& arguments) {
-    // 1. A clean start.
+namespace {
+
+// 1. A clean start.
+void ClearRunState() {
     theApp.m_nIdleCount = 0;
     theApp.m_bStartupFinished = 0;
     theApp.m_bCloseRequested = false;
     // The settings take their default folders from the current folder until step 10 reads it.
     theApp.m_strProgramFolder.clear();
+    theApp.m_strLogInstallationName.clear();
     g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = 0;
     g_bBuildingImages = 0;
     g_bFatalOpenError = false;
     ResetScheduledRunState();
+    DiscardTaskLogRun();
     theApp.m_bTaskLogStarted = false;
+}
 
-    // 2. The command line.
-    CCommandLine cmd = ParseCommandLine(arguments);
+// 2. The command line; false after the usage text.
+bool ReadCommandLine(const QStringList& arguments, CCommandLine& cmd) {
+    cmd = ParseCommandLine(arguments);
     if (cmd.m_bInvalid) {
         theApp.ShowCommandLineHelp();
         return false;
@@ -197,8 +206,11 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     g_bAutoUpdate = cmd.m_bAutoUpdate;
     g_bAutoBackup = cmd.m_bAutoBackup;
     g_bAutoTimeSet = cmd.m_bAutoTimeSet;
+    return true;
+}
 
-    // 3. One interactive program per user; a scheduled run closes the interactive one and goes on.
+// 3. One interactive program per user; a scheduled run closes the interactive one and goes on.
+bool TakeOverFromRunningProgram(const CCommandLine& cmd) {
     if (!theApp.m_pInstance)
         theApp.m_pInstance = new CSingleInstance(
             theApp.m_strInstanceName.isEmpty() ? CSingleInstance::DefaultName() : theApp.m_strInstanceName);
@@ -218,11 +230,21 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
                           MB_ICONEXCLAMATION);
         return false;
     }
+    return true;
+}
 
-    // 4. The installation file type.
-    RegisterShellFileTypes(QCoreApplication::applicationFilePath());
+// The scheduled run from here on: every message box of the run goes into its block of the task log,
+// so a run that ends before its installation is open still says why.
+void StartScheduledRunLog() {
+    if (!IsScheduledRun())
+        return;
+    StartTaskLogRun();
+    if (auto* headless = dynamic_cast<CHeadlessMessageBoxService*>(GetMessageBoxService()))
+        headless->SetTaskLog([](const QString& text) { AppendTaskLog(text); });
+}
 
-    // 5. From here on later starts find this program.
+// 5. From here on later starts find this program.
+bool ListenForLaterStarts() {
     if (!theApp.m_pInstance->Listen())
         return false;
     theApp.m_pInstance->m_onActivate = [] {
@@ -256,77 +278,110 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     theApp.m_pInstance->m_onOpen = [](const QString& file) {
         if (!GoOfflinePrompt(true, true))
             return;
-        OpenDocumentFile(file);
+        CAppStartup::OpenDocumentFile(file);
         if (theApp.m_pMainWnd)
             theApp.m_pMainWnd->OnCommand(ID_VIEW_MENU);
     };
+    return true;
+}
 
-    // 6.
+// 6. The run-time library and the links' start state.
+void PrepareRunTime() {
     g_bClassRegistered = 1;
     std::setlocale(LC_ALL, "");
     g_bStartupDone = false;
+}
 
-    // 7. The program settings.
-    theApp.LoadProgramSettings();
+// Without a display nobody could press a dialog's button (a test's scripted runner stands in).
+bool CanShowDialogs() {
+    return IsDisplayAvailable() || GetModalRunner();
+}
 
-    // 8. The reminder to back up.
+// 8. The reminder to back up; false when a later start asked this one to close.
+bool ShowStartupReminder() {
     // Without a display nobody could press its OK: the run goes on as if it had been pressed.
-    const bool canShow = IsDisplayAvailable() || GetModalRunner();
-    if (!IsScheduledRun() && canShow &&
+    if (!IsScheduledRun() && CanShowDialogs() &&
         (theApp.m_acbProgramSetting.m_nFirstLaunch >= 1 ||
          theApp.m_acbProgramSetting.m_bDontShowAgain == 0)) {
         CDlgStartup dialog;
         DoModal(dialog);
     }
-    if (theApp.m_bCloseRequested)
-        return false;
+    return !theApp.m_bCloseRequested;
+}
 
-    // 10. The program folder is the current folder.
+// 10. The program folder is the current folder; with it the new-installation template, the viewer's
+// files and, on a first launch, the demonstration installation.
+bool ReadProgramFolder() {
     theApp.m_strProgramFolder = QDir::currentPath();
     if (theApp.m_strProgramFolder.isEmpty()) {
         AfxMessageBox(QStringLiteral("Error in retrieving the current directory."));
         return false;
     }
-    // The new-installation template, and on a first launch the demonstration installation.
     EnsureProgramFiles();
     InstallViewerFiles(theApp.m_strProgramFolder, ViewerProgramPath());
+    return true;
+}
 
-    // 11. The operator logs in; a scheduled run does not.
-    if (!IsScheduledRun()) {
-        CDlgLogin login;
-        // Without a display nobody could log in.
-        if (!login.IsSkipped() &&
-            (!canShow || DoModal(login) != QDialog::Accepted || theApp.m_bCloseRequested))
-            return false;
+// 11. The operator logs in; a scheduled run does not.
+bool LogIn() {
+    if (IsScheduledRun())
+        return true;
+    CDlgLogin login;
+    if (login.IsSkipped())
+        return true;
+    if (!CanShowDialogs()) {
+        AfxMessageBox(QStringLiteral("An operator must log in, and there is no display to log in on."));
+        return false;
     }
+    return DoModal(login) == QDialog::Accepted && !theApp.m_bCloseRequested;
+}
 
-    // 12.
-    theApp.ReadLastInstallationTime();
+// The file an installation path argument names. An absolute path is taken as it is; a relative one
+// lies inside the installations folder (empty when it would lead out of it).
+QString InstallationArgumentFile(const CCommandLine& cmd) {
+    if (QDir::isAbsolutePath(cmd.m_strInstallation))
+        return QDir::cleanPath(cmd.m_strInstallation);
+    return InstallationArgumentPath(theApp.m_strProgramFolder + QStringLiteral("/Installations"),
+                                    cmd.m_strInstallation);
+}
 
-    // 13. The installation.
+// 13 and 14. The installation the command line asks for.
+bool OpenInstallation(CCommandLine& cmd) {
     if (cmd.m_bSwitchGiven) {
-        if (!OpenLastInstallation(cmd))
+        if (!CAppStartup::OpenLastInstallation(cmd))
             return false;
     } else if (!cmd.m_strInstallation.isEmpty()) {
-        const QString installations = theApp.m_strProgramFolder + QStringLiteral("/Installations");
-        const QString formed = installations + QLatin1Char('/') + cmd.m_strInstallation;
-        const QString path = InstallationArgumentPath(installations, cmd.m_strInstallation);
+        const QString path = InstallationArgumentFile(cmd);
         if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            const QString formed =
+                QDir::isAbsolutePath(cmd.m_strInstallation)
+                    ? cmd.m_strInstallation
+                    : theApp.m_strProgramFolder + QStringLiteral("/Installations/") + cmd.m_strInstallation;
             AfxMessageBox(QStringLiteral("The installation file does not exist at:\n\n%1").arg(formed));
             return false;
         }
-        if (!OpenDocumentFile(path))
+        if (!CAppStartup::OpenDocumentFile(path))
             return false;
     } else if (cmd.m_nShellCommand == ShellCommand::FileNew) {
-        if (!OpenLastInstallation(cmd))
+        if (!CAppStartup::OpenLastInstallation(cmd))
             return false;
     }
+    return !g_bFatalOpenError && !theApp.m_bCloseRequested;
+}
 
-    // 14.
-    if (g_bFatalOpenError || theApp.m_bCloseRequested)
-        return false;
+// The installation a scheduled run was to work on, for its task log: the opened one's name, or else
+// the name of the file it was to open.
+QString LogInstallationName(const CCommandLine& cmd) {
+    if (theApp.m_pDocument && !theApp.m_pDocument->m_strInstallationName.isEmpty())
+        return theApp.m_pDocument->m_strInstallationName;
+    const QString file = cmd.m_strInstallation.isEmpty() ? theApp.LastRecentFile() : cmd.m_strInstallation;
+    QString name = file;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QFileInfo(name).completeBaseName();
+}
 
-    // 15. The main window.
+// 15 and 16. The main window with the blank form and the navigation help.
+void ShowMainWindow(const CCommandLine& cmd) {
     if (!theApp.m_pDocument)
         theApp.m_pDocument = new CCVDoc;
     if (!theApp.m_pMainWnd)
@@ -338,42 +393,37 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
         theApp.m_pMainWnd->raise();
         theApp.m_pMainWnd->activateWindow();
     }
-
-    // 16. The blank form and the navigation help.
     theApp.m_pMainWnd->OnCommand(ID_VIEW_MENU);
+}
 
-    // 17.
-    g_bStartupDone = true;
+// 18. A scheduled run's task log, headed and made if need be; false when it cannot be written.
+bool BeginScheduledRunLog(const CCommandLine& cmd) {
+    if (!IsScheduledRun())
+        return true;
+    theApp.m_strLogInstallationName = LogInstallationName(cmd);
+    if (!BeginTaskLog(theApp.m_strLogInstallationName))
+        return false;
+    theApp.m_bTaskLogStarted = true;
+    return true;
+}
 
-    // 18. The task log; every message box of the run goes there too.
-    if (IsScheduledRun()) {
-        if (theApp.m_pDocument)
-            theApp.m_strLogInstallationName = theApp.m_pDocument->m_strInstallationName;
-        if (!BeginTaskLog(theApp.m_strLogInstallationName))
-            return false;
-        theApp.m_bTaskLogStarted = true;
-        if (auto* headless = dynamic_cast<CHeadlessMessageBoxService*>(GetMessageBoxService()))
-            headless->SetTaskLog([](const QString& text) { AppendTaskLog(text); });
-    }
-
-    // 19. The backup reminder, when nothing waits to be programmed.
+// 19. The backup reminder, when nothing waits to be programmed.
+void RemindOfBackup() {
     if (!IsScheduledRun() && theApp.GetBackupWarning() == 1 &&
         theApp.m_acbProgramSetting.m_nFirstLaunch == 0 && theApp.m_pDocument &&
         theApp.m_pDocument->GetNetCommandCount() == 0)
         CheckBackupReminder();
+}
 
-    // A file the desktop asked to open reaches the program once it runs.
-    if (cmd.m_nShellCommand == ShellCommand::FileShell && OpenDocumentFile(cmd.m_strFileName))
+// A file the desktop asked to open reaches the program once it runs.
+void OpenDesktopFile(const CCommandLine& cmd) {
+    if (cmd.m_nShellCommand == ShellCommand::FileShell && CAppStartup::OpenDocumentFile(cmd.m_strFileName))
         theApp.m_pMainWnd->OnCommand(ID_VIEW_MENU);
+}
 
-    // 20. Interactive runs: the time of the networks after a daylight-saving change while closed.
-    if (!IsScheduledRun())
-        CheckDaylightSavingChange();
-
-    // 21. The daylight-saving watch starts from the states of now.
-    if (theApp.m_bCloseRequested)
-        return false;
-    // The steps of a scheduled run (and an interactive run's deferred Program) in idle time.
+// 21. The steps of a scheduled run (and an interactive run's deferred Program) in idle time, and the
+// daylight-saving watch from the states of now.
+void StartIdleSteps() {
     auto* steps = new CScheduledRun(
         [] {
             if (theApp.m_pMainWnd)
@@ -384,5 +434,48 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     steps->Start();
     UpdateDaylightSavingStates(g_setTKNetworks, theApp.m_abDaylightSaving, CClock::Now().toSecsSinceEpoch());
     theApp.m_bStartupFinished = 1;
+}
+
+// A scheduled run that ends before its installation is open still leaves its block in the task log,
+// with the reason its messages gave; the exit adds the end line.
+bool StartupFailed(const CCommandLine& cmd) {
+    BeginScheduledRunLog(cmd);
+    return false;
+}
+
+} // namespace
+
+bool CAppStartup::InitInstance(const QStringList& arguments) {
+    ClearRunState();
+    CCommandLine cmd;
+    if (!ReadCommandLine(arguments, cmd) || !TakeOverFromRunningProgram(cmd))
+        return false;
+    StartScheduledRunLog();
+    // 4. The installation file type.
+    RegisterShellFileTypes(QCoreApplication::applicationFilePath());
+    if (!ListenForLaterStarts())
+        return StartupFailed(cmd);
+    PrepareRunTime();
+    // 7.
+    theApp.LoadProgramSettings();
+    if (!ShowStartupReminder() || !ReadProgramFolder() || !LogIn())
+        return StartupFailed(cmd);
+    // 12.
+    theApp.ReadLastInstallationTime();
+    if (!OpenInstallation(cmd))
+        return StartupFailed(cmd);
+    ShowMainWindow(cmd);
+    // 17. The link objects exist from here on.
+    g_bStartupDone = true;
+    if (!BeginScheduledRunLog(cmd))
+        return false;
+    RemindOfBackup();
+    OpenDesktopFile(cmd);
+    // 20. Interactive runs: the time of the networks after a daylight-saving change while closed.
+    if (!IsScheduledRun())
+        CheckDaylightSavingChange();
+    if (theApp.m_bCloseRequested)
+        return false;
+    StartIdleSteps();
     return true;
 }

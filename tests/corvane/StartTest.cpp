@@ -1,10 +1,17 @@
+#include "application/ProgramFiles.h"
+#include "platform/SettingsStore.h"
 #include "support/TempFolder.h"
+#include "support/TempSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +24,18 @@ QProcessEnvironment ProgramEnvironment(const TempFolder& folder) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.Path());
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return env;
+}
+
+// As cron starts it: no display, no platform chosen.
+QProcessEnvironment WithoutDisplay(QProcessEnvironment env) {
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+QString Program() {
+    return QStringLiteral(CORVANE_BINARY_DIR "/corvane");
 }
 } // namespace
 
@@ -77,4 +96,105 @@ TEST(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
     EXPECT_TRUE(lines[2].contains(" Start auto-update for ")) << lines[2].toStdString();
     EXPECT_TRUE(lines.contains("Net A failed.\r"));
     EXPECT_TRUE(lines.last().contains(" End auto-update for ")) << lines.last().toStdString();
+}
+
+// Started by hand without a display: an invalid command line still gets its usage text, any other
+// start says why it cannot run; neither aborts.
+TEST(StartTest, WithoutADisplayAnInteractiveStartSaysWhyAndFails) {
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    const struct {
+        QStringList arguments;
+        const char* said;
+    } cases[] = {
+        {{QStringLiteral("\\Z")},
+         "Corvane: INVALID COMMAND LINE ARGUMENT IN TASK SHCHEDULER\n\nValid Formats:"},
+        {{}, "An interactive corvane needs a display."},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        QProcess corvane;
+        corvane.setProcessEnvironment(WithoutDisplay(ProgramEnvironment(folder)));
+        corvane.start(Program(), c.arguments);
+        ASSERT_TRUE(corvane.waitForFinished(60000)) << c.said;
+        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit) << c.said;
+        EXPECT_EQ(corvane.exitCode(), 1) << c.said;
+        EXPECT_TRUE(corvane.readAllStandardError().contains(c.said)) << c.said;
+    }
+}
+
+// A scheduled run whose installation is missing or cannot be opened ends by itself: its block in the
+// task log names the file and why, and it exits 1.
+TEST(StartTest, AScheduledRunThatCannotOpenItsInstallationSaysWhyInTheTaskLog) {
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    const auto replaceWithTable = [](const QString& file, const char* create) {
+        QFile::remove(file);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wrong"));
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(QSqlQuery(db).exec(QString::fromLatin1(create)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("wrong"));
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString& site)> spoil;
+        QString said; // %1: the site's folder
+    } cases[] = {
+        {"missing", [](const QString& site) { QDir(site).removeRecursively(); },
+         QStringLiteral("Corvane can not locate %1/Site.cvi or there is a problem accessing it.")},
+        {"not a database",
+         [](const QString& site) {
+             QFile file(site + QStringLiteral("/Database/Cards.mdb"));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("not a database at all\n");
+         },
+         QStringLiteral("file is not a database\r\n\r\nFile: %1/Database/Cards.mdb")},
+        {"wrong tables",
+         [&](const QString& site) {
+             replaceWithTable(site + QStringLiteral("/Database/Users2.mdb"), "CREATE TABLE Other (x)");
+         },
+         QStringLiteral("no such table: Users\r\n\r\nFile: %1/Database/Users2.mdb")},
+    };
+    for (const auto& c : cases) {
+        TempSettings settings;
+        const QString site = settings.Home() + QStringLiteral("/Installations/Site");
+        ASSERT_TRUE(WriteEmptyInstallation(site, QStringLiteral("Site.cvi"), QStringLiteral("Site"),
+                                           QStringLiteral("123456")));
+        c.spoil(site);
+        {
+            CSettingsStore store;
+            store.WriteString(QStringLiteral("Recent File List"), QStringLiteral("File1"),
+                              site + QStringLiteral("/Site.cvi"));
+            store.WriteInt(QStringLiteral("Setup"), QStringLiteral("First launch of CV"), 0);
+            ASSERT_TRUE(store.Sync());
+        }
+        QProcessEnvironment env = WithoutDisplay(QProcessEnvironment::systemEnvironment());
+        env.insert(QStringLiteral("CORVANE_HOME"), settings.Home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   QFileInfo(settings.Home()).path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(settings.Home()).path());
+
+        QProcess corvane;
+        corvane.setProcessEnvironment(env);
+        corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(corvane.waitForFinished(60000)) << c.what;
+        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit) << c.what;
+        EXPECT_EQ(corvane.exitCode(), 1) << c.what;
+        QFile log(settings.Home() + QStringLiteral("/TaskSchedulerLog.txt"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.what;
+        const QString text = QString::fromUtf8(log.readAll());
+        const QRegularExpression block(
+            QStringLiteral(
+                "^Task Scheduler Log for Corvane\r\n\r\n[A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d Start "
+                "auto-update for "
+                "Site\r\n(.*)\r\n[A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d End auto-update for Site$"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = block.match(text);
+        ASSERT_TRUE(match.hasMatch()) << c.what << "\n" << qPrintable(text);
+        EXPECT_TRUE(match.captured(1).contains(c.said.arg(site))) << c.what << "\n" << qPrintable(text);
+    }
 }

@@ -154,7 +154,9 @@ TEST_F(ScheduledRunTest, TheHeaderIsWrittenOnceWhateverItsCase) {
     QFile::remove(QString::fromLatin1(TASK_LOG_FILE));
     AppendTaskLog(QStringLiteral("notes"), true);
     ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
-    EXPECT_EQ(WithoutTimes(LogLines()), QStringList({"notesTask Scheduler Log for Corvane", "",
-                                                     "<time> Start auto-backup for Harbour"}));
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    EXPECT_EQ(WithoutTimes(LogLines()),
+              QStringList({"notesTask Scheduler Log for Corvane", "", "<time> Start auto-backup for Harbour",
+                           "Auto-backup failed.", "<time> End auto-backup for Harbour"}));
     g_bAutoBackup = 0;
 }

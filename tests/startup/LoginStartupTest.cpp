@@ -98,3 +98,14 @@ TEST_F(StartupTest, ScheduledStartClosesAProgramWaitingAtTheLogInPrompt) {
     EXPECT_EQ(answer, CSingleInstance::Closed);
     EXPECT_EQ(theApp.GetOperator().m_nIndex, -1);
 }
+
+// Nobody could log in without a display: the start ends and says why.
+TEST_F(StartupTest, AStartThatNeedsALogInEndsWithoutADisplay) {
+    WriteOperators(m_home);
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(CAppStartup::InitInstance({}));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList(QStringLiteral("An operator must log in, and there is no display to log in on.")));
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}

@@ -7,8 +7,10 @@
 #include "application/CommandLine.h"
 #include "application/ProgramFiles.h"
 #include "application/ShellRegistration.h"
+#include "application/TaskLog.h"
 #include "communication/CommCommand.h"
 #include "communication/NetStates.h"
+#include "engine/ScheduledRun.h"
 #include "platform/SettingsStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
@@ -20,7 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 TEST_F(StartupTest, UnknownShortArgumentShowsTheUsageTextAndFails) {
@@ -49,22 +53,42 @@ TEST_F(StartupTest, InstallationPathMustNameAFileInsideTheInstallationsFolder) {
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
     outside.close();
     const QString installations = m_home + QStringLiteral("/Installations/");
-    const QString arguments[] = {
-        QStringLiteral("abcdef"),
-        QStringLiteral("../Outside.cvi"),
-        m_home + QStringLiteral("/Outside.cvi"),
-        QStringLiteral("Site\\..\\..\\Outside.cvi"),
+    const struct {
+        QString argument;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("abcdef"), installations + QStringLiteral("abcdef")},
+        {QStringLiteral("../Outside.cvi"), installations + QStringLiteral("../Outside.cvi")},
+        {QStringLiteral("Site\\..\\..\\Outside.cvi"),
+         installations + QStringLiteral("Site\\..\\..\\Outside.cvi")},
+        // An absolute path is looked for where it says.
+        {m_home + QStringLiteral("/Installations/../Missing.cvi"),
+         m_home + QStringLiteral("/Installations/../Missing.cvi")},
     };
-    for (const QString& argument : arguments) {
+    for (const auto& c : cases) {
         ScriptedMessageBox boxes;
         boxes.AllowOkBoxes();
-        EXPECT_FALSE(CAppStartup::InitInstance({argument})) << argument.toStdString();
-        EXPECT_TRUE(g_bAutoUpdate) << argument.toStdString();
-        EXPECT_EQ(boxes.Texts(), QStringList(QStringLiteral("The installation file does not exist at:\n\n") +
-                                             installations + argument))
-            << argument.toStdString();
+        EXPECT_FALSE(CAppStartup::InitInstance({c.argument})) << c.argument.toStdString();
+        EXPECT_TRUE(g_bAutoUpdate) << c.argument.toStdString();
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList(QStringLiteral("The installation file does not exist at:\n\n") + c.shown))
+            << c.argument.toStdString();
         EndRun();
     }
+}
+
+// An installation kept outside the installations folder, named by its full path.
+TEST_F(StartupTest, AnAbsoluteInstallationPathIsTakenAsItIs) {
+    const QString folder = m_data.File(QStringLiteral("Elsewhere/North Gate"));
+    ASSERT_TRUE(WriteEmptyInstallation(folder, QStringLiteral("North Gate.cvi"), QStringLiteral("North Gate"),
+                                       QStringLiteral("908070")));
+    ScriptedMessageBox boxes;
+    ASSERT_TRUE(CAppStartup::InitInstance({folder + QStringLiteral("/North Gate.cvi")}));
+    EXPECT_TRUE(g_bAutoUpdate);
+    ASSERT_TRUE(theApp.m_pDocument->m_bInstallationOpen);
+    EXPECT_EQ(theApp.m_pDocument->GetPathName(), folder + QStringLiteral("/North Gate.cvi"));
+    EXPECT_EQ(theApp.m_strLogInstallationName, QStringLiteral("North Gate"));
+    theApp.m_pMainWnd->close();
 }
 
 TEST_F(StartupTest, SecondInteractiveStartLeavesTheFirstRunning) {
@@ -271,19 +295,31 @@ TEST_F(StartupTest, MissingLastInstallationIsReported) {
         store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Don't show dialog"), 1);
         store.Sync();
     }
-    ScriptedMessageBox boxes;
-    boxes.AllowOkBoxes();
-    // The operator is asked what to open instead; Cancel there ends the program.
-    ScriptedDialogs dialogs;
-    dialogs.Answer(QDialog::Rejected);
-    EXPECT_FALSE(CAppStartup::InitInstance({QStringLiteral("\\T")}));
-    EXPECT_EQ(dialogs.Names(), QStringList{QStringLiteral("CDlgOpenInstallation")});
-    EXPECT_EQ(
-        boxes.Texts(),
-        QStringList(QStringLiteral("Corvane can not locate ") + missing +
-                    QStringLiteral(" or there is a problem accessing it.If you have chosen the correct file "
-                                   "and it cannot be accessed,you will need to open your most recent backup "
-                                   "file.")));
+    // The operator is asked what to open instead, and Cancel there ends the program; nobody would
+    // answer a scheduled run: it ends at once.
+    const struct {
+        QStringList arguments;
+        QStringList dialogs;
+    } cases[] = {
+        {{}, {QStringLiteral("CDlgOpenInstallation")}},
+        {{QStringLiteral("\\T")}, {}},
+    };
+    for (const auto& c : cases) {
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        ScriptedDialogs dialogs;
+        if (!c.dialogs.isEmpty())
+            dialogs.Answer(QDialog::Rejected);
+        EXPECT_FALSE(CAppStartup::InitInstance(c.arguments));
+        EXPECT_EQ(dialogs.Names(), c.dialogs);
+        EXPECT_EQ(
+            boxes.Texts(),
+            QStringList(QStringLiteral("Corvane can not locate ") + missing +
+                        QStringLiteral(" or there is a problem accessing it.If you have chosen the correct "
+                                       "file and it cannot be accessed,you will need to open your most "
+                                       "recent backup file.")));
+        EndRun();
+    }
 }
 
 TEST_F(StartupTest, RecentAndOpenedInstallationsTakeTheProgramOffLineFirst) {
@@ -381,6 +417,49 @@ TEST_F(StartupTest, AScheduledStartAgainstACorvaneInUseLogsWhyAndFails) {
     EXPECT_EQ(lines[0], QStringLiteral("Task Scheduler Log for Corvane"));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" Could not start auto-update: corvane is in use")))
         << qPrintable(lines[2]);
+}
+
+// A scheduled start refused while another run holds the installation writes its line outside that
+// run's block: the log reads run by run.
+TEST_F(StartupTest, ARefusedScheduledStartStaysOutOfTheRunningRunsBlock) {
+    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    // The running update, busy with an operator's question.
+    RunningInstance first(SocketName(), false);
+    ASSERT_TRUE(first.Listening());
+    g_bAutoUpdate = 1;
+    ResetScheduledRunState();
+    StartTaskLogRun();
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+    AppendTaskLog(QStringLiteral("\nUnable to open the port."));
+
+    // The second start is corvane itself, on this program folder and instance socket.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_HOME"), m_home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_data.File(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(SocketName()).path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {QStringLiteral("\\A")});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(first.CloseRequests(), 1);
+
+    g_nNetResult[0] = 1;
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    ResetScheduledRunState();
+    QFile log(m_home + QStringLiteral("/TaskSchedulerLog.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"));
+    for (QString& line : lines)
+        line.replace(QRegularExpression(QStringLiteral("^[A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d ")),
+                     QStringLiteral("<time> "));
+    EXPECT_EQ(lines, QStringList({"Task Scheduler Log for Corvane", "",
+                                  "<time> Could not start auto-update: corvane is in use", "",
+                                  "<time> Start auto-update for Harbour", "Unable to open the port.",
+                                  "Net A passed.", "<time> End auto-update for Harbour"}));
 }
 
 // The operator is in one of the program's dialogs: a scheduled start's close request is refused.

@@ -289,6 +289,7 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     }
     // The new-installation template, and on a first launch the demonstration installation.
     EnsureProgramFiles();
+    RecoverInterruptedRestores();
     InstallViewerFiles(theApp.m_strProgramFolder, ViewerProgramPath());
 
     // 11. The operator logs in; a scheduled run does not.

@@ -288,6 +288,8 @@ private:
     bool OpenNetCommands();
     void ReadInstallationKeys();
     bool WriteInstallationKeys();
+    // The keys a close writes, with the document's values as the file holds them.
+    QList<std::pair<QString, QString>> InstallationKeys() const;
     // The flag reaches the .cvi as it changes: a crash before the controllers were queued keeps it.
     void WriteDataToProgramKey();
     void FillSendModel();
@@ -312,7 +314,9 @@ private:
     QString m_strTitle;
     // The installation file's keys were read by this open, so close may write them back.
     bool m_bKeysRead = false;
-    bool m_bDataToProgramOnDisk = false; // the .cvi's "Data To Program To Network"
+    // The values of InstallationKeys as this open read them or they were written since: only a key
+    // that differs is written, so a close that changed nothing leaves the file alone.
+    QStringList m_astrKeysOnDisk;
     // Node states of the send model, [net - 1][node - 1].
     std::array<std::array<int, 8>, 8> m_anModelNodeState{};
     // While an upgrade builds a current file, the folder it is built in.

@@ -21,11 +21,26 @@
 namespace {
 const QString kSection = QStringLiteral("Installation Settings");
 constexpr int kKeyTextLength = 49;
+constexpr char kDataKey[] = "Data To Program To Network";
+constexpr qsizetype kDataKeyIndex = 5; // in CCVDoc::InstallationKeys
 constexpr qint64 kCompactQueueAbove = 1024000;
 constexpr qint64 kCompactScratchAbove = 512000;
 
 // The document whose installation is open: the image and directory code work for it.
 CCVDoc* g_pHookOwner = nullptr;
+
+// The controller images, downloaded memories and last-programmed copies hold the controllers'
+// passwords: files an earlier version left readable to others are made their owner's alone.
+void RestrictControllerFiles(const CCVDoc& doc) {
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const auto kind : {PATH_TARVIKS, PATH_LAST_PROGRAMMED}) {
+        const QDir folder(CDatabaseFile::ResolveCase(doc.BuildPath(kind, QString())));
+        for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+            if (file.permissions() & others)
+                QFile::setPermissions(file.filePath(), file.permissions() & ~others);
+    }
+}
 
 } // namespace
 
@@ -63,8 +78,7 @@ bool CCVDoc::OnNewDocument() {
     if (!DocumentHost().AskNewInstallationName(name))
         return false;
     // The name becomes a folder and a file name: nothing that leads elsewhere.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (!IsValidInstallationName(name))
         return false;
     ResetNetworkStates();
 
@@ -94,6 +108,7 @@ bool CCVDoc::OnOpenDocument(const QString& path) {
     m_strPathName = QFileInfo(path).absoluteFilePath();
     DocumentHost().AddToRecentFiles(m_strPathName);
     CreateInstallationFolders();
+    RestrictControllerFiles(*this);
     if (!OpenCloseInstallation(true, 1))
         return false;
     m_strTitle = m_strInstallationName;
@@ -287,38 +302,51 @@ void CCVDoc::ReadInstallationKeys() {
         m_astrUserTypeLabel[size_t(i)] =
             ini.GetString(kSection, QStringLiteral("UserTpyeLabel%1").arg(i + 1)).left(kKeyTextLength);
     m_nSmallestEE = ini.GetInt(kSection, QStringLiteral("Smallest Memory Module"), -1);
-    m_bDataToProgramOnDisk = ini.GetInt(kSection, QStringLiteral("Data To Program To Network"), 1) != 0;
-    SetDataToProgram(m_bDataToProgramOnDisk);
+    m_bDataToProgram = ini.GetInt(kSection, QStringLiteral("Data To Program To Network"), 1) != 0;
     m_nUsedPages =
         ini.GetInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"), 0);
     const QString name = ini.GetString(kSection, QStringLiteral("Installation Name"), m_strPathName);
     m_strInstallationName = name == m_strPathName ? name : name.left(kKeyTextLength);
+    m_astrKeysOnDisk.clear();
+    for (const auto& key : InstallationKeys())
+        m_astrKeysOnDisk << key.second;
     m_bKeysRead = true;
+    SetDataToProgram(m_bDataToProgram);
+}
+
+QList<std::pair<QString, QString>> CCVDoc::InstallationKeys() const {
+    QList<std::pair<QString, QString>> keys;
+    for (int i = 0; i < 4; ++i)
+        keys.append({QStringLiteral("UserTpyeLabel%1").arg(i + 1), m_astrUserTypeLabel[size_t(i)]});
+    keys.append({QStringLiteral("Smallest Memory Module"), QString::asprintf("%d", m_nSmallestEE)});
+    keys.append({QString::fromLatin1(kDataKey), QString::asprintf("%d", m_bDataToProgram ? 1 : 0)});
+    keys.append({QStringLiteral("Pages Used Since Last Programming of the Network"),
+                 QString::asprintf("%d", m_nUsedPages)});
+    return keys;
 }
 
 bool CCVDoc::WriteInstallationKeys() {
+    const auto keys = InstallationKeys();
     CIniFile ini(m_strPathName);
-    bool ok = true;
-    for (int i = 0; ok && i < 4; ++i)
-        ok = ini.WriteString(kSection, QStringLiteral("UserTpyeLabel%1").arg(i + 1),
-                             m_astrUserTypeLabel[size_t(i)]);
-    ok = ok && ini.WriteInt(kSection, QStringLiteral("Smallest Memory Module"), m_nSmallestEE);
-    ok = ok && ini.WriteInt(kSection, QStringLiteral("Data To Program To Network"), m_bDataToProgram ? 1 : 0);
-    ok = ok && ini.WriteInt(kSection, QStringLiteral("Pages Used Since Last Programming of the Network"),
-                            m_nUsedPages);
-    if (ok)
-        m_bDataToProgramOnDisk = m_bDataToProgram;
-    else
-        ReportUnableToWrite(m_strPathName);
-    return ok;
+    for (qsizetype i = 0; i < keys.size() && i < m_astrKeysOnDisk.size(); ++i) {
+        if (keys[i].second == m_astrKeysOnDisk[i])
+            continue;
+        if (!ini.WriteString(kSection, keys[i].first, keys[i].second)) {
+            ReportUnableToWrite(m_strPathName);
+            return false;
+        }
+        m_astrKeysOnDisk[i] = keys[i].second;
+    }
+    return true;
 }
 
 void CCVDoc::WriteDataToProgramKey() {
-    if (!m_bKeysRead || m_bDataToProgram == m_bDataToProgramOnDisk)
+    const QString value = QString::asprintf("%d", m_bDataToProgram ? 1 : 0);
+    if (!m_bKeysRead || m_astrKeysOnDisk.size() <= kDataKeyIndex || m_astrKeysOnDisk[kDataKeyIndex] == value)
         return;
     CIniFile ini(m_strPathName);
-    if (ini.WriteInt(kSection, QStringLiteral("Data To Program To Network"), m_bDataToProgram ? 1 : 0))
-        m_bDataToProgramOnDisk = m_bDataToProgram;
+    if (ini.WriteString(kSection, QString::fromLatin1(kDataKey), value))
+        m_astrKeysOnDisk[kDataKeyIndex] = value;
     else
         ReportUnableToWrite(m_strPathName);
 }

@@ -244,8 +244,9 @@ bool CCVDoc::ConfirmSettingsChanges(bool bAsk) {
 }
 
 bool CCVDoc::SaveValidationGroupNames() {
+    // A header that did not change is not written: nothing to report for a file that cannot be.
     // SaveHeader has said which file it could not write.
-    const bool saved = m_globalSettings.SaveHeader();
+    const bool saved = !m_globalSettings.HeaderChanged(0, TK_HEADER_SIZE) || m_globalSettings.SaveHeader();
     CSetValidationGroup& set = g_setValidationGroup;
     ForEachGroupRow(set, [&](int n) {
         const QString& name = m_astrValidationGroupName[size_t(n)];

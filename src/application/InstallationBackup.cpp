@@ -17,6 +17,10 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 int g_nBackupResult = 0;
 
@@ -36,6 +40,7 @@ const QString kRegFile = QStringLiteral("RegistyBackup.reg");
 const QString kNameKey = QStringLiteral("Installation Name");
 const QString kToKey = QStringLiteral("To Folder");
 const QString kFromKey = QStringLiteral("From Folder");
+constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 QString ListEntry(int n) {
     return QString::asprintf("Backup %d", n);
@@ -85,11 +90,113 @@ QString WorkName(const QString& path, const QString& suffix) {
 }
 
 bool RemoveWorkFolder(const QString& path) {
+    // A link goes alone, never what it points to.
+    if (QFileInfo(path).isSymLink())
+        return QFile::remove(path);
     return !QFileInfo::exists(path) || QDir(path).removeRecursively();
+}
+
+bool PathExists(const QString& path) {
+    return QFileInfo(path).isSymLink() || QFileInfo::exists(path);
+}
+
+// Makes the files under folder durable, and then the entries of the folder that holds it.
+bool SyncFolders(const QString& folder, const QString& parent) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    const int dir = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0)
+        ::close(dir);
+    return ok;
+}
+
+// Puts the complete folder staged at target's place in one step, so that target always holds the
+// old folder or the new one. Answers where the old folder now lies (empty when there was none), or
+// false when nothing was changed.
+bool SwapIntoPlace(const QString& staged, const QString& target, QString& old) {
+    old.clear();
+    const QString parent = ParentOf(target);
+    if (!SyncFolders(staged, parent))
+        return false;
+    const QByteArray from = QFile::encodeName(staged);
+    const QByteArray to = QFile::encodeName(target);
+    if (!PathExists(target)) {
+        if (::rename(from.constData(), to.constData()) != 0)
+            return false;
+    } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        old = staged;
+    } else {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        // A file system without the exchange: two renames. A kill between them leaves a lone
+        // ".X.previous", which the next start or restore moves back.
+        const QString previous = WorkName(target, QStringLiteral(".previous"));
+        const QByteArray aside = QFile::encodeName(previous);
+        if (!RemoveWorkFolder(previous) || ::rename(to.constData(), aside.constData()) != 0)
+            return false;
+        if (::rename(from.constData(), to.constData()) != 0) {
+            ::rename(aside.constData(), to.constData());
+            return false;
+        }
+        old = previous;
+    }
+    SyncFolders(target, parent);
+    return true;
+}
+
+// What an interrupted restore can leave beside the installation folder X: ".X.restoring", a copy
+// being made or the old folder swapped out (dropped: X stands whole or was never there), and
+// ".X.previous", the old folder moved aside (moved back while X is missing, else dropped).
+void RecoverFolder(const QString& folder) {
+    const QString previous = WorkName(folder, QStringLiteral(".previous"));
+    if (!PathExists(folder) && QFileInfo(previous).isDir() && !QFileInfo(previous).isSymLink())
+        QDir().rename(previous, folder);
+    if (PathExists(folder))
+        RemoveWorkFolder(previous);
+    RemoveWorkFolder(WorkName(folder, QStringLiteral(".restoring")));
+}
+
+// The path with the part that exists resolved (links followed), so that a link cannot make a path
+// that reads as inside a folder lead elsewhere.
+QString ResolvedPath(const QString& path) {
+    QString head = WithoutTrailingSlash(QDir::cleanPath(path));
+    QStringList rest;
+    while (head != QLatin1String("/") && !head.isEmpty() && !QFileInfo::exists(head)) {
+        rest.prepend(LastComponent(head));
+        head = ParentOf(head);
+    }
+    QString resolved = QFileInfo(head).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = head;
+    for (const QString& part : std::as_const(rest))
+        resolved = WithoutTrailingSlash(resolved) + QLatin1Char('/') + part;
+    return resolved;
 }
 
 bool IsInside(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+bool IsBelow(const QString& path, const QString& folder) {
+    return !folder.isEmpty() && path != folder && IsInside(path, WithoutTrailingSlash(folder));
+}
+
+// A restore puts installations back where installations belong: a folder of a listed installation,
+// or one below the installations folder or the program folder.
+bool IsInstallationPlace(const QString& folder) {
+    const QString target = ResolvedPath(folder);
+    for (int n = 1; n <= CInstallationEntry::MAX_SLOTS; ++n) {
+        const CInstallationEntry entry(n);
+        if (!entry.GetPath().isEmpty() && ResolvedPath(entry.GetFolder()) == target)
+            return true;
+    }
+    const QString installations = theApp.m_acbProgramSetting.m_strInstallationsFolder;
+    return (QDir::isAbsolutePath(installations) && IsBelow(target, ResolvedPath(installations))) ||
+           (QDir::isAbsolutePath(theApp.m_strProgramFolder) &&
+            IsBelow(target, ResolvedPath(theApp.m_strProgramFolder)));
 }
 
 // A folder that holds an installation file at its top.
@@ -112,7 +219,7 @@ bool CopyFolderContent(const QString& source, const QString& target) {
     const QString to = QFileInfo(target).absoluteFilePath();
     if (!QFileInfo(from).isDir())
         return false;
-    if (!QFileInfo(to).isDir() && !QDir().mkpath(to))
+    if (!QFileInfo(to).isDir() && (!QDir().mkpath(to) || !QFile::setPermissions(to, kOwnerFolder)))
         return false;
 
     // Listed first, without links and without the target itself: a backup folder inside the
@@ -137,13 +244,15 @@ bool CopyFolderContent(const QString& source, const QString& target) {
         const QString relative = path.mid(from.size() + 1);
         const QString destination = to + QLatin1Char('/') + relative;
         const QFileInfo info(path);
+        // Installation files hold controller passwords: the copies are their owner's alone.
         if (info.isDir()) {
-            if (!QDir().mkpath(destination))
+            if (!QDir().mkpath(destination) || !QFile::setPermissions(destination, kOwnerFolder))
                 return false;
         } else {
             if (QFileInfo::exists(destination) && !QFile::remove(destination))
                 return false;
-            if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !QFile::copy(path, destination))
+            if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !QFile::copy(path, destination) ||
+                !QFile::setPermissions(destination, info.permissions() & kOwnerFolder))
                 return false;
         }
         progress->SetPos(++done);
@@ -222,15 +331,25 @@ bool CInstallationBackup::DoBackup() {
             continue;
         entry.ReadName();
         found = true;
-        QString copyName = entry.GetName();
-        copyName.replace(QLatin1Char('/'), QLatin1Char('_'));
-        if (!IsPlainName(copyName))
-            copyName = QStringLiteral("Installation %1").arg(n);
+        // The name comes from the installation's file: a copy is named after it only as one plain
+        // folder name, and every copy must land in the folder being built.
+        QString plainName = entry.GetName();
+        plainName.replace(QLatin1Char('/'), QLatin1Char('_'));
+        if (!IsPlainName(plainName))
+            plainName = QStringLiteral("Installation %1").arg(n);
+        QString copyName = plainName;
         for (int k = 2; usedNames.contains(copyName.toLower()); ++k)
-            copyName = QStringLiteral("%1 (%2)").arg(entry.GetName()).arg(k);
+            copyName = QStringLiteral("%1 (%2)").arg(plainName).arg(k);
         usedNames.insert(copyName.toLower());
+        const QString copy = QDir::cleanPath(building + QLatin1Char('/') + copyName);
+        if (!IsPlainName(copyName) || ParentOf(copy) != QDir::cleanPath(building) ||
+            LastComponent(copy) != copyName) {
+            AfxMessageBox(
+                QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(copy)));
+            return fail();
+        }
         const QString from = WithoutTrailingSlash(entry.GetFolder());
-        if (!CopyInstallationFolder(from, building + QLatin1Char('/') + copyName, false))
+        if (!CopyInstallationFolder(from, copy, false))
             return fail();
         description.WriteString(SectionName(n), kNameKey, entry.GetName());
         description.WriteString(SectionName(n), kToKey, m_strFolder + QLatin1Char('/') + copyName);
@@ -253,20 +372,13 @@ bool CInstallationBackup::DoBackup() {
         return fail();
 
     // Into place: an earlier folder of this name goes to the trash only once the new one stands.
-    const QString previous = WorkName(m_strFolder, QStringLiteral(".previous"));
-    if (exists && (!RemoveWorkFolder(previous) || !QDir().rename(m_strFolder, previous))) {
+    QString previous;
+    if (!SwapIntoPlace(building, m_strFolder, previous)) {
         AfxMessageBox(
             QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(m_strFolder)));
         return fail();
     }
-    if (!QDir().rename(building, m_strFolder)) {
-        if (exists)
-            QDir().rename(previous, m_strFolder);
-        AfxMessageBox(
-            QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(m_strFolder)));
-        return fail();
-    }
-    if (exists && !QFile::moveToTrash(previous))
+    if (!previous.isEmpty() && !QFile::moveToTrash(previous))
         RemoveWorkFolder(previous);
 
     // 6.
@@ -345,6 +457,13 @@ bool CInstallationBackup::ReadRestoreItems(bool migration, QList<SRestoreItem>& 
                 qUtf8Printable(m_strFile), qUtf8Printable(HoldsInstallation(copy) ? home : copy)));
             return false;
         }
+        // A backup may come from anyone: a folder elsewhere is written only when the operator says so.
+        if (!migration && !IsInstallationPlace(home) &&
+            AfxMessageBox(QString::asprintf("The backup restores an installation to a folder outside the "
+                                            "installations:\n\n%s\n\nDo you want to restore it there?",
+                                            qUtf8Printable(home)),
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return false;
         if (migration) {
             const QString destination = QString::asprintf(
                 "%s/%s/%s", qUtf8Printable(theApp.m_strProgramFolder), "Installations", qUtf8Printable(name));
@@ -363,6 +482,7 @@ bool CInstallationBackup::ReadRestoreItems(bool migration, QList<SRestoreItem>& 
 }
 
 bool CInstallationBackup::Restore(bool migration) {
+    RecoverInterruptedRestores();
     m_strWorkingFolder = QFileInfo(m_strFile).absolutePath();
     QList<SRestoreItem> items;
     if (!ReadRestoreItems(migration, items))
@@ -382,7 +502,8 @@ bool CInstallationBackup::Restore(bool migration) {
     };
     for (const SRestoreItem& item : std::as_const(items)) {
         const QString stage = WorkName(item.to, QStringLiteral(".restoring"));
-        if (!QDir().mkpath(ParentOf(item.to)) || !RemoveWorkFolder(stage)) {
+        RecoverFolder(item.to);
+        if (!QDir().mkpath(ParentOf(item.to)) || PathExists(stage)) {
             dropStaged();
             return false;
         }
@@ -394,25 +515,22 @@ bool CInstallationBackup::Restore(bool migration) {
         }
     }
 
-    // The swap: each installation is kept until its copy stands in its place.
+    // The swap: each installation is at its path all the time, the old one until the new one
+    // takes its place.
     QStringList previous;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& to = items[i].to;
-        const QString old = WorkName(to, QStringLiteral(".previous"));
-        const bool exists = QFileInfo::exists(to);
-        bool moved = !exists || (RemoveWorkFolder(old) && QDir().rename(to, old));
-        if (moved && !QDir().rename(staged[i], to)) {
-            if (exists)
-                QDir().rename(old, to);
-            moved = false;
-        }
-        if (!moved) {
-            dropStaged();
+        QString old;
+        if (!SwapIntoPlace(staged[i], to, old)) {
+            for (qsizetype j = i; j < staged.size(); ++j)
+                RemoveWorkFolder(staged[j]);
+            for (const QString& done : std::as_const(previous))
+                RemoveWorkFolder(done);
             AfxMessageBox(
                 QString::asprintf("Error copying files for the installation at %s.", qUtf8Printable(to)));
             return false;
         }
-        if (exists)
+        if (!old.isEmpty())
             previous << old;
     }
     for (const QString& old : std::as_const(previous))
@@ -427,6 +545,29 @@ bool CInstallationBackup::Restore(bool migration) {
         return false;
     }
     return true;
+}
+
+void RecoverInterruptedRestores() {
+    for (int n = 1; n <= CInstallationEntry::MAX_SLOTS; ++n) {
+        const CInstallationEntry entry(n);
+        if (!entry.GetPath().isEmpty() && QDir::isAbsolutePath(entry.GetPath()))
+            RecoverFolder(WithoutTrailingSlash(entry.GetFolder()));
+    }
+    // Migrations and installations no longer listed are restored into the installations folders.
+    QStringList folders{theApp.m_acbProgramSetting.m_strInstallationsFolder};
+    if (!theApp.m_strProgramFolder.isEmpty())
+        folders << theApp.m_strProgramFolder + QStringLiteral("/Installations");
+    for (const QString& folder : std::as_const(folders)) {
+        if (!QDir::isAbsolutePath(folder))
+            continue;
+        const QStringList left = QDir(folder).entryList(
+            {QStringLiteral(".*.previous"), QStringLiteral(".*.restoring")}, QDir::Dirs | QDir::Hidden);
+        for (const QString& work : left) {
+            const QString name = work.mid(1, work.lastIndexOf(QLatin1Char('.')) - 1);
+            if (IsPlainName(name))
+                RecoverFolder(WithoutTrailingSlash(folder) + QLatin1Char('/') + name);
+        }
+    }
 }
 
 bool CInstallationBackup::LoadFromBackupList(int n) {

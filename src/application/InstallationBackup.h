@@ -69,8 +69,12 @@ private:
     QString m_strWorkingFolder;
 };
 
-// Copies a folder's content file by file with progress into target (made when missing). False with
-// the target partly written when a file cannot be copied.
+// Puts back what a restore interrupted half-way left beside an installation folder: an installation
+// moved aside whose folder is missing goes back to its folder, the rest of the work is removed.
+void RecoverInterruptedRestores();
+
+// Copies a folder's content file by file with progress into target (made when missing), each copy
+// for its owner only. False with the target partly written when a file cannot be copied.
 bool CopyFolderContent(const QString& source, const QString& target);
 
 // The date a backup name ends with ("mm-dd-yy"), at 01:01:01; invalid when it does not end with one.

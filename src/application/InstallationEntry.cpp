@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -143,4 +144,21 @@ bool CopyInstallationFolder(const QString& source, const QString& target) {
         return false;
     }
     return true;
+}
+
+bool IsRefusedNameCharacter(QChar c) {
+    static const QString kRefused = QStringLiteral("\\/:*?\"<>|");
+    return kRefused.contains(c) || c.isNull();
+}
+
+bool IsValidInstallationName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           std::none_of(name.cbegin(), name.cend(), IsRefusedNameCharacter);
+}
+
+void ShowRefusedNameCharacters() {
+    AfxMessageBox(QString::asprintf("%s\n             %c %c %c %c %c %c %c %c %c",
+                                    "A filename cannot contain any of the following characters:", '\\', '/',
+                                    ':', '*', '?', '"', '<', '>', '|'),
+                  MB_ICONEXCLAMATION);
 }

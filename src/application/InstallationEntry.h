@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 
 // One installation of the installations list: its registry slot, its name and its installation file.
@@ -44,3 +45,10 @@ private:
 
 // Copies everything in the source folder into the target folder (made when missing).
 bool CopyInstallationFolder(const QString& source, const QString& target);
+
+// The one rule for an installation's name, which becomes a folder's and a file's name: not empty,
+// not "." or "..", and none of \ / : * ? " < > | (a '\' given on the command line becomes '/').
+bool IsRefusedNameCharacter(QChar c);
+bool IsValidInstallationName(const QString& name);
+// Says which characters a name cannot hold.
+void ShowRefusedNameCharacters();

@@ -257,8 +257,11 @@ bool CNodeDownload::OpenFile() {
     if (CCVDoc* doc = GetOpenDoc())
         doc->m_nodeSettings.m_downloadPath = m_strFileName;
     file.setFileName(m_strFileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The memory holds the controller's passwords: for the owner only, also a file there before.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner) &&
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         return true;
+    file.close();
     AfxMessageBox(QStringLiteral("Error opening file [%1] to download to.").arg(m_strFileName));
     return false;
 }

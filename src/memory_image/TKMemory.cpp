@@ -50,8 +50,10 @@ bool CTKMemory::OpenImage(QString path, bool create, uint8_t sizeCode, uint8_t n
     if (memorySize == 0)
         return false;
 
+    // An image holds the controller's passwords: its owner's alone, before any byte is written.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner) ||
+        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
         ReportUnableToOpen(path);
         return false;
     }
@@ -277,7 +279,7 @@ bool WriteDefaultGlobalSettings(const QString& path) {
     CTKMemory settings;
     settings.InitHeader(TK_SIZE_HEADER_ONLY, 0, nullptr);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         return false;
     if (!settings.Serialize(file, true))
         return false;

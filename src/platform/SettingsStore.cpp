@@ -250,8 +250,9 @@ bool CSettingsStore::ExportRegFile(const QString& path) {
     if (sections.contains(QString()))
         text += section(root, sections.value(QString()));
 
+    // The settings hold the default controller password.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         return false;
     file.write(text.toUtf8());
     return file.commit();

@@ -318,6 +318,7 @@ bool ReadProgramFolder() {
         return false;
     }
     EnsureProgramFiles();
+    RecoverInterruptedRestores();
     InstallViewerFiles(theApp.m_strProgramFolder, ViewerProgramPath());
     return true;
 }

@@ -3,14 +3,17 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/InstallationEntry.h"
 #include "application/ProgramHelpers.h"
 #include "database/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "views/DlgInstallations.h"
 #include "views/FileDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -114,10 +117,14 @@ CDlgSaveAs::CDlgSaveAs(QWidget* parent) : QDialog(parent) {
     layout->addLayout(grid);
     layout->addWidget(Buttons(this, QString()));
     connect(browse, &QPushButton::clicked, this, &CDlgSaveAs::OnBrowse);
+    // The same name rule as a new installation's.
+    connect(m_name, &QLineEdit::textEdited, this,
+            [this](const QString& text) { RefuseNameCharacters(m_name, text, m_strNameBefore); });
 }
 
 void CDlgSaveAs::UpdateControls() {
     m_name->setText(m_strInstallationName);
+    m_strNameBefore = m_strInstallationName;
     m_folder->setText(m_strFolder);
 }
 
@@ -135,7 +142,31 @@ void CDlgSaveAs::OnBrowse() {
 void CDlgSaveAs::accept() {
     m_strInstallationName = m_name->text();
     m_strFolder = m_folder->text();
-    QDialog::accept();
+    if (CheckSaveAs(m_strInstallationName, m_strFolder, true))
+        QDialog::accept();
+}
+
+bool CDlgSaveAs::CheckSaveAs(const QString& name, const QString& folder, bool show) {
+    if (name.isEmpty()) {
+        if (show)
+            AfxMessageBox(QStringLiteral("Please enter a name for the installation."));
+        return false;
+    }
+    if (!IsValidInstallationName(name)) {
+        if (show)
+            ShowRefusedNameCharacters();
+        return false;
+    }
+    // A folder relative to whatever the current folder happens to be (or none, the root) is no place
+    // the operator chose.
+    if (!QDir::isAbsolutePath(folder)) {
+        if (show)
+            AfxMessageBox(
+                QStringLiteral("Please enter the full path of the folder to save the installation to."),
+                MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
 }
 
 // --- Migrate ---

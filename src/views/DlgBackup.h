@@ -41,10 +41,13 @@ public:
     void UpdateControls();
     void accept() override;
     void OnBrowse();
+    // A name by the new-installation rule and a full folder path; show says why not.
+    static bool CheckSaveAs(const QString& name, const QString& folder, bool show);
 
 private:
     QLineEdit* m_name;
     QLineEdit* m_folder;
+    QString m_strNameBefore;
 };
 
 class CDlgMigrate : public QDialog {

@@ -397,20 +397,19 @@ CDlgNewInstallation::CDlgNewInstallation(QWidget* parent) : QDialog(parent) {
 }
 
 void CDlgNewInstallation::OnChange(const QString& text) {
+    RefuseNameCharacters(m_edit, text, m_strBefore);
+}
+
+bool RefuseNameCharacters(QLineEdit* edit, const QString& text, QString& before) {
     // Every character is looked at, not only the last: a pasted name could carry one inside.
-    static const QString kRefused = QStringLiteral("\\/:*?\"<>|");
-    const bool refused =
-        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return kRefused.contains(c); });
-    if (refused) {
-        AfxMessageBox(QString::asprintf("%s\n             %c %c %c %c %c %c %c %c %c",
-                                        "A filename cannot contain any of the following characters:", '\\',
-                                        '/', ':', '*', '?', '"', '<', '>', '|'),
-                      MB_ICONEXCLAMATION);
-        m_edit->setText(m_strBefore);
-        m_edit->selectAll();
-        return;
+    if (std::any_of(text.cbegin(), text.cend(), IsRefusedNameCharacter)) {
+        ShowRefusedNameCharacters();
+        edit->setText(before);
+        edit->selectAll();
+        return true;
     }
-    m_strBefore = text;
+    before = text;
+    return false;
 }
 
 void CDlgNewInstallation::accept() {

@@ -61,6 +61,10 @@ private:
     QRadioButton* m_new;
 };
 
+// The check of a name edit as it is typed, shared by the New Installation and Save As dialogs: a
+// refused character is said and the edit goes back to the text before; true when refused.
+bool RefuseNameCharacters(QLineEdit* edit, const QString& text, QString& before);
+
 class CDlgNewInstallation : public QDialog {
     Q_OBJECT
 public:

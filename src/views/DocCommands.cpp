@@ -13,6 +13,7 @@
 #include "views/FrameHelpers.h"
 #include "views/MainFrame.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 bool CDocCommands::OnUpdateBackup() {
@@ -66,14 +67,12 @@ void CDocCommands::OnFileSaveAs() {
     dialog.UpdateControls();
     if (DoModal(dialog) != QDialog::Accepted)
         return;
-    CBusyCursor wait;
     const QString name = dialog.m_strInstallationName;
-    // The name becomes a folder and a file name: nothing that leads elsewhere.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/'))) {
-        AfxMessageBox(QStringLiteral("Please enter a name for the installation."));
+    // The name becomes a folder and a file name: nothing that leads elsewhere. The dialog has said
+    // why when it refused.
+    if (!CDlgSaveAs::CheckSaveAs(name, dialog.m_strFolder, false))
         return;
-    }
+    CBusyCursor wait;
     if (!doc->OnSaveDocument(doc->GetPathName()))
         return;
     QString folder = dialog.m_strFolder;
@@ -86,12 +85,22 @@ void CDocCommands::OnFileSaveAs() {
                       MB_ICONEXCLAMATION);
         return;
     }
-    if (!CopyInstallationFolder(doc->m_strInstallationFolder, newFolder))
+    // A copy that is not complete under its new name is no installation: it goes again, and so does
+    // its entry in the list.
+    auto undo = [&](CInstallationEntry* entry) {
+        if (entry)
+            entry->Unregister();
+        QDir(newFolder).removeRecursively();
+    };
+    if (!CopyInstallationFolder(doc->m_strInstallationFolder, newFolder)) {
+        undo(nullptr);
         return;
+    }
     CInstallationEntry entry(newFolder + QLatin1Char('/') + QFileInfo(doc->GetPathName()).fileName());
     entry.Rename(name);
     if (!entry.RenameFile(name)) {
         AfxMessageBox(QStringLiteral("Error renaming the file name for this intstallation"));
+        undo(&entry);
         return;
     }
     doc->OnOpenDocument(entry.GetPath());

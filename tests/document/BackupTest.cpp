@@ -426,3 +426,229 @@ TEST_F(BackupTest, SaveAsCopiesUnderTheNewNameAndOpensTheCopy) {
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("An installation named North Copy already exists.")});
     EXPECT_EQ(m_doc.GetPathName(), copy);
 }
+
+TEST_F(BackupTest, InstallationsNamedLikePathsAreCopiedInsideTheBackupAndRestore) {
+    // Names come from the installations' own files, which a restore or a migration brings in.
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* copy;
+    } installations[] = {
+        {"Evil1", "../../evil", ".._.._evil"},
+        {"Evil2", "../../evil", ".._.._evil (2)"},
+        {"Slash1", "A/B", "A_B"},
+        {"Slash2", "A/B", "A_B (2)"},
+    };
+    CSettingsStore store;
+    int slot = 4;
+    for (const auto& i : installations) {
+        const QString cvi = MakeInstallation(QString::fromLatin1(i.folder));
+        CIniFile(cvi).WriteString(QStringLiteral("Installation Settings"),
+                                  QStringLiteral("Installation Name"), QString::fromLatin1(i.name));
+        store.WriteString(QStringLiteral("Installations"), QStringLiteral("Installation %1").arg(slot++),
+                          cvi);
+    }
+    store.Sync();
+
+    const QString name = QStringLiteral("Backup 05-05-26");
+    ASSERT_TRUE(Backup(name));
+    const QString folder = BackupFolder(name);
+    QStringList expected{QStringLiteral("North"), QStringLiteral("South"),
+                         QStringLiteral("RegistyBackup.reg"), name + QStringLiteral(".cvb")};
+    for (const auto& i : installations)
+        expected << QString::fromLatin1(i.copy);
+    QStringList inside = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    inside.sort();
+    expected.sort();
+    EXPECT_EQ(inside, expected);
+    EXPECT_EQ(QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{name});
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/evil (2)")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(Home()).absolutePath() + QStringLiteral("/evil (2)")));
+    const CIniFile ini(folder + u'/' + name + QStringLiteral(".cvb"));
+    slot = 4;
+    for (const auto& i : installations)
+        EXPECT_EQ(ini.GetString(QStringLiteral("Installation %1").arg(slot++), QStringLiteral("To Folder")),
+                  folder + u'/' + QString::fromLatin1(i.copy));
+
+    // Each copy goes back to its own installation.
+    for (const auto& i : installations)
+        WriteWholeFile(Home() + QStringLiteral("/Installations/") + QString::fromLatin1(i.folder) +
+                           QStringLiteral("/later.txt"),
+                       "x");
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    ASSERT_TRUE(restore.RestoreCurrentInstallation(nullptr, false));
+    for (const auto& i : installations) {
+        const QString home = Home() + QStringLiteral("/Installations/") + QString::fromLatin1(i.folder);
+        EXPECT_TRUE(QFileInfo(home + u'/' + QString::fromLatin1(i.folder) + QStringLiteral(".cvi")).isFile())
+            << i.folder;
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/later.txt"))) << i.folder;
+    }
+}
+
+TEST_F(BackupTest, ARestoreIntoAFolderElsewhereIsAskedAndNoCreatesNothing) {
+    const QString name = QStringLiteral("Backup 05-06-26");
+    ASSERT_TRUE(Backup(name));
+    const QString cvb = BackupFolder(name) + u'/' + name + QStringLiteral(".cvb");
+    const QString elsewhere = m_trash.Path() + QStringLiteral("/autostart");
+    CIniFile(cvb).WriteString(QStringLiteral("Installation 3"), QStringLiteral("From Folder"), elsewhere);
+    const QByteArray north = ReadWholeFile(m_north);
+    WriteWholeFile(m_north, north + "\r\n; later");
+
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDNO);
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    EXPECT_FALSE(restore.Restore(false));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Texts()[0], QStringLiteral("The backup restores an installation to a folder outside the "
+                                               "installations:\n\n") +
+                                    elsewhere + QStringLiteral("\n\nDo you want to restore it there?"));
+    EXPECT_TRUE(boxes.Boxes()[0].type & MB_DEFBUTTON2);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_EQ(QDir(m_trash.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_EQ(ReadWholeFile(m_north), north + "\r\n; later");
+
+    boxes.Answer(IDYES);
+    EXPECT_TRUE(restore.Restore(false));
+    EXPECT_TRUE(QFileInfo(elsewhere + QStringLiteral("/South.cvi")).isFile());
+    EXPECT_EQ(ReadWholeFile(m_north), north);
+}
+
+TEST_F(BackupTest, WhatAKilledRestoreLeavesIsPutRightByTheNextStartOrRestore) {
+    ASSERT_TRUE(Backup(QStringLiteral("Backup 05-07-26")));
+    const QString home = QFileInfo(m_north).absolutePath();
+    const QString restoring = Home() + QStringLiteral("/Installations/.North.restoring");
+    const QString previous = Home() + QStringLiteral("/Installations/.North.previous");
+    auto installation = [](const QString& folder, const char* which) {
+        QDir().mkpath(folder);
+        WriteWholeFile(folder + QStringLiteral("/North.cvi"), "[Installation Settings]\r\n");
+        WriteWholeFile(folder + QStringLiteral("/which"), which);
+    };
+    // The states a kill can leave, and the installation that must stand afterwards.
+    const struct {
+        const char* moment;
+        std::function<void()> leave;
+        const char* stands;
+    } cases[] = {
+        {"while copying",
+         [&] {
+             QDir().mkpath(restoring + QStringLiteral("/Database"));
+             WriteWholeFile(home + QStringLiteral("/which"), "old");
+         },
+         "old"},
+        {"after the exchange",
+         [&] {
+             installation(restoring, "old");
+             WriteWholeFile(home + QStringLiteral("/which"), "new");
+         },
+         "new"},
+        {"between two renames",
+         [&] {
+             QDir(home).removeRecursively();
+             installation(previous, "old");
+             installation(restoring, "new");
+         },
+         "old"},
+        {"before the old one went",
+         [&] {
+             installation(previous, "old");
+             WriteWholeFile(home + QStringLiteral("/which"), "new");
+         },
+         "new"},
+    };
+    for (const bool byRestore : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.moment) + (byRestore ? " / restore" : " / start"));
+            c.leave();
+            if (byRestore) {
+                // The open installation is the backup's again, whatever was left.
+                CInstallationBackup restore;
+                ASSERT_TRUE(restore.LoadFromBackupList(1));
+                ASSERT_TRUE(restore.Restore(false));
+                EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/which")));
+            } else {
+                RecoverInterruptedRestores();
+                EXPECT_EQ(ReadWholeFile(home + QStringLiteral("/which")), c.stands);
+            }
+            EXPECT_TRUE(QFileInfo(m_north).isFile());
+            EXPECT_EQ(QDir(Home() + QStringLiteral("/Installations"))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      (QStringList{QStringLiteral("North"), QStringLiteral("South")}));
+        }
+    }
+}
+
+TEST_F(BackupTest, SaveAsRefusesABadNameOrFolderAndUndoesAFailedCopy) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_north));
+    const QString installations = Home() + QStringLiteral("/Installations");
+    // In the way of the rename of the copied file.
+    QDir().mkpath(QFileInfo(m_north).absolutePath() + QStringLiteral("/Stuck.cvi"));
+    const QString refused =
+        QString::asprintf("%s\n             %c %c %c %c %c %c %c %c %c",
+                          "A filename cannot contain any of the following characters:", '\\', '/', ':', '*',
+                          '?', '"', '<', '>', '|');
+    const QString noFolder =
+        QStringLiteral("Please enter the full path of the folder to save the installation to.");
+    const struct {
+        const char* name;
+        QString folder;
+        QStringList texts;
+    } cases[] = {
+        {"North\\Copy", installations, {refused}},
+        {"North:Copy", installations, {refused}},
+        {"North Copy", QString(), {noFolder}},
+        {"North Copy", QStringLiteral("Installations"), {noFolder}},
+        {"Stuck",
+         installations,
+         {QStringLiteral("Error renaming file ") + installations + QStringLiteral("/Stuck/North.cvi."),
+          QStringLiteral("Error renaming the file name for this intstallation")}},
+    };
+    const QStringList before =
+        QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    SetActiveDoc(&m_doc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (u' ' + c.folder).toStdString());
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        ScriptedDialogs dialogs;
+        dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
+            auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+            saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QString::fromLatin1(c.name));
+            saveAs->findChild<QLineEdit*>(QStringLiteral("id1109"))->setText(c.folder);
+            saveAs->accept();
+            return int(QDialog::Accepted);
+        });
+        CDocCommands::OnFileSaveAs();
+        EXPECT_EQ(boxes.Texts(), c.texts);
+        EXPECT_EQ(m_doc.GetPathName(), m_north);
+        EXPECT_EQ(QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  before);
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/North Copy")));
+        for (int n = 1; n <= 99; ++n)
+            EXPECT_FALSE(
+                CInstallationEntry(n).GetPath().startsWith(installations + QStringLiteral("/Stuck")));
+    }
+    SetActiveDoc(nullptr);
+}
+
+TEST_F(BackupTest, CopiesOfFilesWithControllerPasswordsAreTheOwnersAlone) {
+    const QString north = QFileInfo(m_north).absolutePath();
+    const QString image = north + QStringLiteral("/Tarviks/GlobalSettings.dat");
+    ASSERT_TRUE(QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                 QFile::ReadOther));
+    const QString name = QStringLiteral("Backup 05-08-26");
+    ASSERT_TRUE(Backup(name));
+    constexpr QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    for (const char* file : {"North/Tarviks/GlobalSettings.dat", "RegistyBackup.reg", "North/Tarviks"})
+        EXPECT_EQ(QFileInfo(BackupFolder(name) + u'/' + QString::fromLatin1(file)).permissions() & others,
+                  QFile::Permissions())
+            << file;
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    ASSERT_TRUE(restore.Restore(false));
+    EXPECT_EQ(QFileInfo(image).permissions() & others, QFile::Permissions());
+}

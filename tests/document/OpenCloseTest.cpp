@@ -7,11 +7,32 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <linux/capability.h>
 #include <memory>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 const QString kSection = QStringLiteral("Installation Settings");
-}
+
+// While it lives, the calling thread meets file modes as any user does, also when the tests run as
+// root: it gives up its effective capabilities and takes them back at the end.
+class ScopedUserPermissions {
+public:
+    ScopedUserPermissions() {
+        syscall(SYS_capget, &m_header, m_saved);
+        __user_cap_data_struct none[2] = {m_saved[0], m_saved[1]};
+        none[0].effective = none[1].effective = 0;
+        syscall(SYS_capset, &m_header, none);
+    }
+    ~ScopedUserPermissions() { syscall(SYS_capset, &m_header, m_saved); }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+};
+} // namespace
 
 TEST_F(DocumentTest, NewInstallationIsCopiedFromTheTemplateRenamedAndRegistered) {
     m_host.askName = [](QString& name) {
@@ -96,8 +117,8 @@ TEST_F(DocumentTest, InstallationFileDefaultsAndWhatCloseWritesBack) {
         const char* value;
     } expected[] = {
         {"UserTpyeLabel1", "Badge"},
-        {"UserTpyeLabel2", ""},
-        {"UserTpyeLabel3", ""},
+        {"UserTpyeLabel2", "<absent>"}, // unchanged: not written
+        {"UserTpyeLabel3", "<absent>"},
         {"UserTpyeLabel4", "Car plate"},
         {"Smallest Memory Module", "1200"},
         {"Data To Program To Network", "0"},
@@ -156,7 +177,7 @@ TEST_F(DocumentTest, AFileThatCannotBeWrittenIsSaidAndTheSaveFails) {
         if (c.file) {
             EXPECT_FALSE(m_doc.LoadSaveGlobalSettings(false, false));
         } else {
-            m_doc.SetDataToProgram(!m_doc.GetDataToProgram());
+            m_doc.m_astrUserTypeLabel[0] = QStringLiteral("Changed");
             EXPECT_FALSE(m_doc.OnSaveDocument(cvi));
         }
         ASSERT_GE(boxes.Count(), 1);
@@ -164,6 +185,47 @@ TEST_F(DocumentTest, AFileThatCannotBeWrittenIsSaidAndTheSaveFails) {
         m_doc.OnCloseDocument();
         ASSERT_TRUE(QDir(path).removeRecursively());
     }
+}
+
+TEST_F(DocumentTest, ACloseWritesOnlyWhatChangedAndSaysEachReadOnlyFileOnce) {
+    const QString cvi = MakeInstallation(QStringLiteral("Locked"));
+    const QString folder = QFileInfo(cvi).absolutePath();
+    const QString settings = folder + QStringLiteral("/Tarviks/GlobalSettings.dat");
+    const QByteArray cviBytes = ReadWholeFile(cvi);
+    const QByteArray settingsBytes = ReadWholeFile(settings);
+    // The installation file is replaced through a file beside it: its folder is read-only too.
+    const struct {
+        QString path;
+        QFile::Permissions locked;
+        QFile::Permissions open;
+    } modes[] = {
+        {cvi, QFile::ReadOwner, QFile::ReadOwner | QFile::WriteOwner},
+        {settings, QFile::ReadOwner, QFile::ReadOwner | QFile::WriteOwner},
+        {folder, QFile::ReadOwner | QFile::ExeOwner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
+    };
+    for (const auto& m : modes)
+        ASSERT_TRUE(QFile::setPermissions(m.path, m.locked));
+    auto unlock = qScopeGuard([&] {
+        for (const auto& m : modes)
+            QFile::setPermissions(m.path, m.open);
+    });
+    ScopedUserPermissions user;
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    m_doc.OnCloseDocument();
+    EXPECT_EQ(boxes.Count(), 0);
+
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    int talkTime = 45;
+    m_doc.GetSetTalkTime(&talkTime, false);
+    m_doc.m_astrUserTypeLabel[0] = QStringLiteral("Badge");
+    m_doc.OnCloseDocument();
+    EXPECT_EQ(boxes.Texts(), (QStringList{QStringLiteral("Unable to write ") + settings,
+                                          QStringLiteral("Unable to write ") + cvi}));
+    EXPECT_EQ(ReadWholeFile(cvi), cviBytes);
+    EXPECT_EQ(ReadWholeFile(settings), settingsBytes);
 }
 
 TEST_F(DocumentTest, FailedOpenLeavesNothingOpenAndWritesNothing) {

@@ -2,9 +2,13 @@
 #include "document/DocumentFixture.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
+constexpr QFile::Permissions kOthers =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+
 QByteArray Pattern(int size) {
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
@@ -128,6 +132,11 @@ TEST_F(DocumentTest, FirstStartWritesTheTemplateAndTheDemonstration) {
     const QString demo =
         home + QStringLiteral("/Installations/Dudu Zavuzuridazev(DEMO)/Dudu Zavuzuridazev(DEMO).cvi");
     ASSERT_TRUE(QFileInfo(demo).isFile());
+    const QFileInfoList images =
+        QDir(QFileInfo(demo).absolutePath() + QStringLiteral("/Tarviks")).entryInfoList(QDir::Files);
+    ASSERT_EQ(images.size(), 3);
+    for (const QFileInfo& image : images)
+        EXPECT_EQ(image.permissions() & kOthers, QFile::Permissions()) << image.fileName().toStdString();
     ASSERT_TRUE(m_doc.OnOpenDocument(demo));
     EXPECT_EQ(m_doc.GetTitle(), QStringLiteral("Dudu Zavuzuridazev(DEMO)"));
     g_setTKNetworks.MoveLast();
@@ -138,4 +147,25 @@ TEST_F(DocumentTest, FirstStartWritesTheTemplateAndTheDemonstration) {
     const QByteArray cvi = ReadWholeFile(templateFolder + QStringLiteral("/New installation.cvi"));
     EXPECT_TRUE(EnsureNewInstallationTemplate(home, QStringLiteral("111111")));
     EXPECT_EQ(ReadWholeFile(templateFolder + QStringLiteral("/New installation.cvi")), cvi);
+}
+
+TEST_F(DocumentTest, FilesWithControllerPasswordsAreMadeTheOwnersAloneWhenOpened) {
+    const QString cvi = MakeInstallation(QStringLiteral("Loose"));
+    const QString folder = QFileInfo(cvi).absolutePath();
+    const QStringList files{
+        QStringLiteral("Tarviks/GlobalSettings.dat"), QStringLiteral("Tarviks/Tarvik9.dat"),
+        QStringLiteral("Tarviks/TKIIDownload11.cvm"), QStringLiteral("Last Programmed On Net/Tarvik9.dat")};
+    QDir().mkpath(folder + QStringLiteral("/Last Programmed On Net"));
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(folder + u'/' + file))
+            WriteWholeFile(folder + u'/' + file, "908070");
+        ASSERT_TRUE(QFile::setPermissions(folder + u'/' + file, QFile::ReadOwner | QFile::WriteOwner |
+                                                                    QFile::ReadGroup | QFile::ReadOther));
+    }
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    for (const QString& file : files)
+        EXPECT_EQ(QFileInfo(folder + u'/' + file).permissions() &
+                      (kOthers | QFile::ReadOwner | QFile::WriteOwner),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << file.toStdString();
 }

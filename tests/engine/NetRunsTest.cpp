@@ -220,6 +220,9 @@ TEST_F(NetRunsTest, ANodesMemoryIsDownloadedWholeInto512ByteReads) {
     GoOnLine(1);
 
     const QString file64 = m_doc.GetDownloadFileName(1, 2);
+    // The memory holds the controller's passwords: an earlier download readable to others is not.
+    WriteWholeFile(file64, "earlier");
+    QFile::setPermissions(file64, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     CNodeDownload medium(m_engine, 1, 2, file64);
     EXPECT_EQ(RunAlone(medium), RUN_OK);
     EXPECT_EQ(medium.m_strCaption, QStringLiteral("Downloading node (Medium-64K)..."));
@@ -227,6 +230,7 @@ TEST_F(NetRunsTest, ANodesMemoryIsDownloadedWholeInto512ByteReads) {
     m_doc.m_nodeSettings.m_downloadFile.close();
     EXPECT_TRUE(ReadWholeFile(file64) == m_sim.Node(2)->Memory());
     EXPECT_TRUE(file64.endsWith(QStringLiteral("/TKIIDownload12.cvm")));
+    EXPECT_EQ(QFileInfo(file64).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     // The block at offset 32768 is read at bank 1, address 0x8000; the one before at bank 0, 0xFE00.
     const QStringList reads = m_transcript.Received(QStringLiteral("a5 5a 00 09 12 03"));
     ASSERT_EQ(reads.size(), 1 + 128);

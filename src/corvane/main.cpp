@@ -6,6 +6,7 @@
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
 #include "application/TaskLog.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
@@ -71,6 +72,7 @@ void OffscreenForScheduledRunWithoutDisplay(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    CClock::HoldLocalZone();
     OffscreenForScheduledRunWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltor"));

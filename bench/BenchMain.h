@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,8 @@
 template <typename App = QCoreApplication>
 int RunBenchmarks(int argc, char** argv, const std::function<void()>& setUp = {},
                   const std::function<void()>& cleanUp = {}) {
+    // As the program does at its start.
+    CClock::HoldLocalZone();
     App app(argc, argv);
     if (setUp)
         setUp();

@@ -1,4 +1,5 @@
-// Filling the cardholder tree of a large installation: 5,000 cardholders in 50 sets.
+// Filling the cardholder tree of a large installation: 5,000 and 50,000 cardholders in 50 sets.
+// The larger fill should take under half a second and at most 11 times the smaller one.
 #include "BenchMain.h"
 
 #include "database/DatabaseFile.h"
@@ -7,18 +8,20 @@
 #include "views/MenuUsers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
 constexpr int kSets = 50;
-constexpr int kCardholders = 5000;
 
 struct Installation {
     QTemporaryDir folder;
 
-    Installation() {
+    explicit Installation(int cardholders) {
+        CloseGlobalRecordsets(false);
         CreateNewInstallationDatabases(folder.path(), QStringLiteral("1234"));
         OpenGlobalRecordsets(folder.path());
         {
@@ -36,11 +39,11 @@ struct Installation {
         for (; !g_setUserGroups2.IsEOF(); g_setUserGroups2.MoveNext())
             sets.push_back(g_setUserGroups2.m_UserGroupeID);
         CTransaction transaction(g_setUsers2);
-        for (int user = 0; user < kCardholders; ++user) {
+        for (int user = 0; user < cardholders; ++user) {
             g_setUsers2.AddNew();
             g_setUsers2.m_UserGroupeID = sets[size_t(user % kSets)];
             g_setUsers2.m_LastName =
-                QStringLiteral("Name%1").arg((user * 7919) % kCardholders, 4, 10, QChar('0'));
+                QStringLiteral("Name%1").arg((user * 7919) % cardholders, 5, 10, QChar('0'));
             g_setUsers2.m_FirstName = user % 2 ? QStringLiteral("ann") : QStringLiteral("Bo");
             g_setUsers2.m_Active = user % 5 != 0;
             g_setUsers2.m_NeverExpiers = user % 3 == 0;
@@ -50,20 +53,37 @@ struct Installation {
         transaction.Commit();
         g_setUsers2.Requery();
     }
+    ~Installation() { CloseGlobalRecordsets(false); }
 };
 
+double g_smallSeconds = 0;
+
 void BM_FillCardholderTree(benchmark::State& state) {
-    static Installation installation;
+    const int cardholders = int(state.range(0));
+    auto installation = std::make_unique<Installation>(cardholders);
     CMenuUsers menu;
-    for (auto _ : state)
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         menu.FillTree();
+        seconds += double(timer.nsecsElapsed()) / 1e9;
+    }
+    seconds /= double(state.iterations());
     int items = 0;
     for (int i = 0; i < menu.Tree()->topLevelItemCount(); ++i)
         items += menu.Tree()->topLevelItem(i)->childCount();
-    if (items != kCardholders)
+    if (items != cardholders)
         state.SkipWithError("the tree does not hold every cardholder");
+    if (cardholders == 5000) {
+        g_smallSeconds = seconds;
+    } else if (g_smallSeconds > 0) {
+        // Both figures are targets met at 1.0 or below.
+        state.counters["ratio_to_0.5s"] = seconds / 0.5;
+        state.counters["growth_ratio_to_11x"] = seconds / g_smallSeconds / 11;
+    }
 }
-BENCHMARK(BM_FillCardholderTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillCardholderTree)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,8 @@
-// The event-log list report over a 200,000-row log filtered to about half, under its progress
-// window; and the event-log menu opening with 5,000 cardholders and 64 controllers.
+// The event-log list report over a 500,000-row log, whole and filtered to about half, under its
+// progress window: the time to the first screen of rows (target under 1 s), to the end (under
+// 3 s) and the process's peak memory meanwhile (under 100 MB). The event-log menu opening with
+// 5,000 cardholders and 64 controllers. Opening the installation's recordsets with that log
+// against the same installation with an empty log (target at most 1.2 times).
 #include "BenchMain.h"
 
 #include "application/CVDoc.h"
@@ -15,13 +18,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int kRows = 200000;
+constexpr int kRows = 500000;
 constexpr int kCardholders = 5000;
 constexpr int kControllers = 64;
 
@@ -109,20 +116,71 @@ Installation& Shared() {
     return installation;
 }
 
-void BM_FilteredEventLog(benchmark::State& state) {
+// The process's peak resident memory, in MB; reset starts a new peak from now.
+double PeakMegabytes(bool reset = false) {
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        return 0;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+void RunReport(benchmark::State& state, const CEventLogFilter& filter) {
     Installation& in = Shared();
     CRPListView view;
+    view.resize(800, 600);
     g_view = &view;
-    const CLogFilterFragment none;
-    const CEventLogFilter filter = JoinEventLogFilter(none, TypesFragment({4}), none, none, none);
+    double firstScreen = 0, complete = 0, peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        in.doc.SetReportType(CRPListView::TYPE_NONE);
+        PeakMegabytes(true);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        double shown = -1;
+        const auto connection = QObject::connect(view.Model(), &QAbstractItemModel::rowsInserted, [&] {
+            if (shown < 0 && view.Model()->rowCount() >= 30)
+                shown = double(timer.nsecsElapsed()) / 1e9;
+        });
         in.doc.m_strEventLogName = QStringLiteral("Current event log");
         in.doc.m_strEventLogFilter = filter.m_strText;
         in.doc.m_critEventLog = filter.m_crit;
         in.doc.SetReportType(CRPListView::TYPE_EVENT_LOG);
+        complete += double(timer.nsecsElapsed()) / 1e9;
+        QObject::disconnect(connection);
+        firstScreen += shown;
+        peak = std::max(peak, PeakMegabytes());
         state.counters["rows"] = view.Model()->rowCount();
     }
+    const double n = double(state.iterations());
+    state.counters["first_screen_s"] = firstScreen / n;
+    state.counters["complete_s"] = complete / n;
+    state.counters["peak_MB"] = peak;
+    // Each target is met at 1.0 or below.
+    state.counters["first_screen_ratio_to_1s"] = firstScreen / n / 1.0;
+    state.counters["complete_ratio_to_3s"] = complete / n / 3.0;
+    state.counters["peak_ratio_to_100MB"] = peak / 100;
     g_view = nullptr;
+}
+
+void BM_EventLogReport(benchmark::State& state) {
+    RunReport(state, CEventLogFilter::AllEvents());
+}
+BENCHMARK(BM_EventLogReport)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_FilteredEventLog(benchmark::State& state) {
+    const CLogFilterFragment none;
+    RunReport(state, JoinEventLogFilter(none, TypesFragment({4}), none, none, none));
 }
 BENCHMARK(BM_FilteredEventLog)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -134,6 +192,41 @@ void BM_OpenEventLogMenu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenEventLogMenu)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Opening the installation's recordsets, with the 500,000-row log and with an empty one.
+void BM_OpenInstallation(benchmark::State& state) {
+    Installation& in = Shared();
+    const QString full = in.folder.path() + QStringLiteral("/Database");
+    static QTemporaryDir emptyLog;
+    const QString empty = emptyLog.path() + QStringLiteral("/Database");
+    if (!QFileInfo::exists(empty)) {
+        QDir().mkpath(empty);
+        for (const QString& name : QDir(full).entryList(QDir::Files))
+            QFile::copy(full + u'/' + name, empty + u'/' + name);
+        QTemporaryDir fresh;
+        CreateNewInstallationDatabases(fresh.path(), QStringLiteral("1234"));
+        QFile::remove(empty + QStringLiteral("/EventLog.mdb"));
+        QFile::copy(fresh.path() + QStringLiteral("/EventLog.mdb"), empty + QStringLiteral("/EventLog.mdb"));
+    }
+    auto openOnce = [](const QString& folder) {
+        CloseGlobalRecordsets(false);
+        QElapsedTimer timer;
+        timer.start();
+        OpenGlobalRecordsets(folder);
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    openOnce(empty);
+    double withLog = 0, withoutLog = 0;
+    for (auto _ : state) {
+        withLog += openOnce(full);
+        withoutLog += openOnce(empty);
+    }
+    openOnce(full);
+    state.counters["open_500k_ms"] = withLog * 1000 / double(state.iterations());
+    state.counters["open_empty_ms"] = withoutLog * 1000 / double(state.iterations());
+    state.counters["ratio_to_1.2x"] = withLog / withoutLog / 1.2;
+}
+BENCHMARK(BM_OpenInstallation)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
 #include "application/TaskLog.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
@@ -74,6 +75,7 @@ bool NoDisplayAtAll(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    CClock::HoldLocalZone();
     // A scheduled run started by cron or a timer usually has no display: it runs offscreen and shows
     // nothing.
     const bool noDisplay = NoDisplayAtAll(argc, argv);

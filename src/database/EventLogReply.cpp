@@ -3,6 +3,7 @@
 #include "database/DatabaseException.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
+#include "database/SetEventLog.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -26,6 +27,22 @@ qint32 FindUser(Set& set, const CCriteria& criteria) {
     return 0;
 }
 
+// As FindUser for "column = value", from the recordset's map of first rows: a poll looks up
+// thousands of media, and a statement per lookup would cost more than storing the row.
+template <typename Set>
+qint32 FirstUser(Set& set, const char* column, const QString& value) {
+    try {
+        if (!set.IsOpen())
+            return 0;
+        const QHash<QString, qint64>& users =
+            set.FirstValuesBy(QLatin1String(column), QStringLiteral("UserID"));
+        return qint32(users.value(value, 0));
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
+    return 0;
+}
+
 void DecodeAccess(CLogRow& row, uint8_t m) {
     row.door = uint8_t((m & 3) + 1 + ((m & 0x04) ? 0x10 : 0));
     const int k = m >> 4;
@@ -33,11 +50,11 @@ void DecodeAccess(CLogRow& row, uint8_t m) {
     switch (k) {
     case 4:
         row.mod = 14;
-        row.userID = FindUser(g_setEntryCodes, Crit("Code") == LogRecordCode(row));
+        row.userID = FirstUser(g_setEntryCodes, "Code", LogRecordCode(row));
         break;
     case 6:
         row.mod = 15;
-        row.userID = FindUser(g_setCards, Crit("IDNumber") == id);
+        row.userID = FirstUser(g_setCards, "IDNumber", QString::number(id));
         break;
     case 1:
     case 3:
@@ -46,7 +63,7 @@ void DecodeAccess(CLogRow& row, uint8_t m) {
         break;
     default:
         row.mod = (m & 0x20) ? 16 : 17;
-        row.userID = FindUser(g_setTransmitters, Crit("IDNumber") == id);
+        row.userID = FirstUser(g_setTransmitters, "IDNumber", QString::number(id));
         break;
     }
 }
@@ -204,28 +221,36 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
     QStringList messages;
     try {
         CTransaction transaction(log);
+        // One prepared insert for the reply, with the values a recordset's insert would bind.
+        CEngineStatement insert(
+            *log.File(), QStringLiteral("INSERT INTO [Eventlog] ([Time], [Type], [Id0], [Id1], [Id2], [Id3], "
+                                        "[Mod], [Ctx], [Ctx2], [NetNode], [UserID], [Door]) VALUES "
+                                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QVariantList values;
         for (int i = 0; i < result.records; ++i) {
             const CLogRow row = DecodeLogRecord(frame[0], frame + FIRST_RECORD + RECORD_SIZE * i,
                                                 directoryCodeLength, messages);
-            log.AddNew();
-            log.m_Time = row.time;
-            log.m_Type = row.type;
-            log.m_Id0 = row.id0;
-            log.m_Id1 = row.id1;
-            log.m_Id2 = row.id2;
-            log.m_Id3 = row.id3;
-            log.m_Mod = row.mod;
-            log.m_Ctx = row.ctx;
-            log.m_Ctx2 = row.ctx2;
-            log.m_NetNode = row.netNode;
-            log.m_UserID = row.userID;
-            log.m_Door = row.door;
-            log.Update();
+            values = {DateTimeToStored(row.time),
+                      qint64(row.type),
+                      qint64(row.id0),
+                      qint64(row.id1),
+                      qint64(row.id2),
+                      qint64(row.id3),
+                      qint64(row.mod),
+                      qint64(row.ctx),
+                      qint64(row.ctx2),
+                      qint64(row.netNode),
+                      qint64(row.userID),
+                      qint64(row.door)};
+            insert.Run(values);
             if (onRecord)
                 onRecord(i);
         }
+        log.File()->NoteWrite();
         transaction.Commit();
         result.stored = true;
+        // The rows join the recordset as a requery shows them.
+        log.Requery();
     } catch (const CDatabaseException& e) {
         if (log.GetEditMode() != CRecordset::dbEditNone)
             log.CancelUpdate();

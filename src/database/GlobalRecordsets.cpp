@@ -1,5 +1,6 @@
 #include "database/GlobalRecordsets.h"
 
+#include "database/NewInstallationDatabases.h"
 #include "database/SetUsers.h"
 #include "platform/MessageBox.h"
 
@@ -40,8 +41,13 @@ void OpenGlobalRecordsets(const QString& strFolder) {
             if (set->IsOpen())
                 continue;
             set->m_strFolder = strFolder;
+            // Opening reads the keys; the event log reads its own when first walked.
             set->Open();
-            set->Requery();
+            try {
+                EnsureDatabaseIndexes(*set);
+            } catch (const CDatabaseException&) {
+                // A file that cannot take an index (read only) still opens: only searches are slower.
+            }
         }
     } catch (const CDatabaseException& e) {
         AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);

@@ -33,8 +33,9 @@ extern CSetCardBlocks g_setCardBlocks;
 extern CSetTransmitterBlocks g_setTransmitterBlocks;
 extern CSetEventLog g_setEventLog;
 
-// Opens the thirteen working recordsets on the folder, those not open yet, and requeries them.
-// A database error is shown and stops the sequence.
+// Opens the thirteen working recordsets on the folder, those not open yet, each at its first
+// row, and adds the indexes a file of an earlier version lacks. A database error is shown and
+// stops the sequence.
 void OpenGlobalRecordsets(const QString& strFolder);
 // Whether all thirteen working recordsets are open: an open is complete only then.
 bool GlobalRecordsetsOpen();

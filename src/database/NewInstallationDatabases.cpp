@@ -53,9 +53,28 @@ const std::multimap<QString, QStringList>& Indexes() {
         {QStringLiteral("EntryCodes"), {QStringLiteral("UserID")}},
         {QStringLiteral("EntryNumbers"), {QStringLiteral("UserID")}},
         {QStringLiteral("Users"), {QStringLiteral("LastName"), QStringLiteral("FirstName")}},
+        // The cardholder tree reads one set at a time in name order.
+        {QStringLiteral("Users"),
+         {QStringLiteral("UserGroupeID"), QStringLiteral("LastName"), QStringLiteral("FirstName")}},
         {QStringLiteral("Eventlog"), {QStringLiteral("Time"), QStringLiteral("LogID")}},
     };
     return indexes;
+}
+
+// Creates the indexes that the layout lists for the table; ifMissing leaves the ones a file has.
+void CreateIndexes(CDatabaseFile& file, const QString& tableName, bool ifMissing) {
+    const QString table = QuoteName(tableName);
+    const auto [first, last] = Indexes().equal_range(tableName);
+    for (auto it = first; it != last; ++it) {
+        QStringList quoted;
+        for (const QString& c : it->second)
+            quoted << QuoteName(c);
+        const QString name = QuoteName(QStringLiteral("idx_%1_%2").arg(tableName, it->second.join(u'_')));
+        file.Exec(
+            (ifMissing ? QLatin1String("CREATE INDEX IF NOT EXISTS ") : QLatin1String("CREATE INDEX ")) +
+            name + QLatin1String(" ON ") + table + QLatin1String(" (") + quoted.join(QLatin1String(", ")) +
+            u')');
+    }
 }
 
 void RestrictToOwner(const QString& path) {
@@ -86,15 +105,14 @@ void CreateDatabaseTable(CRecordset& layout) {
     auto file = CDatabaseFile::Acquire(path);
     const QString table = QuoteName(source.table);
     file->Exec(QLatin1String("CREATE TABLE ") + table + QLatin1String(" (") + columns + u')');
-    const auto [first, last] = Indexes().equal_range(source.table);
-    for (auto it = first; it != last; ++it) {
-        QStringList quoted;
-        for (const QString& c : it->second)
-            quoted << QuoteName(c);
-        const QString name = QuoteName(QStringLiteral("idx_%1_%2").arg(source.table, it->second.join(u'_')));
-        file->Exec(QLatin1String("CREATE INDEX ") + name + QLatin1String(" ON ") + table +
-                   QLatin1String(" (") + quoted.join(QLatin1String(", ")) + u')');
-    }
+    CreateIndexes(*file, source.table, false);
+}
+
+void EnsureDatabaseIndexes(CRecordset& set) {
+    if (!set.IsOpen())
+        return;
+    // An index changes no row; one the file has is left as it is.
+    CreateIndexes(*set.File(), set.GetDefaultSQL().table, true);
 }
 
 namespace {

@@ -233,6 +233,8 @@ void CRecordset::ClearKeyset() {
     m_nVisitedTo = 0;
     m_nRecordCount = 0;
     m_bBOF = m_bEOF = true;
+    m_bKeysPending = false;
+    m_lookups.clear();
 }
 
 std::unique_ptr<QSqlQuery> CRecordset::PrepareQuery(const QString& sql) const {
@@ -307,12 +309,31 @@ QString CRecordset::OrderBy() {
 
 void CRecordset::BuildKeyset() {
     const QString orderBy = OrderBy();
+    if (!m_bKeysOnDemand) {
+        ReadKeys(m_strFilter, orderBy);
+        return;
+    }
+    ClearKeyset();
+    for (const QString& column : m_strFilter.Columns())
+        RequireColumn(column);
+    m_pendingFilter = m_strFilter;
+    m_pendingOrder = orderBy;
+    m_bKeysPending = true;
+}
+
+void CRecordset::ReadPendingKeys() {
+    const CCriteria filter = m_pendingFilter;
+    const QString orderBy = m_pendingOrder;
+    ReadKeys(filter, orderBy);
+}
+
+void CRecordset::ReadKeys(const CCriteria& filter, const QString& orderBy) {
     ClearKeyset();
     if (m_rowCacheWrites != m_pFile->WriteCount()) {
         m_rowCache.clear();
         m_rowCacheWrites = m_pFile->WriteCount();
     }
-    for (CBookmark key : SelectKeys(m_strFilter, orderBy))
+    for (CBookmark key : SelectKeys(filter, orderBy))
         m_slots.push_back({key, false, false});
     MoveFromOrNone(0, 1);
 }
@@ -548,18 +569,21 @@ void CRecordset::Visit(int index) {
 
 void CRecordset::MoveFirst() {
     RequireOpen();
+    EnsureKeys();
     m_eEditMode = dbEditNone;
     MoveFromOrNone(0, 1);
 }
 
 void CRecordset::MoveLast() {
     RequireOpen();
+    EnsureKeys();
     m_eEditMode = dbEditNone;
     MoveFromOrNone(int(m_slots.size()) - 1, -1);
 }
 
 void CRecordset::MoveNext() {
     RequireOpen();
+    EnsureKeys();
     if (m_bEOF)
         throw CDatabaseException(kNoCurrentRecord);
     m_eEditMode = dbEditNone;
@@ -572,6 +596,7 @@ void CRecordset::MoveNext() {
 
 void CRecordset::MovePrev() {
     RequireOpen();
+    EnsureKeys();
     if (m_bBOF)
         throw CDatabaseException(kNoCurrentRecord);
     m_eEditMode = dbEditNone;
@@ -600,11 +625,13 @@ bool CRecordset::FindFirst(const CCriteria& criteria) {
 
 bool CRecordset::FindNext(const CCriteria& criteria) {
     RequireOpen();
+    EnsureKeys();
     return Find(criteria, m_bBOF && !m_bEOF ? -1 : m_nCurrent);
 }
 
 bool CRecordset::Find(const CCriteria& criteria, int after) {
     RequireOpen();
+    EnsureKeys();
     m_eEditMode = dbEditNone;
     const bool cached = m_bFindValid && m_findCriteria == criteria && m_findWrites == m_pFile->WriteCount() &&
                         m_findSlots == m_slots.size();
@@ -635,6 +662,38 @@ bool CRecordset::Find(const CCriteria& criteria, int after) {
     return false;
 }
 
+const QHash<QString, qint64>& CRecordset::FirstValuesBy(const QString& by, const QString& value) {
+    RequireOpen();
+    EnsureKeys();
+    RequireColumn(by);
+    RequireColumn(value);
+    Lookup& lookup = m_lookups[PlainName(by) + u'|' + PlainName(value)];
+    if (lookup.read && lookup.writes == m_pFile->WriteCount() && lookup.nSlots == m_slots.size())
+        return lookup.values;
+    lookup.values.clear();
+    // The row a find lands on: among the recordset's own rows, the first in its order.
+    QHash<QString, int> firstAt;
+    CEngineStatement rows(*m_pFile, QLatin1String("SELECT ") + QuoteName(m_source.key) + QLatin1String(", ") +
+                                        QuoteName(by) + QLatin1String(", ") + QuoteName(value) +
+                                        QLatin1String(" FROM ") + QuoteName(m_source.table));
+    rows.Bind({});
+    while (rows.Next()) {
+        const int index = IndexOf(rows.Integer(0));
+        if (index < 0 || m_slots[size_t(index)].deleted || rows.IsNull(1))
+            continue;
+        const QString key = rows.IsInteger(1) ? QString::number(rows.Integer(1)) : rows.Value(1).toString();
+        const auto seen = firstAt.constFind(key);
+        if (seen != firstAt.constEnd() && *seen < index)
+            continue;
+        firstAt.insert(key, index);
+        lookup.values.insert(key, rows.IsNull(2) ? 0 : rows.Value(2).toLongLong());
+    }
+    lookup.read = true;
+    lookup.writes = m_pFile->WriteCount();
+    lookup.nSlots = m_slots.size();
+    return lookup.values;
+}
+
 void CRecordset::AddNew() {
     RequireOpen();
     if (m_eEditMode != dbEditNone)
@@ -646,6 +705,7 @@ void CRecordset::AddNew() {
 
 void CRecordset::Edit() {
     RequireOpen();
+    EnsureKeys();
     if (m_eEditMode != dbEditNone)
         CancelUpdate();
     RequireCurrentRow();
@@ -696,6 +756,14 @@ void CRecordset::Update() {
             explicitKey ? values[m_nKeyField].toLongLong() : insert->lastInsertId().toLongLong();
         insert->finish();
         NoteOwnWrite(key, key, nullptr);
+        m_lastModified = key;
+        m_bHasLastModified = true;
+        if (m_bKeysPending) {
+            // The keys read later hold the row where the order puts it.
+            RestoreSnapshot(m_saved);
+            m_eEditMode = dbEditNone;
+            return;
+        }
 
         // The new row joins the end of the recordset; the current row stays where it was.
         const bool pastEnd = m_nCurrent >= int(m_slots.size());
@@ -712,6 +780,7 @@ void CRecordset::Update() {
         return;
     }
 
+    EnsureKeys();
     // Only the columns that changed are written, so a column that another recordset changed
     // meanwhile keeps its new value.
     QString assignments;
@@ -759,6 +828,7 @@ void CRecordset::Update() {
 
 void CRecordset::Delete() {
     RequireOpen();
+    EnsureKeys();
     if (m_eEditMode != dbEditNone)
         CancelUpdate();
     RequireCurrentRow();
@@ -781,12 +851,14 @@ void CRecordset::Delete() {
 
 CBookmark CRecordset::GetBookmark() const {
     RequireOpen();
+    EnsureKeys();
     RequireCurrentRow();
     return m_slots[size_t(m_nCurrent)].key;
 }
 
 void CRecordset::SetBookmark(CBookmark bookmark) {
     RequireOpen();
+    EnsureKeys();
     m_eEditMode = dbEditNone;
     const int index = IndexOf(bookmark);
     if (index < 0)

@@ -4,6 +4,7 @@
 #include "database/DatabaseException.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -109,6 +110,10 @@ public:
 
     bool FindFirst(const CCriteria& criteria);
     bool FindNext(const CCriteria& criteria);
+    // For each value of column by, the whole number in column value of the row that FindFirst
+    // would find for "by = that value" (values as texts). Read in one statement and kept until the
+    // file is written or the recordset requeried; the current row does not move.
+    const QHash<QString, qint64>& FirstValuesBy(const QString& by, const QString& value);
 
     void AddNew();
     void Edit();
@@ -136,6 +141,11 @@ public:
 protected:
     virtual void DoFieldExchange(CFieldExchange* pFX) = 0;
 
+    // A table that grows by appends and is rarely walked (the event log) reads its keys when it is
+    // first moved on, not at every open and requery; the rows are those of the table then, in the
+    // filter and order of the requery.
+    bool m_bKeysOnDemand = false;
+
 private:
     struct Slot {
         CBookmark key;
@@ -150,6 +160,12 @@ private:
     // Forgets the rows and the position: no rows, at BOF and EOF.
     void ClearKeyset();
     void BuildKeyset();
+    void ReadKeys(const CCriteria& filter, const QString& orderBy);
+    void EnsureKeys() const {
+        if (m_bKeysPending)
+            const_cast<CRecordset*>(this)->ReadPendingKeys();
+    }
+    void ReadPendingKeys();
     // The ORDER BY of the recordset's order: its sort, or its table's order, then the key.
     QString OrderBy();
     // Throws, naming it, unless the recordset has a column of that name.
@@ -195,6 +211,9 @@ private:
     int m_nRecordCount = 0;
     bool m_bBOF = true;
     bool m_bEOF = true;
+    bool m_bKeysPending = false;
+    CCriteria m_pendingFilter;
+    QString m_pendingOrder;
 
     EEditMode m_eEditMode = dbEditNone;
     QVariantList m_saved; // the row as it was before AddNew or Edit
@@ -207,6 +226,14 @@ private:
     quint64 m_findWrites = 0;
     size_t m_findSlots = 0;
     bool m_bFindValid = false;
+
+    struct Lookup {
+        bool read = false;
+        quint64 writes = 0;
+        size_t nSlots = 0;
+        QHash<QString, qint64> values;
+    };
+    std::map<QString, Lookup> m_lookups;
 
     std::unordered_map<CBookmark, QVariantList> m_rowCache;
     quint64 m_rowCacheWrites = ~quint64(0);

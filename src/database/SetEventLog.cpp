@@ -81,8 +81,35 @@ bool CSetEventLog::CTableSeen::Same(const CRecordset& set) {
     return false;
 }
 
+// "MM/dd/yy - HH:mm:ss", written by hand: a report formats every row of a long log.
+QString CSetEventLog::FormatLogTime(const QDateTime& time) {
+    if (!time.isValid())
+        return time.toString(QStringLiteral("MM/dd/yy - HH:mm:ss"));
+    const QDate d = time.date();
+    const QTime t = time.time();
+    char16_t text[19];
+    auto put = [&](int at, int number) {
+        text[at] = char16_t(u'0' + number / 10 % 10);
+        text[at + 1] = char16_t(u'0' + number % 10);
+    };
+    put(0, d.month());
+    text[2] = u'/';
+    put(3, d.day());
+    text[5] = u'/';
+    put(6, ((d.year() % 100) + 100) % 100);
+    text[8] = u' ';
+    text[9] = u'-';
+    text[10] = u' ';
+    put(11, t.hour());
+    text[13] = u':';
+    put(14, t.minute());
+    text[16] = u':';
+    put(17, t.second());
+    return QString(reinterpret_cast<const QChar*>(text), 19);
+}
+
 void CSetEventLog::FormatRow(QString& strTime, QString& strDoor, QString& strMod, QString& strEvent) {
-    strTime = m_Time.toString(QStringLiteral("MM/dd/yy - HH:mm:ss"));
+    strTime = FormatLogTime(m_Time);
     const bool sameControllers = m_controllersSeen.Same(g_setTarviks2);
     if (!(m_networksSeen.Same(g_setTKNetworks) && sameControllers))
         m_doorTexts.clear();

@@ -7,7 +7,7 @@
 // An event log (EventLog.mdb or a split-off log anywhere), newest first.
 class CSetEventLog : public CRecordset {
 public:
-    CSetEventLog() = default;
+    CSetEventLog() { m_bKeysOnDemand = true; }
 
     // Appended to the folder; a caller may put a full path here and leave the folder empty.
     QString m_strFileName = QStringLiteral("/EventLog.mdb");
@@ -34,6 +34,8 @@ public:
     // a text alone, the caller's text stays. Moves the program-wide controller, network and
     // cardholder recordsets to the rows it looks up.
     void FormatRow(QString& strTime, QString& strDoor, QString& strMod, QString& strEvent);
+    // A row's time as the report shows it: "MM/dd/yy - HH:mm:ss".
+    static QString FormatLogTime(const QDateTime& time);
 
     QString GetDefaultDBName() const override { return m_strFolder + m_strFileName; }
     // Rows of the same second keep their order of arrival, newest first.

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include <ctime>
+
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -39,4 +41,11 @@ void CClock::SetTimerScale(double factor) {
 
 double CClock::TimerScale() {
     return g_scale.load();
+}
+
+void CClock::HoldLocalZone() {
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }

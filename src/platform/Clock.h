@@ -13,4 +13,9 @@ public:
     static int ScaleMs(int milliseconds);
     static void SetTimerScale(double factor);
     static double TimerScale();
+
+    // Every stored row is a local time. Unless TZ names a zone, the C library looks at the zone
+    // file again for each conversion; naming the file the system zone comes from makes it read
+    // once. A change of the machine's zone is then seen at the program's next start.
+    static void HoldLocalZone();
 };

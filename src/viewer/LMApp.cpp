@@ -50,7 +50,7 @@ public:
 CLMApp::CLMApp(QString serverName) : m_serverName(std::move(serverName)) {
     m_chooseOpenFile = [this] {
         return QFileDialog::getOpenFileName(m_mainFrame.get(), QStringLiteral("Open"), QString(),
-                                            QStringLiteral("Access Files (*.cvm);;All Files (*)"));
+                                            QStringLiteral("Access Files (*.cvm);;All files (*)"));
     };
     m_choosePrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, m_mainFrame.get());
@@ -105,8 +105,11 @@ bool CLMApp::InitInstance(const QStringList& arguments) {
         bool opened = false;
         for (const QString& file : files)
             opened = OpenDocumentFile(file) || opened;
-        if (!opened)
+        if (!opened) {
+            // Started from a terminal or a script, the failure shows in the exit status too.
+            m_nExitCode = 1;
             return false;
+        }
     }
     m_mainFrame->show();
     return true;
@@ -175,14 +178,25 @@ void CLMApp::OnNewConnection() {
 bool CLMApp::OpenDocumentFile(const QString& path) {
     auto doc = std::make_unique<CLMDoc>();
     QString error;
-    // The tables go to the current directory's "HTML" folder; the page is the start directory's.
-    if (!doc->OnOpenDocument(path, QDir::current().filePath(QStringLiteral("HTML")), error)) {
+    // The tables go where this user can always write, whatever the directory the program runs
+    // in; the page is the start directory's.
+    const QString tables = TableFolder();
+    if (!QDir().mkpath(tables)) {
+        ShowViewerMessage(QStringLiteral("Cannot write the table file %1")
+                              .arg(QDir(tables).filePath(QStringLiteral("TimeZones.txt"))));
+        return false;
+    }
+    if (!doc->OnOpenDocument(path, tables, error)) {
         ShowViewerMessage(error);
         return false;
     }
     AddToRecentFileList(doc->GetPathName());
     AddChild(std::move(doc));
     return true;
+}
+
+QString CLMApp::TableFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/HTML");
 }
 
 void CLMApp::OnFileNew() {

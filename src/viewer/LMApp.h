@@ -34,6 +34,9 @@ public:
     void OnFilePrint();
     void OnAppAbout();
 
+    // The "HTML" folder of this user's data folder, where each opened image's table files go.
+    static QString TableFolder();
+
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
     QString GetStartDirectory() const { return m_startDirectory; }
     CLMView* GetActiveView() const;
@@ -46,7 +49,7 @@ public:
     // The print verb prints without a dialog, to the default printer unless this changes it.
     std::function<void(QPrinter&)> m_prepareDirectPrinter = [](QPrinter&) {};
     // What the program ends with when InitInstance answered false: not 0 when the print verb
-    // printed nothing.
+    // printed nothing or no file given could be opened.
     int ExitCode() const { return m_nExitCode; }
 
 private:

@@ -7,6 +7,34 @@
 #include <algorithm>
 
 namespace {
+// The number of lines, as SplitLines would give them, without making them.
+qsizetype CountLines(const QByteArray& content) {
+    if (content.isEmpty())
+        return 0;
+    const qsizetype breaks = content.count('\n');
+    return content.endsWith('\n') ? breaks : breaks + 1;
+}
+
+// Line 0 (the header) and lines [first, end] of the content, as SplitLines gives them; a long
+// table is cut into pages, and making every line of it for one page would cost more than the page.
+QList<QByteArray> PageLines(const QByteArray& content, qsizetype first, qsizetype end) {
+    QList<QByteArray> lines;
+    qsizetype from = 0;
+    for (qsizetype line = 0; line <= end && from <= content.size(); ++line) {
+        qsizetype to = content.indexOf('\n', from);
+        if (to < 0)
+            to = content.size();
+        if (line == 0 || line >= first) {
+            QByteArray text = content.mid(from, to - from);
+            if (text.endsWith('\r'))
+                text.chop(1);
+            lines.append(text);
+        }
+        from = to + 1;
+    }
+    return lines;
+}
+
 QList<QByteArray> SplitLines(const QByteArray& content) {
     QList<QByteArray> lines = content.split('\n');
     for (QByteArray& line : lines) {
@@ -52,10 +80,10 @@ QString RowsHtml(const QList<QByteArray>& lines, qsizetype first, qsizetype end,
 }
 
 QString TableHtml(const QString& name, const QByteArray& content, int page) {
-    const QList<QByteArray> lines = SplitLines(content);
-    if (lines.isEmpty())
+    const qsizetype lineCount = CountLines(content);
+    if (lineCount == 0)
         return {};
-    const qsizetype rows = lines.size() - 1;
+    const qsizetype rows = lineCount - 1;
     const int lastPage = rows == 0 ? 0 : int((rows - 1) / kRowsPerPage);
     page = std::clamp(page, 0, lastPage);
     const qsizetype first = qsizetype(page) * kRowsPerPage;
@@ -73,7 +101,9 @@ QString TableHtml(const QString& name, const QByteArray& content, int page) {
         }
         html += QStringLiteral("</p>\n");
     }
-    return html + RowsHtml(lines, first, end, false);
+    // The header and the page's rows: line 0, then lines first + 1 to end.
+    const QList<QByteArray> lines = PageLines(content, first + 1, end);
+    return html + RowsHtml(lines, 0, lines.size() - 1, false);
 }
 
 // System.txt holds its names on one line and its values on the next: shown as pairs.
@@ -146,7 +176,7 @@ QString BuildTablesPage(const QString& pageTemplate, const std::map<QString, QBy
             if (name == QLatin1String("System")) {
                 page += PairsHtml(table->second);
             } else if (IsLargeTable(name) && shown == shownPages.end()) {
-                const qsizetype rows = std::max<qsizetype>(0, SplitLines(table->second).size() - 1);
+                const qsizetype rows = std::max<qsizetype>(0, CountLines(table->second) - 1);
                 page += QStringLiteral("<p>%1 rows. <a href=\"%2\">Show the table</a></p>\n")
                             .arg(rows)
                             .arg(PageLink(name, 0));

@@ -8,7 +8,7 @@
 // Placeholders in the page template are "<!--table:Name-->", Name being a table file without ".txt".
 // A rich-text table of many thousand rows takes seconds to lay out, so long tables are shown a
 // page of rows at a time, and the two largest are only rendered once their section is opened.
-constexpr int kRowsPerPage = 2000;
+constexpr int kRowsPerPage = 250;
 
 // shownPages: the page of rows shown per table; a large table without an entry stays closed.
 QString BuildTablesPage(const QString& pageTemplate, const std::map<QString, QByteArray>& tables,

@@ -356,22 +356,27 @@ void CMenuUsers::FillSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) 
 
 void CMenuUsers::ReadSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) {
     // One ordered query per set instead of a search of the whole table per set. The sort stays on
-    // the recordset; the caller clears the filter.
+    // the recordset; the caller clears the filter and requeries.
     CSetUsers2& users = g_setUsers2;
     users.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
     users.m_strFilter = Crit("UserGroupeID") == userGroupeID;
     QList<QTreeWidgetItem*> items;
     try {
-        users.Requery();
-        for (; !users.IsEOF(); users.MoveNext())
-            items.append(MakeItem(users.GetFullName(), CardholderImage(users), users.m_UserID));
+        // One pass over the set's rows, reading only what an item shows.
+        users.ReadEveryRow(
+            [&] { items.append(MakeItem(users.GetFullName(), CardholderImage(users), users.m_UserID)); },
+            {QStringLiteral("UserID"), QStringLiteral("LastName"), QStringLiteral("FirstName"),
+             QStringLiteral("Active"), QStringLiteral("NeverExpiers"), QStringLiteral("ExpirationDate")});
     } catch (...) {
         qDeleteAll(items);
         throw;
     }
-    std::stable_sort(items.begin(), items.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    // The names mostly come in order already; sorting a sorted list would only cost its compares.
+    const auto less = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
         return TextLess(a->text(0), b->text(0));
-    });
+    };
+    if (!std::is_sorted(items.begin(), items.end(), less))
+        std::stable_sort(items.begin(), items.end(), less);
     if (setItem->childCount() == 0) {
         setItem->addChildren(items);
     } else {

@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -152,7 +154,7 @@ void MoveToFirst(CRecordset& set) {
 CListReportModel::CListReportModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int CListReportModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_nShownRows;
 }
 
 int CListReportModel::columnCount(const QModelIndex& parent) const {
@@ -160,10 +162,10 @@ int CListReportModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CListReportModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_rows.size()) || index.column() >= m_headings.size())
+    if (!index.isValid() || index.row() >= m_nShownRows || index.column() >= m_headings.size())
         return QVariant();
     if (role == Qt::DisplayRole)
-        return m_rows[size_t(index.row())][size_t(index.column())];
+        return Text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return int(m_alignments[index.column()] | Qt::AlignVCenter);
     return QVariant();
@@ -179,6 +181,100 @@ QVariant CListReportModel::headerData(int section, Qt::Orientation orientation, 
     return QVariant();
 }
 
+namespace {
+constexpr size_t kBlockSize = size_t(1) << 20;
+
+// A text's length and bytes: a 16-bit length, and the UTF-8 bytes (ASCII is copied as it is).
+size_t EncodedSize(const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return 2 + size_t(text.toUtf8().size());
+    }
+    return 2 + size_t(text.size());
+}
+
+char* Encode(const QString& text, char* out) {
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    const QByteArray utf8 = ascii ? QByteArray() : text.toUtf8();
+    const size_t size = ascii ? size_t(text.size()) : size_t(utf8.size());
+    out[0] = char(size & 0xFF);
+    out[1] = char(size >> 8);
+    out += 2;
+    if (ascii) {
+        for (QChar c : text)
+            *out++ = char(c.unicode());
+    } else {
+        std::memcpy(out, utf8.constData(), size);
+        out += size;
+    }
+    return out;
+}
+
+size_t EncodedLength(const char* at) {
+    return size_t(uchar(at[0])) | size_t(uchar(at[1])) << 8;
+}
+} // namespace
+
+char* CListReportModel::Reserve(size_t size) {
+    if (m_blocks.empty() || m_nBlockUsed + size > m_nBlockSize) {
+        m_nBlockSize = std::max(kBlockSize, size);
+        m_blocks.push_back(std::make_unique<char[]>(m_nBlockSize));
+        m_nBlockUsed = 0;
+    }
+    char* at = m_blocks.back().get() + m_nBlockUsed;
+    m_nBlockUsed += size;
+    return at;
+}
+
+void CListReportModel::StoreRow(const CRowTexts& texts) {
+    // The columns stored: up to the last text that is not empty.
+    size_t columns = 0;
+    for (size_t c = 0; c < texts.size(); ++c) {
+        if (!texts[c].isEmpty())
+            columns = c + 1;
+    }
+    std::array<QString, MAX_COLUMNS> cut;
+    size_t size = 1;
+    for (size_t c = 0; c < columns; ++c) {
+        // A text longer than the length field holds is cut, as a list cell would never show it.
+        cut[c] = texts[c].size() > 0x3FFF ? texts[c].left(0x3FFF) : texts[c];
+        size += EncodedSize(cut[c]);
+    }
+    char* at = Reserve(size);
+    m_rows.push_back(at);
+    *at++ = char(columns);
+    for (size_t c = 0; c < columns; ++c)
+        at = Encode(cut[c], at);
+}
+
+CListReportModel::CRowTexts CListReportModel::LoadRow(int row) const {
+    CRowTexts texts;
+    const char* at = m_rows[size_t(row)];
+    const size_t columns = size_t(uchar(*at++));
+    for (size_t c = 0; c < columns && c < texts.size(); ++c) {
+        const size_t length = EncodedLength(at);
+        texts[c] = QString::fromUtf8(at + 2, qsizetype(length));
+        at += 2 + length;
+    }
+    return texts;
+}
+
+void CListReportModel::Rewrite(const std::function<void(CRowTexts&)>& change) {
+    std::vector<CRowTexts> rows;
+    rows.reserve(m_rows.size());
+    for (int r = 0; r < int(m_rows.size()); ++r)
+        rows.push_back(LoadRow(r));
+    m_rows.clear();
+    m_blocks.clear();
+    m_nBlockUsed = 0;
+    for (CRowTexts& row : rows) {
+        change(row);
+        StoreRow(row);
+    }
+}
+
 int CListReportModel::InsertColumn(int position, const QString& heading, Qt::Alignment alignment) {
     if (m_headings.size() >= MAX_COLUMNS)
         return -1;
@@ -186,9 +282,11 @@ int CListReportModel::InsertColumn(int position, const QString& heading, Qt::Ali
     beginInsertColumns(QModelIndex(), position, position);
     m_headings.insert(position, heading);
     m_alignments.insert(position, alignment);
-    for (auto& row : m_rows) {
-        std::move_backward(row.begin() + position, row.end() - 1, row.end());
-        row[size_t(position)].clear();
+    if (!m_rows.empty()) {
+        Rewrite([position](CRowTexts& row) {
+            std::move_backward(row.begin() + position, row.end() - 1, row.end());
+            row[size_t(position)].clear();
+        });
     }
     endInsertColumns();
     return position;
@@ -201,8 +299,8 @@ void CListReportModel::RemoveLastColumn() {
     beginRemoveColumns(QModelIndex(), last, last);
     m_headings.removeLast();
     m_alignments.removeLast();
-    for (auto& row : m_rows)
-        row[size_t(last)].clear();
+    if (!m_rows.empty())
+        Rewrite([last](CRowTexts& row) { row[size_t(last)].clear(); });
     endRemoveColumns();
 }
 
@@ -211,44 +309,56 @@ void CListReportModel::DeleteAllItems() {
         return;
     beginResetModel();
     m_rows.clear();
+    m_blocks.clear();
+    m_nBlockUsed = 0;
+    m_nShownRows = 0;
     endResetModel();
 }
 
 void CListReportModel::AppendRow(const CListRowTexts& texts) {
-    std::array<QString, MAX_COLUMNS> row;
+    CRowTexts row;
     for (size_t c = 0; c < texts.size() && c < size_t(m_headings.size()); ++c)
         row[c] = texts[c];
-    if (m_nFillStart >= 0) {
-        m_rows.push_back(std::move(row));
+    if (m_bFilling) {
+        StoreRow(row);
         return;
     }
     const int at = int(m_rows.size());
     beginInsertRows(QModelIndex(), at, at);
-    m_rows.push_back(std::move(row));
+    StoreRow(row);
+    m_nShownRows = int(m_rows.size());
     endInsertRows();
 }
 
 void CListReportModel::BeginFill() {
-    if (m_nFillStart < 0)
-        m_nFillStart = int(m_rows.size());
+    m_bFilling = true;
+}
+
+void CListReportModel::ShowFilled() {
+    if (m_nShownRows == int(m_rows.size()))
+        return;
+    beginInsertRows(QModelIndex(), m_nShownRows, int(m_rows.size()) - 1);
+    m_nShownRows = int(m_rows.size());
+    endInsertRows();
 }
 
 void CListReportModel::EndFill() {
-    if (m_nFillStart < 0)
+    if (!m_bFilling)
         return;
-    const int start = m_nFillStart;
-    m_nFillStart = -1;
-    if (int(m_rows.size()) == start)
-        return;
-    // The rows are already in place; the view is told in one step.
-    beginResetModel();
-    endResetModel();
+    m_bFilling = false;
+    ShowFilled();
 }
 
 QString CListReportModel::Text(int row, int column) const {
     if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= MAX_COLUMNS)
         return QString();
-    return m_rows[size_t(row)][size_t(column)];
+    const char* at = m_rows[size_t(row)];
+    const int columns = uchar(*at++);
+    for (int c = 0; c < column && c < columns; ++c)
+        at += 2 + EncodedLength(at);
+    if (column >= columns)
+        return QString();
+    return QString::fromUtf8(at + 2, qsizetype(EncodedLength(at)));
 }
 
 // --- View ---
@@ -920,29 +1030,42 @@ void CRPListView::FillEventLog() {
         set.m_strFolder.clear();
         set.m_strFileName = EventLogPath();
         if (!set.m_strFileName.isEmpty()) {
-            set.Open();
-            const CCriteria criteria = m_pDoc->m_critEventLog;
-            bool found = set.FindFirst(criteria);
-            if (!found)
-                AfxMessageBox(QStringLiteral("No records found."), MB_OK);
+            // The rows that satisfy the filter, in the recordset's order, read in one pass.
+            set.OpenToReadEveryRow();
+            set.m_strFilter = m_pDoc->m_critEventLog;
             QString strTime, strDoor, strMod, strEvent;
-            while (found) {
-                if (!strMod.isEmpty())
-                    strMod = QStringLiteral(" ");
-                strEvent.clear();
-                set.FormatRow(strTime, strDoor, strMod, strEvent);
-                if (!strDoor.isEmpty() || !strEvent.isEmpty())
-                    AddRow({strTime, strDoor, strMod, strEvent});
-                bool cancel = false;
-                if (count % 10 == 0) {
-                    dlg.SetMessage(QStringLiteral("                        %1 records found.").arg(count));
-                    cancel = dlg.CheckCancelButton();
-                }
-                ++count;
-                if (cancel || m_bStopSearch)
-                    break;
-                found = set.FindNext(criteria);
+            // The first rows show their progress every ten rows; after those, every tenth row
+            // once a moment has passed, so that a long log is not held up by its own progress.
+            constexpr int kEveryRowFrom = 100;
+            constexpr qint64 kProgressMs = 50;
+            QElapsedTimer sinceProgress;
+            sinceProgress.start();
+            struct Stop {};
+            try {
+                set.ReadEveryRow([&] {
+                    if (!strMod.isEmpty())
+                        strMod = QStringLiteral(" ");
+                    strEvent.clear();
+                    set.FormatRow(strTime, strDoor, strMod, strEvent);
+                    if (!strDoor.isEmpty() || !strEvent.isEmpty())
+                        AddRow({strTime, strDoor, strMod, strEvent});
+                    bool cancel = false;
+                    if (count % 10 == 0 &&
+                        (count < kEveryRowFrom || sinceProgress.elapsed() >= kProgressMs)) {
+                        m_pModel->ShowFilled();
+                        dlg.SetMessage(
+                            QStringLiteral("                        %1 records found.").arg(count));
+                        cancel = dlg.CheckCancelButton();
+                        sinceProgress.restart();
+                    }
+                    ++count;
+                    if (cancel || m_bStopSearch)
+                        throw Stop();
+                });
+            } catch (const Stop&) {
             }
+            if (count == 0)
+                AfxMessageBox(QStringLiteral("No records found."), MB_OK);
             reportCount = count > 0;
         }
     } catch (const CDatabaseException& e) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CCVDoc;
@@ -46,11 +47,26 @@ public:
     QString Text(int row, int column) const;
     QString Heading(int column) const { return m_headings.value(column); }
 
+    // Rows appended during a fill reach the view now rather than at its end.
+    void ShowFilled();
+
 private:
+    using CRowTexts = std::array<QString, MAX_COLUMNS>;
+    // A row is kept as its texts in UTF-8 with their lengths, in large blocks: a list of hundreds
+    // of thousands of rows held as strings would take several times the memory of its texts.
+    void StoreRow(const CRowTexts& texts);
+    CRowTexts LoadRow(int row) const;
+    void Rewrite(const std::function<void(CRowTexts&)>& change);
+    char* Reserve(size_t size);
+
     QStringList m_headings;
     QList<Qt::Alignment> m_alignments;
-    std::vector<std::array<QString, MAX_COLUMNS>> m_rows;
-    int m_nFillStart = -1;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_nBlockUsed = 0;
+    size_t m_nBlockSize = 0;
+    std::vector<const char*> m_rows;
+    int m_nShownRows = 0;
+    bool m_bFilling = false;
 };
 
 class CRPListView : public QTreeView, public CUpdatableView {

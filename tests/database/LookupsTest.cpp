@@ -1,4 +1,5 @@
 #include "database/DatabaseFile.h"
+#include "database/EventLogReply.h"
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetUsers.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -303,6 +305,72 @@ TEST_F(LookupsTest, GlobalRecordsetsOpenInOrderAndOnlyOnce) {
     EXPECT_FALSE(g_setDisplayMessages.IsOpen());
 }
 
+// A stored reply names the cardholder of each card, transmitter and entry code record as a find
+// in the program's recordsets would: the first row in their order, none for a number no row
+// holds, and a medium added between two replies is found by the second.
+TEST_F(LookupsTest, StoredRepliesNameTheHoldersOfTheirMedia) {
+    auto add = [](CRecordset& set, qint32& number, qint32& user, int n, int holder) {
+        set.AddNew();
+        number = n;
+        user = holder;
+        set.Update();
+        set.Requery();
+    };
+    add(g_setCards, g_setCards.m_IDNumber, g_setCards.m_UserID, 300, 5);
+    add(g_setCards, g_setCards.m_IDNumber, g_setCards.m_UserID, 302, 7);
+    add(g_setCards, g_setCards.m_IDNumber, g_setCards.m_UserID, 302, 8);
+    add(g_setTransmitters, g_setTransmitters.m_IDNumber, g_setTransmitters.m_UserID, 300, 9);
+    g_setEntryCodes.AddNew();
+    g_setEntryCodes.m_Code = QStringLiteral("4321");
+    g_setEntryCodes.m_UserID = 10;
+    g_setEntryCodes.Update();
+    g_setEntryCodes.Requery();
+    const CBookmark currentCard = g_setCards.GetBookmark();
+
+    // Access records of 2026-03-05 10:20: the medium type in the modifier, its number in Id0 and Id1.
+    auto reply = [](std::initializer_list<std::array<int, 3>> records) {
+        QByteArray frame;
+        frame.append(char(0x11)).append(char(11)).append(char(records.size()));
+        for (const auto& [modifier, number, ctx] : records) {
+            const int minute = 10 * 60 + 20;
+            const uint8_t r[12] = {4,
+                                   36,
+                                   uint8_t(3 << 4 | 5 >> 1),
+                                   uint8_t((5 & 1) << 7 | minute >> 4),
+                                   uint8_t((minute & 15) << 4),
+                                   uint8_t(number >> 8),
+                                   uint8_t(number),
+                                   0,
+                                   0,
+                                   uint8_t(modifier),
+                                   uint8_t(ctx),
+                                   0};
+            frame.append(reinterpret_cast<const char*>(r), 12);
+        }
+        return frame.append(2, char(0));
+    };
+    auto store = [](const QByteArray& frame) {
+        const CLogReplyResult result = StoreEventLogReply(
+            g_setEventLog, reinterpret_cast<const uint8_t*>(frame.constData()), int(frame.size()), 0);
+        EXPECT_TRUE(result.stored);
+    };
+    auto holders = [] {
+        QSqlQuery query(g_setEventLog.File()->Database());
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT UserID FROM Eventlog ORDER BY LogID")));
+        std::vector<int> users;
+        while (query.next())
+            users.push_back(query.value(0).toInt());
+        return users;
+    };
+    store(reply({{0x60, 300, 0}, {0x60, 999, 0}, {0x60, 302, 0}, {0x20, 300, 0}, {0x40, 0x1234, 4}}));
+    EXPECT_EQ(holders(), std::vector<int>({5, 0, 7, 9, 10}));
+    EXPECT_EQ(g_setCards.GetBookmark(), currentCard) << "the lookups leave the cards where they were";
+
+    add(g_setCards, g_setCards.m_IDNumber, g_setCards.m_UserID, 999, 11);
+    store(reply({{0x60, 999, 0}}));
+    EXPECT_EQ(holders(), std::vector<int>({5, 0, 7, 9, 10, 11}));
+}
+
 TEST(NewInstallationTest, EveryFileTableAndStartingRow) {
     TempFolder folder;
     CreateNewInstallationDatabases(folder.Path(), QStringLiteral("123456"));
@@ -392,3 +460,72 @@ TEST(NewInstallationTest, EveryFileTableAndStartingRow) {
 }
 
 } // namespace
+
+// A Users2.mdb of an earlier version, without the index of the tree's per-set reads: opening the
+// installation adds it, and the set read goes through it, while every row stays as it was.
+TEST(NewInstallationTest, OpeningAddsTheSetIndexToAnOlderFileAndKeepsEveryRow) {
+    TempFolder folder;
+    CreateNewInstallationDatabases(folder.Path(), QStringLiteral("123456"));
+    const QString index = QStringLiteral("idx_Users_UserGroupeID_LastName_FirstName");
+    auto dump = [&] {
+        auto file = CDatabaseFile::Acquire(folder.File(QStringLiteral("Users2.mdb")));
+        QStringList rows;
+        QSqlQuery query(file->Database());
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM Users ORDER BY UserID")));
+        while (query.next()) {
+            QStringList values;
+            for (int c = 0; c < query.record().count(); ++c)
+                values << query.value(c).toString();
+            rows << values.join(u'|');
+        }
+        return rows;
+    };
+    auto hasIndex = [&] {
+        auto file = CDatabaseFile::Acquire(folder.File(QStringLiteral("Users2.mdb")));
+        QSqlQuery query(file->Database());
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        query.addBindValue(index);
+        return query.exec() && query.next() && query.value(0).toInt() == 1;
+    };
+    {
+        auto file = CDatabaseFile::Acquire(folder.File(QStringLiteral("Users2.mdb")));
+        ASSERT_TRUE(hasIndex()) << "a new installation has it from the start";
+        file->Exec(QStringLiteral("DROP INDEX ") + index);
+        const struct {
+            int set;
+            const char* last;
+            const char* first;
+        } people[] = {{2, "Young", "Ann"}, {1, "adler", "Bo"}, {2, "Brandt", "Cy"}, {1, "Zeller", "Di"}};
+        for (const auto& p : people)
+            file->Exec(QStringLiteral("INSERT INTO Users (UserGroupeID, LastName, FirstName, Active) "
+                                      "VALUES (?, ?, ?, 1)"),
+                       {p.set, QString::fromLatin1(p.last), QString::fromLatin1(p.first)});
+    }
+    ASSERT_FALSE(hasIndex());
+    const QStringList before = dump();
+    ASSERT_EQ(before.size(), 4);
+
+    OpenGlobalRecordsets(folder.Path());
+    EXPECT_TRUE(hasIndex());
+    EXPECT_EQ(dump(), before);
+    g_setUsers2.m_strFilter = Crit("UserGroupeID") == 2;
+    g_setUsers2.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
+    g_setUsers2.Requery();
+    QStringList names;
+    for (; !g_setUsers2.IsEOF(); g_setUsers2.MoveNext())
+        names << g_setUsers2.m_LastName;
+    EXPECT_EQ(names, QStringList({QStringLiteral("Brandt"), QStringLiteral("Young")}));
+    {
+        auto file = CDatabaseFile::Acquire(folder.File(QStringLiteral("Users2.mdb")));
+        QSqlQuery plan(file->Database());
+        ASSERT_TRUE(
+            plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT UserID FROM Users WHERE UserGroupeID = 2")));
+        QString steps;
+        while (plan.next())
+            steps += plan.value(3).toString() + u'\n';
+        EXPECT_TRUE(steps.contains(index)) << steps.toStdString();
+    }
+    g_setUsers2.m_strFilter.Clear();
+    g_setUsers2.m_strSort = CSortSpec();
+    CloseGlobalRecordsets(false);
+}

@@ -42,10 +42,17 @@ protected:
         ASSERT_TRUE(InstallPageTemplate(m_dir.path(), error)) << error.toStdString();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            m_dir.filePath(QStringLiteral("config")));
+        m_dataHome = qgetenv("XDG_DATA_HOME");
+        m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
         SetViewerMessageHandler([this](const QString& text) { m_messages << text; });
         m_image = WriteImage(BuildFixtureImage(), QStringLiteral("TKIIDownload12.cvm"));
     }
     void TearDown() override {
+        if (m_hadDataHome)
+            qputenv("XDG_DATA_HOME", m_dataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
         SetViewerMessageHandler(nullptr);
         QDir::setCurrent(m_previous);
     }
@@ -74,12 +81,14 @@ protected:
         return qobject_cast<CLMView*>(child->widget())->toPlainText();
     }
 
-    QStringList TableFiles() const {
-        return QDir(m_dir.filePath(QStringLiteral("HTML"))).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    static QStringList TableFiles() {
+        return QDir(CLMApp::TableFolder()).entryList({QStringLiteral("*.txt")}, QDir::Files);
     }
 
     QTemporaryDir m_dir;
     QString m_previous;
+    QByteArray m_dataHome;
+    bool m_hadDataHome = false;
     QString m_image;
     QStringList m_messages;
 };
@@ -107,9 +116,9 @@ TEST_F(LumettaTest, StartedWithAPathShowsThatImageInOneMaximisedWindow) {
     EXPECT_FALSE(text.contains(QStringLiteral(":INT")));
     // The large tables wait until their section is opened.
     EXPECT_TRUE(text.contains(QStringLiteral("474 rows.")));
-    EXPECT_FALSE(text.contains(QStringLiteral("5469")));
+    EXPECT_FALSE(text.contains(QStringLiteral("5249")));
     qobject_cast<CLMView*>(child->widget())->ShowTablePage(QStringLiteral("Cards"), 0);
-    EXPECT_TRUE(PlainText(child).contains(QStringLiteral("5469")));
+    EXPECT_TRUE(PlainText(child).contains(QStringLiteral("5249")));
 
     QSettings settings(QStringLiteral("Veltor"), QStringLiteral("Lumetta"));
     EXPECT_EQ(settings.value(QStringLiteral("Recent File List/File1")).toString(), m_image);
@@ -305,14 +314,42 @@ TEST_F(LumettaTest, InstallsTheTemplateAndADesktopEntryForCvmFiles) {
     EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.cvm\"/>"));
 }
 
-TEST_F(LumettaTest, TableFolderMissingFailsTheOpen) {
+// Started from a terminal in any folder: the tables go to the user's data folder, made when
+// missing; an open that fails ends the program with a status that says so.
+TEST_F(LumettaTest, TablesGoToTheDataFolderAndAFailedOpenExitsNonZero) {
     QDir(m_dir.filePath(QStringLiteral("HTML"))).removeRecursively();
-    CLMApp app(ServerName());
-    EXPECT_FALSE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
-    ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages.front().contains(QStringLiteral("TimeZones.txt")))
-        << m_messages.front().toStdString();
-    EXPECT_TRUE(Children(app).isEmpty());
+    {
+        CLMApp app(ServerName());
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
+        EXPECT_EQ(CLMApp::TableFolder(), m_dir.filePath(QStringLiteral("data/Veltor/Lumetta/HTML")));
+        EXPECT_EQ(TableFiles().size(), 17);
+        EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+        EXPECT_TRUE(PlainText(Children(app).front()).contains(QStringLiteral("Zoe Adams")));
+    }
+    const struct {
+        const char* what;
+        bool blockFolder;
+        QString file;
+        QString message;
+    } cases[] = {
+        {"no such image", false, m_dir.filePath(QStringLiteral("images/none.cvm")),
+         QStringLiteral("none.cvm")},
+        {"no table folder can be made", true, m_image, QStringLiteral("TimeZones.txt")},
+    };
+    for (const auto& c : cases) {
+        if (c.blockFolder) {
+            QDir(CLMApp::TableFolder()).removeRecursively();
+            QFile blocker(CLMApp::TableFolder());
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        m_messages.clear();
+        CLMApp app(ServerName());
+        EXPECT_FALSE(app.InitInstance({QStringLiteral("lumetta"), c.file})) << c.what;
+        EXPECT_EQ(app.ExitCode(), 1) << c.what;
+        ASSERT_EQ(m_messages.size(), 1) << c.what;
+        EXPECT_TRUE(m_messages.front().contains(c.message)) << m_messages.front().toStdString();
+        EXPECT_TRUE(Children(app).isEmpty()) << c.what;
+    }
 }
 
 TEST_F(LumettaTest, AboutShowsTheVersion) {

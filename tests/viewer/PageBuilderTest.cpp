@@ -3,30 +3,42 @@
 #include <gtest/gtest.h>
 
 TEST(PageBuilder, LongTablesShowAPageOfRowsAndLargeOnesWaitUntilOpened) {
+    // Two whole pages of rows and a quarter of one.
+    const int total = 2 * kRowsPerPage + kRowsPerPage / 4;
     QByteArray content = "ID:INT|Name\r\n";
-    for (int i = 1; i <= 4500; ++i)
+    for (int i = 1; i <= total; ++i)
         content += QByteArray::number(i) + "|<n&" + QByteArray::number(i) + ">\r\n";
     const std::map<QString, QByteArray> tables = {{QStringLiteral("Eventlog"), content},
                                                   {QStringLiteral("Cards"), content}};
     const QString page = QStringLiteral("<p>a</p><!--table:Eventlog--><p>b</p><!--table:Cards--><p>c</p>");
+    const QString n = QString::number(kRowsPerPage);
+    const QString all = QString::number(total);
 
     const QString closed = BuildTablesPage(page, tables, {});
-    EXPECT_TRUE(closed.startsWith(
-        QStringLiteral("<p>a</p><p>Rows 1 to 2000 of 4500. <a href=\"lumetta:page/Eventlog/1\">"
-                       "Next</a> <a href=\"lumetta:page/Eventlog/2\">Last</a></p>")));
+    EXPECT_TRUE(
+        closed.startsWith(QStringLiteral("<p>a</p><p>Rows 1 to %1 of %2. <a href=\"lumetta:page/Eventlog/1\">"
+                                         "Next</a> <a href=\"lumetta:page/Eventlog/2\">Last</a></p>")
+                              .arg(n, all)));
     EXPECT_TRUE(closed.contains(QStringLiteral("<th align=\"right\">ID</th><th align=\"left\">Name</th>")));
-    EXPECT_TRUE(closed.contains(QStringLiteral("<td align=\"right\">2000</td><td>&lt;n&amp;2000&gt;</td>")));
-    EXPECT_FALSE(closed.contains(QStringLiteral(">2001<")));
-    EXPECT_TRUE(closed.endsWith(QStringLiteral(
-        "<p>b</p><p>4500 rows. <a href=\"lumetta:page/Cards/0\">Show the table</a></p>\n<p>c</p>")));
+    EXPECT_TRUE(closed.contains(QStringLiteral("<td align=\"right\">1</td><td>&lt;n&amp;1&gt;</td>")));
+    EXPECT_TRUE(
+        closed.contains(QStringLiteral("<td align=\"right\">%1</td><td>&lt;n&amp;%1&gt;</td>").arg(n)));
+    EXPECT_FALSE(closed.contains(QStringLiteral(">%1<").arg(kRowsPerPage + 1)));
+    EXPECT_TRUE(closed.endsWith(
+        QStringLiteral(
+            "<p>b</p><p>%1 rows. <a href=\"lumetta:page/Cards/0\">Show the table</a></p>\n<p>c</p>")
+            .arg(all)));
 
     const QString opened =
         BuildTablesPage(page, tables, {{QStringLiteral("Eventlog"), 2}, {QStringLiteral("Cards"), 99}});
     EXPECT_TRUE(opened.contains(
-        QStringLiteral("<p>Rows 4001 to 4500 of 4500. <a href=\"lumetta:page/Eventlog/0\">First</a> "
-                       "<a href=\"lumetta:page/Eventlog/1\">Previous</a></p>")));
-    EXPECT_FALSE(opened.contains(QStringLiteral(">4000<")));
-    EXPECT_EQ(opened.count(QStringLiteral("<td align=\"right\">4500</td>")), 2)
+        QStringLiteral("<p>Rows %1 to %2 of %2. <a href=\"lumetta:page/Eventlog/0\">First</a> "
+                       "<a href=\"lumetta:page/Eventlog/1\">Previous</a></p>")
+            .arg(2 * kRowsPerPage + 1)
+            .arg(total)));
+    EXPECT_FALSE(opened.contains(QStringLiteral(">%1<").arg(2 * kRowsPerPage)));
+    EXPECT_TRUE(opened.contains(QStringLiteral(">%1<").arg(2 * kRowsPerPage + 1)));
+    EXPECT_EQ(opened.count(QStringLiteral("<td align=\"right\">%1</td>").arg(all)), 2)
         << "a page past the end shows the last";
 
     QString name;

@@ -74,7 +74,11 @@ void SetActiveDoc(CCVDoc* doc) {
 
 void MarkDataChanged() {
     if (CCVDoc* doc = GetActiveDoc())
-        doc->SetDataToProgram(true);
+        DocumentHost().MarkDataChanged(*doc);
+}
+
+void IDocumentHost::MarkDataChanged(CCVDoc& doc) {
+    doc.SetDataToProgram(true);
 }
 
 QString CCVDoc::BuildPath(int kind, const QString& name) const {

@@ -329,6 +329,6 @@ CCVDoc* GetActiveDoc();
 CCVDoc* GetOpenDoc();
 void SetActiveDoc(CCVDoc* doc);
 
-// The installation has data to program: the active document's flag, which the communication form
-// follows through the document's signal.
+// The installation has data to program: the communication form sets the active document's flag and
+// shows it on its Program button.
 void MarkDataChanged();

@@ -14,9 +14,9 @@
 
 namespace {
 
-// The communication form follows the flag through the document's signal.
+// As the program-wide MarkDataChanged, for this document.
 void DocMarkDataChanged(CCVDoc& doc) {
-    doc.SetDataToProgram(true);
+    DocumentHost().MarkDataChanged(doc);
 }
 
 // "HH:MM" from 00:00 to 23:59 in minutes after midnight; -1 for anything else.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+class CCVDoc;
+
 // What the document asks of the windows and the engine around it. The defaults answer as a run
 // without a main window does: nothing is asked, shown or sent.
 class IDocumentHost {
@@ -24,6 +26,9 @@ public:
     virtual bool RequireOnline(bool /*showMessage*/) { return false; }
     // Queues a priority-access command for every active network and sends the queue.
     virtual void CommandPriorityAccess() {}
+    // The installation has data to program: the communication form marks it and shows it on its
+    // Program button; by default only the document's flag is set.
+    virtual void MarkDataChanged(CCVDoc& doc);
     // Whether a network is active: the send model's answer; by default the networks table's.
     virtual bool IsNetActive(uint8_t net);
     // The send model forgets every node (another installation, or none).

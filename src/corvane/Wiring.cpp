@@ -16,6 +16,7 @@
 #include "platform/PercentProgress.h"
 #include "setup/SetupClasses.h"
 #include "setup/SetupSheet.h"
+#include "views/CommControlForm.h"
 #include "views/DlgInstallations.h"
 #include "views/DlgNetRuns.h"
 #include "views/DoModal.h"
@@ -83,6 +84,15 @@ public:
     void UpdateAllViews() override {
         if (CMainFrame* frame = GetMainFrame())
             frame->UpdateAllViews();
+    }
+    // The communication form of the document's window marks the data and lights its Program button.
+    void MarkDataChanged(CCVDoc& doc) override {
+        CMainFrame* frame = GetMainFrame();
+        CCommControlForm* form = frame ? frame->GetCommForm() : nullptr;
+        if (form && form->Document() == &doc)
+            form->MarkDataChanged();
+        else
+            IDocumentHost::MarkDataChanged(doc);
     }
     bool RequireOnline(bool showMessage) override { return GetMainFrame() && ::RequireOnline(showMessage); }
     void CommandPriorityAccess() override { g_sendModel.CommandPriorityAccess(0); }

@@ -12,6 +12,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 namespace {
 bool Unattended() {
@@ -298,26 +299,32 @@ bool CNetOperations::OnProgram() {
     m_engine.ShowNakCount(0);
     for (int& connectable : g_bNetConnectable)
         connectable = 1;
-    emit m_engine.StatusBarText(QStringLiteral("Preparing to program network"));
+    // Each stage shows its text while it runs; none stays once programming has ended.
+    const auto stage = [this](const QString& text) {
+        emit m_engine.StatusBarText(text);
+        m_engine.SetStatusText(text);
+    };
+    const auto ended = qScopeGuard([this] { emit m_engine.StatusBarText(QString()); });
+    stage(QStringLiteral("Preparing to program network"));
     Ui().PrepareProgramming();
 
     CNetCommandQueue queue = DocumentQueue(*doc);
     CProgrammingServices services = DocumentProgrammingServices(*doc, queue);
     services.isNetInList = [this](uint8_t net) { return m_engine.IsNetInList(net); };
     services.updateQueueCount = [this] { m_engine.UpdateQueueCount(); };
-    m_engine.SetStatusText(QStringLiteral("Updating TK/II memory images..."));
+    stage(QStringLiteral("Updating TK/II memory images..."));
     g_bBuildingImages = 1;
     const bool rebuilt = RebuildMemoryImages(services, 0);
     g_bBuildingImages = 0;
     // A failed rebuild keeps the flag and queues nothing.
     if (!rebuilt)
         return false;
-    m_engine.SetStatusText(QStringLiteral("Generates data to be sent to the network"));
+    stage(QStringLiteral("Generates data to be sent to the network"));
     const bool queued = GenerateNetworkData(services, 0);
     m_engine.UpdateQueueCount();
     if (!queued)
         return false;
-    m_engine.SetStatusText(QStringLiteral("Network data generated"));
+    stage(QStringLiteral("Network data generated"));
     doc->SetDataToProgram(false);
     return true;
 }

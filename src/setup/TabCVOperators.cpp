@@ -300,6 +300,9 @@ void CTabCVOperators::OnEndNameEdit(QListWidgetItem* item, const QString& name) 
     if (!name.isEmpty() && loaded) {
         item->setText(name);
         account.SetName(name);
+        // The named account is the one edited next, so that what is typed for it is saved with it.
+        m_listOperators->setCurrentItem(item);
+        OnOperatorSelectionChanged();
         return;
     }
     if (!name.isEmpty() && index != -1) {
@@ -377,4 +380,9 @@ void CTabCVOperators::ShowMembers() {
     m_editConfirm->setText(m_strConfirm);
     m_checkAdministrator->setChecked(m_bAdministrator != 0);
     m_labelDescription->setText(m_strDescription);
+    // Nothing typed here could be saved while no account is shown.
+    const bool shown = m_nShownIndex != -1;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_editPassword, m_editConfirm, m_checkAdministrator, m_labelRights, m_listRights})
+        control->setEnabled(shown);
 }

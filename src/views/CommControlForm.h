@@ -31,6 +31,7 @@ public:
     bool& m_bConnected;
 
     void OnInitialUpdate(CCVDoc* document);
+    CCVDoc* Document() const { return m_pDoc; }
     void FillNetCombo();
     uint8_t GetSelectedNet() const { return m_pEngine->GetSelectedNet(); }
     bool IsNetInList(uint8_t net) const { return m_pEngine->IsNetInList(net); }

@@ -4,6 +4,7 @@
 #include "database/DatabaseException.h"
 #include "database/GlobalRecordsets.h"
 #include "platform/MessageBox.h"
+#include "views/FoldedListItem.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -31,7 +32,7 @@ QListWidget* MakeCheckList(QWidget* page, int id) {
 }
 
 QListWidgetItem* AddCheckRow(QListWidget* list, const QString& text, int data, bool checked) {
-    auto* item = new QListWidgetItem(text);
+    auto* item = new CFoldedListItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setData(kDataRole, data);
     item->setData(kWasCheckedRole, checked);
@@ -261,7 +262,9 @@ CLogFilterCardholders::CLogFilterCardholders(QWidget* parent) : CLogFilterPage(p
     } catch (const CDatabaseException& e) {
         e.ReportError();
     }
+    // Filled in one go, sorted once.
     m_wndList->setSortingEnabled(true);
+    m_wndList->sortItems();
 }
 
 void CLogFilterCardholders::UpdateData() {

@@ -8,6 +8,7 @@
 #include "database/BusyCursor.h"
 #include "database/EventLogFilter.h"
 #include "platform/MessageBox.h"
+#include "views/FoldedListItem.h"
 #include "views/LogFilterPages.h"
 #include "views/MainFrame.h"
 #include "views/RPListView.h"
@@ -104,12 +105,12 @@ void CMenuEventLog::FillLogList() {
             {QStringLiteral("*.mdb")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& file : files) {
             // The whole name but its last ".mdb": "a.b.mdb" is "a.b", never "a".
-            auto* item = new QListWidgetItem(file.fileName().chopped(4));
+            auto* item = new CFoldedListItem(file.fileName().chopped(4));
             item->setData(kFileRole, file.fileName());
             m_wndLogList->addItem(item);
         }
     }
-    auto* current = new QListWidgetItem(kCurrentEventLog);
+    auto* current = new CFoldedListItem(kCurrentEventLog);
     m_wndLogList->addItem(current);
     m_wndLogList->setCurrentItem(current);
 }

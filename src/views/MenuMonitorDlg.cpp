@@ -4,9 +4,9 @@
 #include "database/Criteria.h"
 #include "database/DatabaseException.h"
 #include "database/GlobalRecordsets.h"
-#include "platform/Codec1252.h"
 #include "platform/WindowMessage.h"
 #include "views/CommControlForm.h"
+#include "views/FoldedListItem.h"
 #include "views/FrameHelpers.h"
 #include "views/MonitorForm.h"
 
@@ -21,13 +21,9 @@ constexpr int kDataRole = Qt::UserRole;
 // The longest label a door is sent with.
 constexpr int kMaxLabel = 49;
 
-// Entries sort by text without regard to case, as the database orders text.
-class CFoldedItem : public QListWidgetItem {
+class CFoldedItem : public CFoldedListItem {
 public:
-    CFoldedItem(const QString& text, int data) : QListWidgetItem(text) { setData(kDataRole, data); }
-    bool operator<(const QListWidgetItem& other) const override {
-        return CompareFolded1252(text(), other.text()) < 0;
-    }
+    CFoldedItem(const QString& text, int data) : CFoldedListItem(text) { setData(kDataRole, data); }
 };
 
 QListWidget* MakeList(QWidget* parent, int id) {

@@ -99,7 +99,7 @@ void CMenuReports::ShowReportView(int kind) {
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return;
-    frame->SetRightPane(13, kind == 1 ? RUNTIME_CLASS(CRPListView) : RUNTIME_CLASS(CRPReportEditView));
+    frame->SetRightPane(14, kind == 1 ? RUNTIME_CLASS(CRPListView) : RUNTIME_CLASS(CRPReportEditView));
     m_nShownView = static_cast<signed char>(kind);
 }
 

@@ -493,7 +493,12 @@ void CMenuUsers::OnNewCardholder() {
             CCVDoc* doc = GetActiveDoc();
             const int freePages = doc ? doc->m_nSmallestEE - doc->AddUsedPages(0) : 0;
             if (freePages <= 0) {
-                AfxMessageBox(QStringLiteral("Network is out of memory."));
+                // Without a learnt controller the memory is not known yet, as for the media blocks.
+                if (doc && doc->m_nSmallestEE == -1)
+                    AfxMessageBox(QStringLiteral(
+                        "Please learn an TK/II into the installation before setting up any media."));
+                else
+                    AfxMessageBox(QStringLiteral("Network is out of memory."));
                 return;
             }
             users.AddNew();

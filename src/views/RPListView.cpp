@@ -27,8 +27,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QStyleOptionHeader>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -397,6 +399,22 @@ int CRPListView::ColumnDefaultWidth(int tableRow) {
     return tableRow >= 0 && tableRow < COLUMN_TABLE_ROWS ? kColumns[tableRow].width : 0;
 }
 
+int CRPListView::DefaultColumnWidth(int tableRow) const {
+    const int tableWidth = ColumnDefaultWidth(tableRow);
+    if (tableWidth == 0)
+        return 0;
+    // The table's widths suit a font whose characters average 6 pixels: they grow with this one's.
+    const int scaled = (tableWidth * fontMetrics().averageCharWidth() + 3) / 6;
+    // And the heading is never cut.
+    QStyleOptionHeader option;
+    option.initFrom(header());
+    option.text = ColumnHeading(tableRow);
+    option.fontMetrics = header()->fontMetrics();
+    const QSize heading =
+        header()->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header());
+    return std::max(scaled, heading.width());
+}
+
 void CRPListView::SetupColumns(int columnSet) {
     for (int row = 0; row < COLUMN_TABLE_ROWS; ++row) {
         if (kColumns[row].columnSet == columnSet)
@@ -410,7 +428,7 @@ void CRPListView::AddColumn(int tableRow) {
     const ColumnRow& c = kColumns[tableRow];
     int width = theApp.m_acbProgramSetting.GetColumnWidth(tableRow);
     if (width == 0)
-        width = c.width;
+        width = DefaultColumnWidth(tableRow);
     const int at = m_pModel->InsertColumn(c.position, QString::fromLatin1(c.heading),
                                           IsCentred(tableRow) ? Qt::AlignHCenter : Qt::AlignLeft);
     if (at < 0)
@@ -428,9 +446,7 @@ void CRPListView::ClearColumns() {
     while (m_nColumns != 0) {
         --m_nColumns;
         const int tableRow = m_aColumnRow[m_nColumns];
-        const int width = header()->sectionSize(m_nColumns);
-        // The table's own width is kept as 0, so a default stays the default.
-        theApp.m_acbProgramSetting.SetColumnWidth(tableRow, width == kColumns[tableRow].width ? 0 : width);
+        theApp.m_acbProgramSetting.SetColumnWidth(tableRow, header()->sectionSize(m_nColumns));
         m_pModel->RemoveLastColumn();
     }
 }

@@ -118,6 +118,8 @@ public:
     // The column table: heading, default width and column set of a row.
     static QString ColumnHeading(int tableRow);
     static int ColumnDefaultWidth(int tableRow);
+    // The width a column of that row starts with in this view's font while none is stored.
+    int DefaultColumnWidth(int tableRow) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -377,7 +377,8 @@ TEST_F(EventLogMenuTest, LogNamesKeepTheirFiles) {
     QStringList names;
     for (int row = 0; row < menu->m_wndLogList->count(); ++row)
         names << menu->m_wndLogList->item(row)->text();
-    EXPECT_EQ(names, QStringList({"Current event log", "a", "a.b"}));
+    // Sorted without regard to case.
+    EXPECT_EQ(names, QStringList({"a", "a.b", "Current event log"}));
     EXPECT_EQ(menu->m_wndLogList->currentItem()->text(), QStringLiteral("Current event log"));
 
     menu->OnDeleteLog();
@@ -393,6 +394,23 @@ TEST_F(EventLogMenuTest, LogNamesKeepTheirFiles) {
     EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/a.b.mdb")));
     EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/a.mdb")));
     EXPECT_EQ(menu->m_wndLogList->count(), 2);
+}
+
+TEST_F(EventLogMenuTest, CardholdersSortWithoutRegardToCase) {
+    for (const char* last : {"Smith", "de Vries", "Adams"}) {
+        g_setUsers2.AddNew();
+        g_setUsers2.m_LastName = QString::fromLatin1(last);
+        g_setUsers2.m_FirstName = QStringLiteral("Ann");
+        g_setUsers2.Update();
+    }
+    g_setUsers2.Requery();
+    CMenuEventLog* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    const QListWidget* list = PageOf<CLogFilterCardholders>(menu)->m_wndList;
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->item(row)->text();
+    EXPECT_EQ(names, QStringList({"Adams Ann", "de Vries Ann", "Smith Ann"}));
 }
 
 // Right 1 is asked again at each report: an operator without it changes nothing.

@@ -201,20 +201,32 @@ TEST_F(ListReportsTest, AllTransmittersCollapseFreeNumbersIntoRanges) {
 TEST_F(ListReportsTest, ColumnWidthsAreKeptPerTableRowAndSurviveARestart) {
     Click(1612);
     ASSERT_NE(List(), nullptr);
-    EXPECT_EQ(List()->header()->sectionSize(1), 150);
-    List()->header()->resizeSection(1, 180);
+    // The default widths are set for a font whose characters average 6 pixels, and fit the heading.
+    const int average = List()->fontMetrics().averageCharWidth();
+    for (int row = 0; row < CRPListView::COLUMN_TABLE_ROWS; ++row) {
+        const int width = List()->DefaultColumnWidth(row);
+        EXPECT_GE(width, (CRPListView::ColumnDefaultWidth(row) * average + 3) / 6) << row;
+        EXPECT_GE(width, List()->header()->fontMetrics().horizontalAdvance(CRPListView::ColumnHeading(row)))
+            << row;
+    }
+    const int cardholderWidth = List()->DefaultColumnWidth(5);
+    EXPECT_EQ(List()->header()->sectionSize(1), cardholderWidth);
+    List()->header()->resizeSection(1, cardholderWidth + 30);
     Click(1611);
     EXPECT_EQ(List()->ReportTitle(), QStringLiteral("Block cards"));
     // The two block lists have equal headings but widths of their own.
     List()->header()->resizeSection(3, 250);
     Click(1609);
-    EXPECT_EQ(List()->header()->sectionSize(3), 200);
+    EXPECT_EQ(List()->header()->sectionSize(3), List()->DefaultColumnWidth(13));
     Click(1611);
     EXPECT_EQ(List()->header()->sectionSize(3), 250);
     List()->header()->resizeSection(3, 200);
     Click(1612);
-    EXPECT_EQ(List()->header()->sectionSize(1), 180);
+    EXPECT_EQ(List()->header()->sectionSize(1), cardholderWidth + 30);
     Click(1611);
+    int defaults[CRPListView::COLUMN_TABLE_ROWS] = {};
+    for (int row = 0; row < CRPListView::COLUMN_TABLE_ROWS; ++row)
+        defaults[row] = List()->DefaultColumnWidth(row);
 
     // Exit: the panes close, the settings are saved.
     m_frame->close();
@@ -222,8 +234,14 @@ TEST_F(ListReportsTest, ColumnWidthsAreKeptPerTableRowAndSurviveARestart) {
     const QString stored =
         CSettingsStore().GetString(QStringLiteral("Program State"), QStringLiteral("Column Widths"));
     ASSERT_EQ(stored.size(), CProgramSetting::COLUMN_WIDTHS_LENGTH);
-    EXPECT_EQ(stored.mid(20, 4), QStringLiteral("0180"));
-    EXPECT_EQ(QString(stored).remove(20, 4), QString(stored.size() - 4, u'0'));
+    // Every column shown keeps its width, a default one too; a row never shown stays 0000.
+    const auto slot = [&stored](int row) { return stored.mid(4 * row, 4); };
+    EXPECT_EQ(slot(5), QString::asprintf("%.4d", cardholderWidth + 30));
+    EXPECT_EQ(slot(3), QStringLiteral("0200"));
+    for (int row : {0, 1, 2, 4, 6, 10, 11, 12, 13})
+        EXPECT_EQ(slot(row), QString::asprintf("%.4d", defaults[row])) << row;
+    for (int row : {7, 8, 9, 14, 30, 36, 61})
+        EXPECT_EQ(slot(row), QStringLiteral("0000")) << row;
 
     // Restart.
     delete m_frame;
@@ -233,8 +251,8 @@ TEST_F(ListReportsTest, ColumnWidthsAreKeptPerTableRowAndSurviveARestart) {
     ASSERT_TRUE(m_doc.OnOpenDocument(m_cvi));
     OpenFrame();
     Click(1612);
-    EXPECT_EQ(List()->header()->sectionSize(1), 180);
-    EXPECT_EQ(List()->header()->sectionSize(0), 100);
+    EXPECT_EQ(List()->header()->sectionSize(1), cardholderWidth + 30);
+    EXPECT_EQ(List()->header()->sectionSize(0), defaults[4]);
 }
 
 TEST_F(ListReportsTest, EntryCodesInKeyOrderThenInCodeTextOrderAfterAHeaderClick) {
@@ -411,7 +429,8 @@ TEST_F(ListReportsTest, SystemReportReplacesTheListViewAndBack) {
     Click(1612);
     CRPListView* first = List();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Harbour View - Media"));
+    // The title follows the view: still the reports.
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Harbour View - Reports"));
     Click(1609); // the same view, another report
     EXPECT_EQ(List(), first);
     Click(1021);

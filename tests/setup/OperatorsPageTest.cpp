@@ -180,6 +180,31 @@ TEST_F(OperatorsPageTest, NewAccountIsStoredAtOnceAndNamedWhenItsEditEnds) {
               QStringList({QStringLiteral("Boss"), QStringLiteral("Clerk"), QStringLiteral("Guard")}));
 }
 
+TEST_F(OperatorsPageTest, FirstAdministratorKeepsWhatIsTypedAfterItsName) {
+    const char* const accountControls[] = {"id1113", "id1124", "id2500", "id1670"};
+    // With no account shown there is nothing to type into.
+    for (const char* name : accountControls)
+        EXPECT_FALSE(Control<QWidget>(name)->isEnabled()) << name;
+
+    // New, a name, Enter, the password twice, Administrator, OK.
+    Control<QPushButton>("id1605")->click();
+    EndNameEdit(QStringLiteral("Dana"));
+    EXPECT_EQ(m_page->GetShownIndex(), 3);
+    EXPECT_EQ(Operators()->currentItem()->text(), QStringLiteral("Dana"));
+    for (const char* name : accountControls)
+        EXPECT_TRUE(Control<QWidget>(name)->isEnabled()) << name;
+    TypePasswords(QStringLiteral("dana pw"), QStringLiteral("dana pw"));
+    Control<QCheckBox>("id2500")->click();
+    m_page->OnOK();
+
+    const QByteArray file = m_folder.Read();
+    const QByteArray section = file.mid(file.indexOf("[Operator 3]"));
+    EXPECT_TRUE(section.startsWith("[Operator 3]\r\nName=Dana\r\nPassword=$y$")) << section.toStdString();
+    EXPECT_TRUE(section.contains("\r\nAdministrator=1\r\n")) << section.toStdString();
+    EXPECT_TRUE(Account(3).CheckPassword(QStringLiteral("dana pw")));
+    EXPECT_EQ(m_boxes.Count(), 0);
+}
+
 TEST_F(OperatorsPageTest, TwentyAccountsLeaveTheNewItemWithoutAnAccount) {
     for (int n = 3; n < OPERATOR_SLOT_COUNT; ++n)
         ASSERT_EQ(COperator().Add(QStringLiteral("Extra %1").arg(n)), n);

@@ -1,5 +1,8 @@
 #include "views/MenuUsers.h"
 #include "CardholderViewFixture.h"
+#include "application/ProgramFiles.h"
+#include "memory_image/TKNodeSettingsMemory.h"
+#include "views/CommControlForm.h"
 #include "views/DlgMoveCardholder.h"
 #include "views/RPUserGroups.h"
 
@@ -8,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 namespace {
@@ -224,12 +228,16 @@ TEST_F(MenuUsersTest, NewCardholderReusesADeletedRowOrNeedsAFreePage) {
     struct Case {
         const char* what;
         bool deletedRow;
+        int smallest;
         int usedPages;
-        bool added;
+        const char* refusal; // null: added
     } cases[] = {
-        {"deleted row, no free page", true, kSmallestModule, true},
-        {"no deleted row, no free page", false, kSmallestModule, false},
-        {"no deleted row, a free page", false, kSmallestModule - 1, true},
+        {"deleted row, no free page", true, kSmallestModule, kSmallestModule, nullptr},
+        {"no deleted row, no free page", false, kSmallestModule, kSmallestModule,
+         "Network is out of memory."},
+        {"no controller learnt", false, -1, 0,
+         "Please learn an TK/II into the installation before setting up any media."},
+        {"no deleted row, a free page", false, kSmallestModule, kSmallestModule - 1, nullptr},
     };
     int caseNumber = 0;
     for (const Case& c : cases) {
@@ -237,6 +245,7 @@ TEST_F(MenuUsersTest, NewCardholderReusesADeletedRowOrNeedsAFreePage) {
         const int set = AddSet(QStringLiteral("Set %1").arg(++caseNumber));
         const int reusable =
             c.deletedRow ? AddCardholder(0, {"Last Name", "First Name", true, true, QDateTime(), true}) : 0;
+        m_doc.m_nSmallestEE = c.smallest;
         m_doc.m_nUsedPages = c.usedPages;
         m_doc.SetDataToProgram(false);
         const int rowsBefore = RowCount(g_setUsers2);
@@ -248,8 +257,8 @@ TEST_F(MenuUsersTest, NewCardholderReusesADeletedRowOrNeedsAFreePage) {
         m_boxes.AllowOkBoxes();
         Button(menu, 1576)->click();
         EXPECT_EQ(m_doc.m_nUsedPages, c.usedPages);
-        if (!c.added) {
-            EXPECT_EQ(m_boxes.Texts(), QStringList(QStringLiteral("Network is out of memory.")));
+        if (c.refusal) {
+            EXPECT_EQ(m_boxes.Texts(), QStringList(QString::fromLatin1(c.refusal)));
             EXPECT_EQ(RowCount(g_setUsers2), rowsBefore);
             EXPECT_EQ(setItem->childCount(), 0);
             EXPECT_FALSE(m_doc.GetDataToProgram());
@@ -276,6 +285,69 @@ TEST_F(MenuUsersTest, NewCardholderReusesADeletedRowOrNeedsAFreePage) {
         g_setUsers2.Requery();
         EXPECT_FALSE(g_setUsers2.FindFirst(Crit("Deleted") == true));
     }
+}
+
+TEST_F(MenuUsersTest, DemonstrationShowsItsCardholdersAndTakesANewOne) {
+    delete m_frame;
+    m_frame = nullptr;
+    m_doc.OnCloseDocument();
+    const QString name = QString::fromLatin1(DEMO_INSTALLATION_NAME);
+    ASSERT_TRUE(EnsureDemoInstallation(Home() + QStringLiteral("/Installations"), QStringLiteral("908070")));
+    ASSERT_TRUE(m_doc.OnOpenDocument(Home() + QStringLiteral("/Installations/") + name + u'/' + name +
+                                     QStringLiteral(".cvi")));
+    m_frame = new CMainFrame(&m_doc);
+    // What learning the 128 KB controllers and adding the one-page card block leave.
+    EXPECT_EQ(m_doc.m_nSmallestEE, 126);
+    EXPECT_EQ(m_doc.m_nUsedPages, 1);
+    for (const auto& [file, controller] :
+         {std::pair{"Tarvik1.dat", "Main entrance"}, {"Tarvik2.dat", "Garage gate"}}) {
+        CTKNodeSettingsMemory image;
+        ASSERT_TRUE(
+            image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QString::fromLatin1(file)), false, 0, 0, nullptr));
+        QString text;
+        image.GetSetName(&text, 1, true);
+        EXPECT_EQ(text, QString::fromLatin1(controller));
+        image.GetSetName(&text, 0, true);
+        EXPECT_EQ(text, name);
+    }
+    EXPECT_EQ(RowCount(g_setCards), 10);
+    int held = 0;
+    for (g_setCards.MoveFirst(); !g_setCards.IsEOF(); g_setCards.MoveNext())
+        held += g_setCards.m_UserID != 0 && !g_setCards.m_Suspended;
+    EXPECT_EQ(held, 4);
+
+    CMenuUsers* menu = ShowTree();
+    QTreeWidget* tree = menu->Tree();
+    ASSERT_EQ(Texts(tree), QStringList({"Staff [4]"}));
+    QTreeWidgetItem* staff = tree->topLevelItem(0);
+    EXPECT_EQ(Texts(tree, staff), QStringList({"Marsh Ada", "Okafor Ben", "Rao Dev", "Weiss Clara"}));
+    for (int i = 0; i < staff->childCount(); ++i)
+        EXPECT_EQ(CMenuUsers::ItemImage(staff->child(i)), CMenuUsers::IMAGE_ACTIVE) << i;
+    tree->setCurrentItem(staff);
+    Button(menu, 1576)->click();
+    EXPECT_EQ(m_boxes.Count(), 0);
+    EXPECT_EQ(staff->text(0), QStringLiteral("Staff [5]"));
+}
+
+// The Program button shows whether there is data to program: an edit lights it, Program puts it out.
+TEST_F(MenuUsersTest, AnEditLightsTheProgramButtonAndProgramPutsItOut) {
+    auto* program = m_frame->GetCommForm()->findChild<QPushButton*>(QStringLiteral("id1323"));
+    ASSERT_NE(program, nullptr);
+    const auto picture = [program] { return program->icon().pixmap(32).toImage(); };
+    const QImage nothingToProgram = picture();
+    const int staff = AddSet(QStringLiteral("Staff"));
+    AddCardholder(staff, {"Ward", "Ann"});
+    CMenuUsers* menu = ShowTree();
+    menu->Tree()->setCurrentItem(Find(menu->Tree(), QStringLiteral("Staff [1]")));
+    Button(menu, 1576)->click();
+    EXPECT_NE(picture(), nothingToProgram);
+    EXPECT_TRUE(m_frame->GetCommForm()->IsProgramNeeded());
+
+    program->click();
+    EXPECT_FALSE(m_doc.GetDataToProgram());
+    EXPECT_EQ(picture(), nothingToProgram);
+    // No stage of the programming stays in the status bar.
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(), QString());
 }
 
 TEST_F(MenuUsersTest, SetEditorSavesTheNameWhenTheSelectionMoves) {

@@ -94,9 +94,22 @@ void CRPReportEditView::OnPreparePrinting(QPrinter& printer) {
     printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
 }
 
-void CRPReportEditView::OnBeginPrinting(QPrinter&) {
+void CRPReportEditView::OnBeginPrinting(QPrinter& printer) {
     m_fontPrint = CourierNew(false);
-    m_fontPrintUnderline = CourierNew(true);
+    // A page holds its header and 67 rows (a continued part starts with an empty line, then 66
+    // lines). The 10-point size assumes the original font's line height; a taller font found in its
+    // place is made smaller until the page holds them, so no line falls off the paper.
+    for (int tries = 0; tries < 8; ++tries) {
+        const QFontMetrics metrics(m_fontPrint, &printer);
+        const int h = metrics.height();
+        const int q = h / 4;
+        const int need = 2 * (h + q) + q + 66 * int(h * 0.88) + h;
+        if (need <= printer.height() || h <= 1)
+            break;
+        m_fontPrint.setPointSizeF(m_fontPrint.pointSizeF() * printer.height() / need * 0.995);
+    }
+    m_fontPrintUnderline = m_fontPrint;
+    m_fontPrintUnderline.setUnderline(true);
 }
 
 void CRPReportEditView::Print() {

@@ -7,6 +7,7 @@
 #include "views/RPReportEditView.h"
 #include "views/ViewClasses.h"
 
+#include <QFontDatabase>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -36,8 +37,9 @@ protected:
     }
 
     // Prints the report into a PDF and answers its pages' text.
-    QStringList PrintToPdf(const QString& name) {
+    QStringList PrintToPdf(const QString& name, QPageSize::PageSizeId size = QPageSize::Letter) {
         QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(size));
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_folder.File(name));
         EXPECT_TRUE(m_view->PrintReport(printer));
@@ -164,16 +166,32 @@ TEST_F(ReportViewTest, PrintCommandTakesThePrinterOrPdfFileOfThePrintDialog) {
 }
 
 TEST_F(ReportViewTest, LongPagesBreakAfterTheirSixtySixthLine) {
-    SetLines(130);
-    const QStringList pages = PrintToPdf(QStringLiteral("long.pdf"));
-    ASSERT_EQ(pages.size(), 2);
-    EXPECT_TRUE(pages[0].contains(QLatin1String("Page 01")));
-    EXPECT_TRUE(pages[0].contains(QLatin1String("line 66\n")));
-    EXPECT_FALSE(pages[0].contains(QLatin1String("line 67")));
-    EXPECT_TRUE(pages[1].contains(QLatin1String("Page 02")));
-    EXPECT_TRUE(pages[1].contains(QLatin1String("line 67\n")));
-    EXPECT_TRUE(pages[1].contains(QLatin1String("line 130")));
-    EXPECT_FALSE(pages[1].contains(QLatin1String("line 66\n")));
+    // Whatever font stands in for the print font, and on the shorter paper sizes, every line of a
+    // full page reaches the paper.
+    QStringList families{QString()};
+    for (const QString& family : QFontDatabase::families()) {
+        if (families.size() < 3 && !QFontDatabase::isPrivateFamily(family))
+            families << family;
+    }
+    SetLines(132);
+    for (const QString& family : families) {
+        if (!family.isEmpty())
+            QFont::insertSubstitution(QStringLiteral("Courier New"), family);
+        for (const QPageSize::PageSizeId size : {QPageSize::Letter, QPageSize::A4}) {
+            SCOPED_TRACE(family.toStdString() + " " + QPageSize::name(size).toStdString());
+            const QStringList pages = PrintToPdf(QStringLiteral("long.pdf"), size);
+            ASSERT_EQ(pages.size(), 2);
+            EXPECT_TRUE(pages[0].contains(QLatin1String("Page 01")));
+            EXPECT_TRUE(pages[1].contains(QLatin1String("Page 02")));
+            for (int line = 1; line <= 132; ++line) {
+                const QString text = QStringLiteral("line %1\n").arg(line);
+                EXPECT_EQ(pages[0].contains(text), line <= 66) << line;
+                EXPECT_EQ(pages[1].contains(text), line > 66) << line;
+            }
+        }
+        if (!family.isEmpty())
+            QFont::removeSubstitutions(QStringLiteral("Courier New"));
+    }
 
     // One page, its last line without a line feed, printed twice alike.
     SetLines(3, false);

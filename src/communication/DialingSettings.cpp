@@ -80,9 +80,10 @@ bool IsDialableText(const QString& text) {
 
 QString BuildDialableNumber(const CDialingSettings& settings, bool useCountryAndArea,
                             const QString& countryCode, const QString& areaCode, const QString& number) {
-    QString dial = settings.m_strOutsideLinePrefix + settings.m_strCallWaitingCode;
+    // A number without country and area code is dialled as it was entered.
     if (!useCountryAndArea)
-        return WithoutBlanks(dial + number);
+        return WithoutBlanks(number);
+    QString dial = settings.m_strOutsideLinePrefix + settings.m_strCallWaitingCode;
 
     const CCountry* location = FindCountry(settings.m_dwCountryID);
     const QString here = location ? QString::number(location->dwCountryCode) : QString();

@@ -37,10 +37,8 @@ struct CDialingSettings {
     int ModemRate(int index) const { return m_anModemRates.value(index, DEFAULT_MODEM_RATE); }
 };
 
-// The section that holds them and the value of the first modem's device, which a message names
-// when no modem is configured.
+// The section of the program settings that holds them.
 inline constexpr const char* DIALING_SECTION = "Dialing";
-inline constexpr const char* FIRST_MODEM_VALUE = "Modem 1";
 
 void LoadDialingSettings(CSettingsStore& store, CDialingSettings& settings);
 void SaveDialingSettings(CSettingsStore& store, const CDialingSettings& settings);
@@ -49,9 +47,9 @@ void SaveDialingSettings(CSettingsStore& store, const CDialingSettings& settings
 // a line end, "+++") would end the dial command and be taken as a modem command.
 bool IsDialableText(const QString& text);
 
-// The number a modem dials for a network: the outside-line prefix and the call-waiting code first;
-// then, with the country and area code, the number alone in the location's own area, the
-// long-distance prefix and area code elsewhere in its country, or the international prefix,
-// country code and area code abroad. Blanks are dropped.
+// The number a modem dials for a network. Without the country and area code, the number as entered;
+// with them, the outside-line prefix and the call-waiting code first, then the number alone in the
+// location's own area, the long-distance prefix and area code elsewhere in its country, or the
+// international prefix, country code and area code abroad. Blanks are dropped.
 QString BuildDialableNumber(const CDialingSettings& settings, bool useCountryAndArea,
                             const QString& countryCode, const QString& areaCode, const QString& number);

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <cerrno>
@@ -30,10 +31,8 @@ constexpr int kDtrDropMs = 500;
 constexpr int kCarrierWatchMs = 250;
 
 void ShowNoModemConfigured() {
-    AfxMessageBox(QStringLiteral("No modem is configured for dialling.\nEnter the modem's device (for "
-                                 "example /dev/ttyUSB0) as \"%1\" in the \"%2\" section of the "
-                                 "program settings.")
-                      .arg(QString::fromLatin1(FIRST_MODEM_VALUE), QString::fromLatin1(DIALING_SECTION)));
+    AfxMessageBox(QStringLiteral("No modem is configured for dialling.\nPlease go to the Dialing page of the "
+                                 "Corvane Setup dialog and add the modem."));
 }
 
 bool IsAllDigits(const QString& text) {
@@ -51,6 +50,42 @@ int ModemLines(int fd) {
     return ::ioctl(fd, TIOCMGET, &lines) == 0 ? lines : -1;
 }
 } // namespace
+
+QString CheckModemAnswers(const QString& devicePath) {
+    CSerialPort port;
+    if (!port.Open(devicePath) || !port.Configure()) {
+        const QString why = PortErrorText(port.Error());
+        return why.isEmpty() ? QStringLiteral("The device could not be opened.") : why;
+    }
+    int dtr = TIOCM_DTR;
+    ::ioctl(port.Fd(), TIOCMBIS, &dtr);
+    port.PurgeReceive();
+    if (port.Write("AT\r", 3, -1) != CSerialPort::Result::Ok)
+        return QStringLiteral("The device could not be written.");
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray received;
+    while (waited.elapsed() < CClock::ScaleMs(kConfigureWaitMs)) {
+        char buffer[256];
+        int got = 0;
+        const CSerialPort::Result result = port.Read(buffer, int(sizeof buffer), got, -1, 100);
+        if (result == CSerialPort::Result::Failed)
+            break;
+        received.append(buffer, got);
+        // Whole lines only: a result still arriving waits for its end.
+        for (qsizetype end; (end = received.indexOf('\r')) >= 0 || (end = received.indexOf('\n')) >= 0;) {
+            const QByteArray line = received.left(end);
+            received.remove(0, end + 1);
+            const ModemResult answer = ParseModemResult(line);
+            if (answer == ModemResult::Ok)
+                return QString();
+            if (answer != ModemResult::None)
+                return QStringLiteral("The device answered \"%1\" instead of OK.")
+                    .arg(QString::fromLatin1(line.trimmed()));
+        }
+    }
+    return QStringLiteral("The device did not answer.");
+}
 
 ModemResult ParseModemResult(const QByteArray& line) {
     const QByteArray text = line.trimmed().toUpper();

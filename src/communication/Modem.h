@@ -79,14 +79,20 @@ inline IModemHost& ModemHost() {
 enum class ModemResult { None, Ok, Connect, Ring, NoCarrier, Error, NoDialTone, Busy, NoAnswer, Other };
 ModemResult ParseModemResult(const QByteArray& line);
 
+// The check the Dialing page offers before a device is added as a modem: opens that device alone,
+// sends "AT" and waits a few seconds for "OK". Empty when the modem answered, else what went wrong.
+QString CheckModemAnswers(const QString& devicePath);
+
 class CModem : public QObject, public CCommunication {
     Q_OBJECT
 public:
     explicit CModem(QObject* parent = nullptr);
     ~CModem() override;
 
-    // The modem's set-up: verbose results, no echo, and X4 so that BUSY and NO DIALTONE are reported.
-    static constexpr const char* INIT_COMMAND = "ATE0V1Q0X4\r";
+    // The modem's set-up from its factory profile, whatever profile it stored: verbose results, no
+    // echo, X4 so that BUSY and NO DIALTONE are reported, carrier detect following the carrier (a
+    // dropped call is seen) and DTR hanging up.
+    static constexpr const char* INIT_COMMAND = "AT&FE0V1Q0X4&C1&D2\r";
 
     // Registers with the modems that are configured; false (with a message naming the setting to
     // fill) when there is none.

@@ -295,7 +295,14 @@ bool CCommEngine::ConnectToNet() {
     const uint8_t net = GetSelectedNet();
     if (g_pNet && net != 0 && g_pNet->GetCurrentNet() != net)
         g_pNet->ChangeNet(net);
-    return m_pConnector && m_pConnector->ConnectToNet(*this);
+    if (!m_pConnector)
+        return false;
+    struct Connecting {
+        int& count;
+        explicit Connecting(int& c) : count(c) { ++count; }
+        ~Connecting() { --count; }
+    } connecting(m_nConnecting);
+    return m_pConnector->ConnectToNet(*this);
 }
 
 void CCommEngine::DisconnectFromNet() {

@@ -112,6 +112,8 @@ public:
     void ConnectionFailureCheck();
     // Through the installed connector; false without one.
     bool ConnectToNet();
+    // A connection is being made (its attempts and the waits between them run in loops of their own).
+    bool IsConnecting() const { return m_nConnecting > 0; }
     // Ends the connection: timers 1 and 4 stopped, threads stopped, line closed, nothing in flight.
     void DisconnectFromNet();
     // Starts the I/O threads over g_hComm and sends the log-in of the selected network, which
@@ -190,6 +192,7 @@ private:
     QList<CNetEntry> m_nets;
     int m_nSelected = -1;
     INetConnector* m_pConnector = nullptr;
+    int m_nConnecting = 0;
     CMessageReceiver* m_pStartHandler = nullptr;
     CCommThreads m_threads;
 };

@@ -378,6 +378,14 @@ void MarkNetDone(uint8_t net) {
     }
 }
 
+// The connection attempts have ended without the network: a scheduled step records it failed and
+// goes on. Only here, never between attempts, or the step would end while a redial is still due.
+void EndUnattendedAttempts(uint8_t net) {
+    if (UnattendedConnect())
+        g_nNetResult[net - 1] = 2;
+    MarkNetDone(net);
+}
+
 int QueuedCount() {
     if (!g_pNet || !g_pNet->m_fnQueue)
         return 0;
@@ -454,10 +462,6 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
         }
         g_bNetConnectable[net - 1] = 0;
         engine.m_bConnectGivenUp = true;
-        if (UnattendedConnect()) {
-            g_nNetResult[net - 1] = 2;
-            MarkNetDone(net);
-        }
         const int reason = g_nDisconnectReason;
         if (reason >= 1 && reason <= 3) {
             ++g_nRetryCount;
@@ -474,7 +478,7 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
                 g_nDisconnectReason = 0;
                 engine.m_bConnectGivenUp = true;
                 ShowOnLine(engine, false);
-                MarkNetDone(net);
+                EndUnattendedAttempts(net);
                 return false;
             }
             g_bNetConnectable[net - 1] = 0;
@@ -484,14 +488,16 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
             engine.m_bConnectGivenUp = false;
             ++g_ucGiveUpCount[net - 1];
             ShowOnLine(engine, false);
-            MarkNetDone(net);
+            EndUnattendedAttempts(net);
             return false;
         }
 
         g_setEventLog.AddEvent(20, net, 0, 0, 0, 1, 5, 0, uint8_t(net * 16), 0, 6, CClock::Now());
         ShowOnLine(engine, false);
-        if (UnattendedConnect())
+        if (UnattendedConnect()) {
+            EndUnattendedAttempts(net);
             return false;
+        }
         const int answer = MessageBoxCaption(
             QString::asprintf("An error has occurred while connecting to network %c.", NetLetter(net)),
             QStringLiteral("Error"), MB_RETRYCANCEL | MB_ICONSTOP);

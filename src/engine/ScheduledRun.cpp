@@ -27,6 +27,10 @@ void CScheduledRun::OnIdle() {
     // A step starts only once the engine (and the form around it) exists.
     if (++theApp.m_nIdleCount <= 5 || !g_pCommEngine)
         return;
+    // A connection's attempts and the countdowns between them run in nested loops: no step starts
+    // and nothing closes under them.
+    if (g_pCommEngine->IsConnecting())
+        return;
     theApp.m_nIdleCount = 0;
     auto start = [](int& stage, unsigned int message) {
         stage = 1;

@@ -2,8 +2,11 @@
 
 #include "application/DaylightSaving.h"
 #include "application/ProgramHelpers.h"
+#include "communication/Communication.h"
 #include "communication/Countries.h"
 #include "database/SetTKNetworks.h"
+#include "platform/MessageBox.h"
+#include "platform/SerialDevices.h"
 #include "views/DoModal.h"
 #include "views/FrameHelpers.h"
 
@@ -66,6 +69,13 @@ CDlgEditNetwork::CDlgEditNetwork(QWidget* parent) : QDialog(parent) {
     m_cbConnectUsing->addItems({QStringLiteral("Modem"), QStringLiteral("COM1"), QStringLiteral("COM2"),
                                 QStringLiteral("COM3"), QStringLiteral("COM4")});
     connectLayout->addRow(QStringLiteral("Connect using:"), m_cbConnectUsing);
+    m_cbPortDevice = new QComboBox(connect);
+    m_cbPortDevice->setObjectName(QStringLiteral("comboPortDevice"));
+    m_cbPortDevice->setEditable(true);
+    m_cbPortDevice->setInsertPolicy(QComboBox::NoInsert);
+    m_cbPortDevice->setMinimumContentsLength(24);
+    m_cbPortDevice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connectLayout->addRow(QStringLiteral("Serial device:"), m_cbPortDevice);
     m_chkCountryAndAreaCode =
         Named(new QCheckBox(QStringLiteral("Use country code and area code"), connect), 2500);
     connectLayout->addRow(m_chkCountryAndAreaCode);
@@ -148,6 +158,9 @@ void CDlgEditNetwork::OnInitDialog() {
     m_chkCountryAndAreaCode->setChecked(m_bCountryAndAreaCode);
     m_editPhone->setText(PhoneFieldText(m_strAreaCode, m_strPhoneNumber));
     FillCountryList();
+    m_cbPortDevice->clear();
+    m_cbPortDevice->addItems(SerialDevicesPresent());
+    ShowPortDevice();
     ApplyEnableRules();
     // An active network cannot be disabled while on line with it.
     if (m_bActive && RequireOnline(false))
@@ -198,8 +211,29 @@ void CDlgEditNetwork::TakeControls() {
     m_strPhoneNumber = shown.mid(6, 8).remove(u'_').remove(u'-');
 }
 
+int CDlgEditNetwork::SelectedPort() const {
+    const int index = m_cbConnectUsing->currentIndex();
+    return index >= 1 && index <= 4 ? index : 0;
+}
+
+void CDlgEditNetwork::ShowPortDevice() {
+    const int port = SelectedPort();
+    m_cbPortDevice->setCurrentText(port ? ComPortDevice(port) : QString());
+}
+
 void CDlgEditNetwork::accept() {
+    const int port = SelectedPort();
+    const QString device = m_cbPortDevice->currentText().trimmed();
+    if (port && m_cbPortDevice->isEnabled() && !device.startsWith(QLatin1Char('/'))) {
+        AfxMessageBox(QStringLiteral("Please choose the serial device of the COM port."), MB_ICONEXCLAMATION);
+        m_cbPortDevice->setFocus();
+        return;
+    }
     TakeControls();
+    m_strPortDevice = port ? device : QString();
+    // The port's device is a program setting: written only when the operator changed it.
+    if (port && AfxCanOperatorDo(kRightConfigure) && device != ComPortDevice(port))
+        SetComPortDevice(port, device);
     QDialog::accept();
 }
 
@@ -208,6 +242,7 @@ void CDlgEditNetwork::OnEnableClicked() {
 }
 
 void CDlgEditNetwork::OnConnectUsingChanged() {
+    ShowPortDevice();
     ApplyConnectUsingRule();
 }
 
@@ -227,4 +262,5 @@ void CDlgEditNetwork::ApplyConnectUsingRule() {
     for (QWidget* control :
          std::initializer_list<QWidget*>{m_cbCountry, m_editPhone, m_chkCountryAndAreaCode})
         control->setEnabled(modem);
+    m_cbPortDevice->setEnabled(m_bMayConfigure && m_chkActive->isChecked() && SelectedPort() != 0);
 }

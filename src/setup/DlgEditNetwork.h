@@ -1,7 +1,8 @@
 #pragma once
 
 // "Edit the settings for this network": enables, names and connects one network of the networks
-// table. The status form copies the row in, runs the dialog and writes the row back on OK.
+// table. The status form copies the row in, runs the dialog and writes the row back on OK. Beside
+// the COM port it shows the serial device the port stands for and lets the operator choose it.
 
 #include <QDialog>
 #include <QString>
@@ -40,6 +41,9 @@ public:
     QString m_strCountryCode;
     QString m_strAreaCode;
     QString m_strPhoneNumber;
+    // The device that the chosen COM port stands for (a program setting, shared by every network
+    // on that port); stored by OK when it was changed.
+    QString m_strPortDevice;
 
 private:
     void OnInitDialog();
@@ -49,6 +53,8 @@ private:
     void OnConnectUsingChanged();
     void ApplyEnableRules();
     void ApplyConnectUsingRule();
+    void ShowPortDevice();
+    int SelectedPort() const;
 
     bool m_bMayConfigure = false;
     QCheckBox* m_chkActive;
@@ -57,6 +63,7 @@ private:
     QCheckBox* m_chkDaylightSavings;
     QSpinBox* m_spinHoursOffset;
     QComboBox* m_cbConnectUsing;
+    QComboBox* m_cbPortDevice;
     QCheckBox* m_chkCountryAndAreaCode;
     QComboBox* m_cbCountry;
     QLineEdit* m_editPhone;

@@ -4,7 +4,9 @@
 #include "application/ProgramHelpers.h"
 #include "communication/Modem.h"
 #include "platform/MessageBox.h"
+#include "platform/SerialDevices.h"
 #include "platform/SettingsStore.h"
+#include "setup/DlgAddModem.h"
 #include "setup/DlgDialingProperties.h"
 #include "views/DoModal.h"
 
@@ -44,13 +46,20 @@ CTabCVModemProberties::CTabCVModemProberties(QWidget* parent) : QWidget(parent) 
     m_pLines->setMinimumWidth(260);
     lineRow->addWidget(m_pLines, 1);
     groupLayout->addLayout(lineRow);
+    auto* buttonRow = new QHBoxLayout;
     m_pProperties = new QPushButton(QStringLiteral("Dialing properties..."), group);
     m_pProperties->setObjectName(QStringLiteral("id1573"));
-    groupLayout->addWidget(m_pProperties, 0, Qt::AlignLeft);
+    buttonRow->addWidget(m_pProperties);
+    m_pAddModem = new QPushButton(QStringLiteral("Add modem..."), group);
+    m_pAddModem->setObjectName(QStringLiteral("buttonAddModem"));
+    buttonRow->addWidget(m_pAddModem);
+    buttonRow->addStretch();
+    groupLayout->addLayout(buttonRow);
     layout->addWidget(group);
     layout->addStretch();
     connect(m_pLines, &QComboBox::activated, this, &CTabCVModemProberties::OnSelchangeLine);
     connect(m_pProperties, &QPushButton::clicked, this, &CTabCVModemProberties::OnDialingProperties);
+    connect(m_pAddModem, &QPushButton::clicked, this, &CTabCVModemProberties::OnAddModem);
 }
 
 void CTabCVModemProberties::showEvent(QShowEvent* event) {
@@ -66,6 +75,8 @@ void CTabCVModemProberties::OnInitDialog() {
     const bool canConfigure = AfxCanOperatorDo(4);
     m_pLines->setEnabled(canConfigure);
     m_pProperties->setEnabled(canConfigure);
+    m_pAddModem->setEnabled(canConfigure && theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices.size() <
+                                                CDialingSettings::MAX_MODEMS);
 }
 
 bool CTabCVModemProberties::FillLineList() {
@@ -132,4 +143,27 @@ void CTabCVModemProberties::OnDialingProperties() {
     CSettingsStore store;
     SaveDialingSettings(store, settings);
     store.Sync();
+}
+
+void CTabCVModemProberties::OnAddModem() {
+    CDialingSettings& settings = theApp.m_acbProgramSetting.m_dialing;
+    if (!AfxCanOperatorDo(4) || settings.m_astrModemDevices.size() >= CDialingSettings::MAX_MODEMS)
+        return;
+    CDlgAddModem dialog(SerialDevicesPresent(), settings.m_astrModemDevices, this);
+    if (DoModal(dialog) != QDialog::Accepted)
+        return;
+    // Each modem keeps its rate at its own number.
+    while (settings.m_anModemRates.size() < settings.m_astrModemDevices.size())
+        settings.m_anModemRates << settings.ModemRate(int(settings.m_anModemRates.size()));
+    settings.m_astrModemDevices << dialog.m_strDevice;
+    settings.m_anModemRates << dialog.m_nRate;
+    CSettingsStore store;
+    SaveDialingSettings(store, settings);
+    store.Sync();
+    m_nSelectedLine = int(settings.m_astrModemDevices.size()) - 1;
+    m_bInitialized = true;
+    if (FillLineList())
+        ShowLineIcon();
+    OnSelchangeLine();
+    m_pAddModem->setEnabled(settings.m_astrModemDevices.size() < CDialingSettings::MAX_MODEMS);
 }

@@ -8,7 +8,8 @@ class QPushButton;
 
 // The "Dialing" page of the program setup: the modem through which networks set to "Modem" are
 // dialled, and the dialling rules. The lines are the configured modems that reach 9600 bit/s; each
-// entry carries the modem's index in the configured list.
+// entry carries the modem's index in the configured list. A serial device of this machine becomes a
+// modem here too.
 class CTabCVModemProberties : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,8 @@ public:
     void TakeControls();
     void OnSelchangeLine();
     void OnDialingProperties();
+    // Adds a serial device as a modem (kept in the program settings at once) and chooses it.
+    void OnAddModem();
 
     // The chosen line: an index of the configured modems, -1 for none.
     int m_nSelectedLine = 0;
@@ -36,5 +39,6 @@ private:
     QComboBox* m_pLines;
     QLabel* m_pIcon;
     QPushButton* m_pProperties;
+    QPushButton* m_pAddModem;
     bool m_bInitialized = false;
 };

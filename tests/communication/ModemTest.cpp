@@ -111,7 +111,7 @@ TEST_F(ModemTest, ConnectThenLogInAcknowledgedOverTheSameDescriptor) {
     ASSERT_TRUE(m_modem.Dial("1234567", 0));
     ASSERT_TRUE(Saw("11"));
     EXPECT_EQ(m_dialog.events, QStringList({"7", "8", "10", "11"}));
-    EXPECT_EQ(Commands(), QStringList({"ATE0V1Q0X4", "ATDT1234567"}));
+    EXPECT_EQ(Commands(), QStringList({"AT&FE0V1Q0X4&C1&D2", "ATDT1234567"}));
 
     // The connected call's line carries the frames of the read and write threads.
     CSerialPort line;
@@ -240,7 +240,8 @@ TEST_F(ModemTest, DialableNumberFollowsTheDiallingSettings) {
         {true, "1", "555", "1234567", "", "*70,1234567"},              // the location's own area
         {true, "1", "212", "123 4567", "", "*70,12121234567"},         // long distance
         {true, "44", "20", "12345678", "9,", "9,*70,011442012345678"}, // abroad, outside line first
-        {false, "", "", "5551234", "9,", "9,*70,5551234"},             // the number as entered
+        {false, "", "", "5551234", "9,", "5551234"},                   // the number as entered
+        {false, "44", "20", "555 1234", "9,", "5551234"},              // whatever country and area
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dialable);
@@ -287,10 +288,8 @@ TEST_F(ModemTest, NoModemConfiguredOrSelected) {
     m_host.settings.m_astrModemDevices.clear();
     m_boxes.Answer(IDOK);
     EXPECT_FALSE(fresh.InitTapi());
-    EXPECT_EQ(
-        m_boxes.Texts(),
-        QStringList({"No modem is configured for dialling.\nEnter the modem's device (for example "
-                     "/dev/ttyUSB0) as \"Modem 1\" in the \"Dialing\" section of the program settings."}));
+    EXPECT_EQ(m_boxes.Texts(), QStringList({"No modem is configured for dialling.\nPlease go to the Dialing "
+                                            "page of the Corvane Setup dialog and add the modem."}));
     m_boxes.Clear();
 
     m_boxes.Answer(IDOK);
@@ -316,7 +315,7 @@ TEST(ModemSetUp, SilentModemCannotBeConfigured) {
     EXPECT_TRUE(modem.Dial("5551234", 0));
     EXPECT_TRUE(WaitFor([&] { return boxes.Count() == 1; }));
     EXPECT_EQ(boxes.Texts(), QStringList({"Unable to configure the modem."}));
-    EXPECT_EQ(ReadAvailable(pair.MasterFd(), 100), QByteArray("ATE0V1Q0X4\r"));
+    EXPECT_EQ(ReadAvailable(pair.MasterFd(), 100), QByteArray("AT&FE0V1Q0X4&C1&D2\r"));
     EXPECT_TRUE(modem.LinePath().isEmpty());
     CClock::SetTimerScale(1.0);
 }

@@ -7,6 +7,7 @@
 #include "application/TaskLog.h"
 
 #include <QDir>
+#include <functional>
 
 namespace {
 
@@ -42,7 +43,13 @@ protected:
     // Runs the idle steps until the run asks to close.
     bool RunSteps() {
         bool closed = false;
-        CScheduledRun steps([&] { closed = true; }, [&] { return Queued(); });
+        CScheduledRun steps(
+            [&] {
+                if (!closed && m_atClose)
+                    m_atClose();
+                closed = true;
+            },
+            [&] { return Queued(); });
         steps.Start(5);
         const bool ended = QTest::qWaitFor([&] { return closed; }, 60000);
         if (!ended)
@@ -60,6 +67,15 @@ protected:
         return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
     }
 
+    // Modem dials the simulator has taken.
+    int Dials() {
+        int dials = 0;
+        for (const QString& line : m_link->Modem()->CommandLines())
+            dials += line.startsWith(QStringLiteral("ATD"));
+        return dials;
+    }
+
+    std::function<void()> m_atClose; // what the window sees when the run asks it to close
     CSimNetwork m_simB{2, QStringLiteral("908070")};
     CSimNetwork m_simC{3, QStringLiteral("908070")};
     std::unique_ptr<CSimLink> m_linkC;
@@ -159,4 +175,49 @@ TEST_F(ScheduledRunTest, TheHeaderIsWrittenOnceWhateverItsCase) {
               QStringList({"notesTask Scheduler Log for Corvane", "", "<time> Start auto-backup for Harbour",
                            "Auto-backup failed.", "<time> End auto-backup for Harbour"}));
     g_bAutoBackup = 0;
+}
+
+// A modem line that answers BUSY to every dial: the step dials it five times, the window is asked
+// to close only after the last attempt, and the run ends failed with nothing but its result logged.
+TEST_F(ScheduledRunTest, ABusyModemLineIsDialledFiveTimesAndTheRunEndsFailedWithoutABox) {
+    AddController(1, 1);
+    SetNetwork(1, 0, QStringLiteral("5550123"));
+    StartSimulator(true);
+    m_link->Modem()->SetOutcome(CSimModem::Outcome::Busy);
+    theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {m_link->SlavePath()};
+    theApp.m_acbProgramSetting.m_nSelectedModem = 0;
+    struct Case {
+        int* flag;
+        const char* kind;
+        const char* result;
+    };
+    const Case cases[] = {{&g_bAutoUpdate, "auto-update", "Net A failed."},
+                          {&g_bAutoTimeSet, "auto-time set", "Net A set time failed."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QFile::remove(QString::fromLatin1(TASK_LOG_FILE));
+        ResetScheduledRunState();
+        *c.flag = 1;
+        const int before = Dials();
+        int dialsAtClose = -1;
+        bool connectingAtClose = true;
+        m_atClose = [&] {
+            dialsAtClose = Dials() - before;
+            connectingAtClose = m_engine.IsConnecting();
+        };
+        ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+        ASSERT_TRUE(RunSteps());
+        EXPECT_EQ(dialsAtClose, 5);
+        EXPECT_FALSE(connectingAtClose);
+        EXPECT_EQ(Dials() - before, 5) << "nothing dials after the run asked to close";
+        EXPECT_EQ(m_boxes.Count(), 0);
+        m_engine.DisconnectFromNet();
+        ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+        EXPECT_EQ(WithoutTimes(LogLines()).mid(2),
+                  QStringList({QStringLiteral("<time> Start %1 for Harbour").arg(c.kind), c.result,
+                               QStringLiteral("<time> End %1 for Harbour").arg(c.kind)}));
+        EXPECT_EQ(ScheduledRunExitCode(), 1);
+        *c.flag = 0;
+    }
 }

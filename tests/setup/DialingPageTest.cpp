@@ -6,10 +6,12 @@
 #include "communication/Modem.h"
 #include "communication/UserMessages.h"
 #include "platform/Clock.h"
+#include "platform/SettingsStore.h"
 #include "setup/DlgDialingProperties.h"
 #include "setup/SetupSheet.h"
 #include "setup/TabCVModemProberties.h"
 #include "support/OperatorsFile.h"
+#include "support/PtyPair.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
@@ -131,9 +133,65 @@ TEST_F(DialingPageTest, TheLineShowsItsIconAndTheControlsNeedRightFour) {
     page.OnInitDialog();
     EXPECT_FALSE(page.findChild<QComboBox*>(QStringLiteral("id1006"))->isEnabled());
     EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("id1573"))->isEnabled());
+    EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("buttonAddModem"))->isEnabled());
     ScriptedDialogs dialogs; // no dialog may open
     page.OnDialingProperties();
+    page.OnAddModem();
     EXPECT_TRUE(dialogs.Names().isEmpty());
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices.size(), 1);
+}
+
+// A serial device becomes a modem on the page: the check asks that device alone, OK keeps the
+// device and its rate in the "Dialing" section, and the sheet's OK chooses it.
+TEST_F(DialingPageTest, AnAddedModemIsCheckedStoredAndChosen) {
+    CSimNetwork net{1, "908070"};
+    CSimLink link{net};
+    link.EnableModem();
+    ASSERT_TRUE(link.OpenPty()) << link.ErrorText().toStdString();
+    link.Start();
+    PtyPair silent;
+    CClock::SetTimerScale(0.1);
+    Modems({9600});
+
+    QStringList checks;
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
+        auto* sheet = qobject_cast<CSetupSheet*>(dialog);
+        sheet->show();
+        auto* add = sheet->m_pDialing->findChild<QPushButton*>(QStringLiteral("buttonAddModem"));
+        EXPECT_TRUE(add->isEnabled());
+        dialogs.Then([&](QObject* addDialog, const std::function<int()>&) {
+            auto* device = addDialog->findChild<QComboBox*>(QStringLiteral("comboDevice"));
+            auto* result = addDialog->findChild<QLabel*>(QStringLiteral("labelCheck"));
+            for (const QString& path : {silent.SlavePath(), link.SlavePath()}) {
+                device->setCurrentText(path);
+                addDialog->findChild<QPushButton*>(QStringLiteral("buttonCheck"))->click();
+                checks << result->text();
+            }
+            auto* rate = addDialog->findChild<QComboBox*>(QStringLiteral("comboRate"));
+            rate->setCurrentIndex(rate->findText(QStringLiteral("19200")));
+            qobject_cast<QDialog*>(addDialog)->accept();
+            return qobject_cast<QDialog*>(addDialog)->result();
+        });
+        add->click();
+        auto* lines = sheet->m_pDialing->findChild<QComboBox*>(QStringLiteral("id1006"));
+        EXPECT_EQ(lines->currentText(), link.SlavePath());
+        sheet->accept();
+        return int(QDialog::Accepted);
+    });
+    CSetupSheet::OnSetup(nullptr, nullptr);
+
+    EXPECT_EQ(dialogs.Names(), QStringList({"CSetupSheet", "CDlgAddModem"}));
+    EXPECT_EQ(checks, QStringList({"The device did not answer.", "The modem answered OK."}));
+    EXPECT_EQ(link.Modem()->CommandLines(), QStringList({"AT"}));
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_nSelectedModem, 1);
+    CSettingsStore store;
+    EXPECT_EQ(store.GetString(QStringLiteral("Dialing"), QStringLiteral("Modem 1")),
+              QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(store.GetString(QStringLiteral("Dialing"), QStringLiteral("Modem 2")), link.SlavePath());
+    EXPECT_EQ(store.GetInt(QStringLiteral("Dialing"), QStringLiteral("Modem 2 rate"), 0), 19200);
+    link.Stop();
+    CClock::SetTimerScale(1.0);
 }
 
 namespace {
@@ -177,16 +235,18 @@ TEST_F(DialingPageTest, AnOutsideLinePrefixSetInTheDialogIsDialled) {
     CModem modem;
     CallStates dialog;
     modem.m_hWnd = &dialog;
-    ASSERT_TRUE(modem.TranslateNumber(false, QString(), QString(), QStringLiteral("1234567")));
+    // Prefixes go before a number given with its country and area code.
+    ASSERT_TRUE(
+        modem.TranslateNumber(true, QStringLiteral("1"), QStringLiteral("555"), QStringLiteral("1234567")));
     ASSERT_TRUE(modem.Dial(modem.m_strDialable, 0));
     QElapsedTimer timer;
     timer.start();
-    while (!link.Modem()->CommandLines().contains(QStringLiteral("ATDT9,1234567")) &&
+    while (!link.Modem()->CommandLines().contains(QStringLiteral("ATDT9,15551234567")) &&
            timer.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         usleep(2000);
     }
-    EXPECT_TRUE(link.Modem()->CommandLines().contains(QStringLiteral("ATDT9,1234567")))
+    EXPECT_TRUE(link.Modem()->CommandLines().contains(QStringLiteral("ATDT9,15551234567")))
         << link.Modem()->CommandLines().join(QLatin1Char('|')).toStdString();
     modem.HangUp();
     link.Stop();

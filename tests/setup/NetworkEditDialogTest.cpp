@@ -4,6 +4,7 @@
 
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "communication/Communication.h"
 #include "database/Criteria.h"
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
@@ -15,6 +16,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
+#include "support/TempSettings.h"
 #include "views/MainFrame.h"
 
 #include <QCheckBox>
@@ -299,4 +301,35 @@ TEST_F(NetworkEditDialogTest, PasswordHiddenAndShort) {
         EXPECT_EQ(password->text(), QStringLiteral("123456"));
     });
     EXPECT_EQ(ReadRow(2).password, QStringLiteral("123456"));
+}
+
+// The COM port's device: shown for the port chosen, chosen here, kept in "Serial Ports".
+TEST_F(NetworkEditDialogTest, TheComPortShowsItsDeviceAndOkKeepsTheOneChosen) {
+    TempSettings settings;
+    SetComPortDevice(2, QStringLiteral("/dev/ttyACM1"));
+    Edit(2, [](CDlgEditNetwork& dialog) {
+        auto* device = dialog.findChild<QComboBox*>(QStringLiteral("comboPortDevice"));
+        ASSERT_NE(device, nullptr);
+        EXPECT_FALSE(device->isEnabled()) << "a modem network has no port";
+        QComboBox* connect = Control<QComboBox>(dialog, 1571);
+        connect->setCurrentText(QStringLiteral("COM2"));
+        EXPECT_TRUE(device->isEnabled());
+        EXPECT_EQ(device->currentText(), QStringLiteral("/dev/ttyACM1"));
+        connect->setCurrentText(QStringLiteral("COM3"));
+        EXPECT_EQ(device->currentText(), QStringLiteral("/dev/ttyS2"));
+        device->setCurrentText(QStringLiteral("/dev/serial/by-id/usb-Example_Adapter-if00-port0"));
+    });
+    EXPECT_EQ(ReadRow(2).connectUsing, 3);
+    EXPECT_EQ(CSettingsStore().GetString(QStringLiteral("Serial Ports"), QStringLiteral("COM3")),
+              QStringLiteral("/dev/serial/by-id/usb-Example_Adapter-if00-port0"));
+    EXPECT_EQ(ComPortDevice(2), QStringLiteral("/dev/ttyACM1"));
+
+    // Without the right the device stays as it is.
+    GiveRight4(false);
+    Edit(2, [](CDlgEditNetwork& dialog) {
+        auto* device = dialog.findChild<QComboBox*>(QStringLiteral("comboPortDevice"));
+        EXPECT_FALSE(device->isEnabled());
+        device->setCurrentText(QStringLiteral("/dev/ttyUSB9"));
+    });
+    EXPECT_EQ(ComPortDevice(3), QStringLiteral("/dev/serial/by-id/usb-Example_Adapter-if00-port0"));
 }

@@ -37,6 +37,16 @@ TEST(SimModem, DialResultsFollowTheExtendedResultLevel) {
     }
 }
 
+TEST(SimModem, FactoryProfileUndoesWhatCameBeforeItInTheSameLineOnly) {
+    CSimModem modem;
+    modem.SetOutcome(CSimModem::Outcome::Busy);
+    EXPECT_EQ(Command(modem, "ATE0X4\r"), "ATE0X4\r\r\nOK\r\n");
+    EXPECT_EQ(Command(modem, "AT&F\r"), "\r\nOK\r\n");
+    EXPECT_EQ(Command(modem, "ATDT1\r"), "ATDT1\r\r\nNO CARRIER\r\n") << "echo and X1 again";
+    EXPECT_EQ(Command(modem, "AT&FE0V1Q0X4&C1&D2\r"), "AT&FE0V1Q0X4&C1&D2\r\r\nOK\r\n");
+    EXPECT_EQ(Command(modem, "ATDT1\r"), "\r\nBUSY\r\n");
+}
+
 TEST(SimModem, EscapeNeedsTheGuardTimesAndHangUpEndsTheCall) {
     CSimModem modem;
     modem.SetGuardMs(100);

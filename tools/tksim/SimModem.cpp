@@ -192,7 +192,12 @@ QByteArray CSimModem::Execute(const QByteArray& raw) {
         case '&':
             if (i >= line.size())
                 return Result("ERROR", 4);
-            ++i;
+            if (line[i++] == 'F') {
+                // The factory profile: what a stored profile changed is back to the defaults.
+                m_echo = m_verbose = true;
+                m_quiet = false;
+                m_extended = 1;
+            }
             Digits(line, i, value);
             break;
         case 'S':

@@ -13,10 +13,22 @@ if [ -z "$build" ]; then
     build="$root/build"
 fi
 
-# The demonstration's network A: two controllers with 128 KB modules.
-coproc SIM { exec "$build/tksim" --net 1 --node 1:0x50 --node 2:0x50 2>&1; }
+folder="${CORVANE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/Veltor/Corvane}"
+# The demonstration's network A: two controllers with 128 KB modules. Like real controllers they
+# keep what they were programmed with from one run to the next, in the program folder.
+coproc SIM { exec "$build/tksim" --net 1 --node 1:0x50 --node 2:0x50 --memory-dir "$folder/Simulator" 2>&1; }
 sim_pid=$SIM_PID
-trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
+sim_in=""
+# tksim saves the memories as it ends: wait for that, so that the next run finds them.
+finish_sim() {
+    if [ -n "$sim_in" ]; then
+        echo quit >&"$sim_in" 2>/dev/null || true
+        for _ in $(seq 100); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
+    fi
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+}
+trap finish_sim EXIT
 pts=""
 while read -r line <&"${SIM[0]}"; do
     case "$line" in
@@ -25,8 +37,10 @@ while read -r line <&"${SIM[0]}"; do
 done
 [ -n "$pts" ] || { echo "run.sh: tksim did not start" >&2; exit 1; }
 export CORVANE_COM1="$pts"
-# Keep the simulator's output flowing so that it never blocks on a full pipe.
-cat <&"${SIM[0]}" >/dev/null &
+# Keep the simulator's output flowing so that it never blocks on a full pipe. A background job does
+# not get the coprocess's descriptors, so it reads copies of them.
+exec {sim_out}<&"${SIM[0]}" {sim_in}>&"${SIM[1]}"
+cat <&"$sim_out" >/dev/null &
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     "$build/corvane" "$@"
@@ -35,7 +49,6 @@ fi
 
 status=0
 "$build/corvane" '\A' "$@" || status=$?
-folder="${CORVANE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/Veltor/Corvane}"
 log="$folder/TaskSchedulerLog.txt"
 [ -f "$log" ] && { tr -d '\r' <"$log"; echo; }
 
@@ -45,7 +58,7 @@ dumps="$(mktemp -d)"
 summary=""
 held=0
 for node in 1 2; do
-    echo "dump $node $dumps/A$node" >&"${SIM[1]}"
+    echo "dump $node $dumps/A$node" >&"$sim_in"
     for _ in $(seq 50); do [ -s "$dumps/A$node" ] && break; sleep 0.1; done
     match="no image"
     for image in "$images"/Tarvik*.dat; do

@@ -14,3 +14,7 @@ int g_bProgramAfterQueue = 0;
 int g_bEventLogDone[8] = {};
 int g_bTimeSetDone[8] = {};
 int g_nNetResult[8] = {};
+int g_bImageOwed[8][8] = {};
+int g_bNetRunFailed[8] = {};
+int g_nImagePasses = 0;
+int g_bRunStopped = 0;

@@ -22,6 +22,19 @@ extern int g_bEventLogDone[8];
 extern int g_bTimeSetDone[8];
 // Per network, the outcome of this scheduled run: 0 not tried, 1 passed, 2 failed.
 extern int g_nNetResult[8];
+// Per network and node (index [net - 1][node - 1]): the node's queued writes were dropped in this
+// scheduled run, so it holds less than its image until its whole image is acknowledged: 0 nothing
+// owed, IMAGE_OWED, IMAGE_QUEUED (a later Program queued the whole image).
+extern int g_bImageOwed[8][8];
+inline constexpr int IMAGE_OWED = 1;
+inline constexpr int IMAGE_QUEUED = 2;
+// Per network: the run failed it whatever a later connection says (its rebuild failed, or the run
+// was stopped before the network finished).
+extern int g_bNetRunFailed[8];
+// Program passes made in this scheduled run to send the images of nodes that answered again.
+extern int g_nImagePasses;
+// The scheduled run was stopped from outside (a terminate signal) before it ended.
+extern int g_bRunStopped;
 
 inline bool IsScheduledRun() {
     return g_bAutoUpdate || g_bAutoBackup || g_bAutoTimeSet;

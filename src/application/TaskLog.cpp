@@ -79,6 +79,17 @@ bool WriteToLog(const QString& text, bool create, bool header) {
 
 } // namespace
 
+int FinalNetResult(int net) {
+    if (net < 1 || net > 8)
+        return -1;
+    bool owed = false;
+    for (int node : g_bImageOwed[net - 1])
+        owed = owed || node;
+    if (g_bNetRunFailed[net - 1] || owed)
+        return 2;
+    return g_nNetResult[net - 1];
+}
+
 QString TaskLogTime(const QDateTime& time) {
     return QLocale::c().toString(time, QStringLiteral("MMMM dd, yyyy HH:mm"));
 }
@@ -116,6 +127,9 @@ bool EndTaskLog(const QString& installation) {
     text += g_run.lines;
     const bool headed = g_run.open && g_run.headed;
     g_run = TaskLogRun{};
+    if (g_bRunStopped)
+        text += QStringLiteral("\n%1 Stopped from outside before the %2 ended")
+                    .arg(TaskLogTime(CClock::Now()), QLatin1String(KindText()));
     if (g_bAutoBackup) {
         if (g_nBackupResult == 1)
             text += QStringLiteral("\nAuto-backup passed.");
@@ -123,7 +137,7 @@ bool EndTaskLog(const QString& installation) {
             text += QStringLiteral("\nAuto-backup failed.");
     } else {
         for (int net = 0; net < 8; ++net) {
-            const int result = g_nNetResult[net];
+            const int result = FinalNetResult(net + 1);
             if (result != 1 && result != 2)
                 continue;
             const QString line = g_bAutoTimeSet ? (result == 1 ? QStringLiteral("\nNet %1 time set.")
@@ -145,10 +159,12 @@ bool LogStartRefused() {
 }
 
 int ScheduledRunExitCode() {
+    if (g_bRunStopped)
+        return 1;
     if (g_bAutoBackup)
         return g_nBackupResult == 1 ? 0 : 1;
-    for (int result : g_nNetResult)
-        if (result == 2)
+    for (int net = 1; net <= 8; ++net)
+        if (FinalNetResult(net) == 2)
             return 1;
     return 0;
 }

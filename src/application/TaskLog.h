@@ -33,5 +33,10 @@ bool EndTaskLog(const QString& installation);
 // A scheduled start that could not take over from a running corvane.
 bool LogStartRefused();
 
-// 0 when every network with a result passed (and the backup passed), 1 otherwise.
+// The result a network reports: failed when the run failed it or one of its nodes still lacks
+// writes that were dropped; otherwise g_nNetResult (-1 none, 1 passed, 2 failed).
+int FinalNetResult(int net);
+
+// 0 when every network with a result passed (and the backup passed), 1 otherwise; 1 for a run
+// stopped from outside.
 int ScheduledRunExitCode();

@@ -7,6 +7,7 @@
 #include "application/CommandLine.h"
 #include "application/TaskLog.h"
 #include "platform/Clock.h"
+#include "engine/ScheduledRun.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "views/MainFrame.h"
@@ -40,6 +41,8 @@ void QuitOnTerminationSignals(QApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
         notifier->setEnabled(false);
         g_terminated = true;
+        // A scheduled run that did not get to its end must not report what it did not finish.
+        StopScheduledRun();
         // A dialog of the start-up would otherwise keep its own loop running.
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())

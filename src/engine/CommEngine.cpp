@@ -646,6 +646,8 @@ void CCommEngine::ProcessQueue() {
                 if (g_bProgramAfterQueue) {
                     g_bProgramAfterQueue = 0;
                     PostMessage(this, WM_START_PROG_NETWORK);
+                } else if (TakeImagePass()) {
+                    PostMessage(this, WM_START_PROG_NETWORK);
                 } else {
                     g_nStageOnline = 2;
                 }
@@ -706,6 +708,19 @@ void CCommEngine::ProcessQueue() {
         SendNextCommand();
         emit NetChanged(GetSelectedNet());
     }
+}
+
+bool CCommEngine::TakeImagePass() {
+    if (!(g_bAutoUpdate || g_bAutoTimeSet) || g_nImagePasses >= MAX_IMAGE_PASSES)
+        return false;
+    for (uint8_t net = 1; net <= 8; ++net)
+        for (uint8_t node = 1; node <= 8; ++node)
+            if (g_bImageOwed[net - 1][node - 1] && g_nNetResult[net - 1] != 2 &&
+                g_pNet->NodeExists(net, node)) {
+                ++g_nImagePasses;
+                return true;
+            }
+    return false;
 }
 
 uint8_t CCommEngine::NextUnfailedNetWithCommands(uint8_t current) {

@@ -131,6 +131,10 @@ public:
     // In a scheduled run: the next network after current with queued commands that has not failed
     // in this run; 0 when there is none.
     uint8_t NextUnfailedNetWithCommands(uint8_t current);
+    // In a scheduled run whose queue is sent: true when a node whose writes were dropped is owed its
+    // whole image and another Program pass may send it (counted, at most MAX_IMAGE_PASSES).
+    bool TakeImagePass();
+    static constexpr int MAX_IMAGE_PASSES = 2;
     void StartPollRound(int mode);
     void ContinuePollRound();
     void OnCommandTimeout();

@@ -58,6 +58,10 @@ void ForgetNetProgramming(uint8_t net, uint8_t node) {
     CNetCommandQueue queue = DocumentQueue(*doc);
     ForgetLastProgrammed(DocumentProgrammingServices(*doc, queue), addresses);
     doc->SetDataToProgram(true);
+    // Nobody watches a scheduled run: it owes these nodes their whole image before it may pass.
+    if (Unattended())
+        for (uint8_t address : addresses)
+            g_bImageOwed[net - 1][(address & 0x0F) - 1] = IMAGE_OWED;
 }
 
 CNetOperations::CNetOperations(CCommEngine& engine, QObject* parent)
@@ -316,16 +320,32 @@ bool CNetOperations::OnProgram() {
     g_bBuildingImages = 1;
     const bool rebuilt = RebuildMemoryImages(services, 0);
     g_bBuildingImages = 0;
-    // A failed rebuild keeps the flag and queues nothing.
-    if (!rebuilt)
+    // A failed rebuild keeps the flag and queues nothing; a scheduled run could not build what it
+    // was to send, so every network it serves fails.
+    auto failRun = [this] {
+        if (Unattended())
+            for (uint8_t net = 1; net <= 8; ++net)
+                if (m_engine.IsNetInList(net))
+                    g_bNetRunFailed[net - 1] = 1;
+    };
+    if (!rebuilt) {
+        failRun();
         return false;
+    }
     stage(QStringLiteral("Generates data to be sent to the network"));
     const bool queued = GenerateNetworkData(services, 0);
     m_engine.UpdateQueueCount();
-    if (!queued)
+    if (!queued) {
+        failRun();
         return false;
+    }
     stage(QStringLiteral("Network data generated"));
     doc->SetDataToProgram(false);
+    // A node owed its image now has it queued; its acknowledged unlock will settle the debt.
+    for (uint8_t net = 1; net <= 8; ++net)
+        for (uint8_t node = 1; node <= MAX_NODES; ++node)
+            if (g_bImageOwed[net - 1][node - 1] == IMAGE_OWED && m_engine.HasQueuedCommand(net, node))
+                g_bImageOwed[net - 1][node - 1] = IMAGE_QUEUED;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // A frame is read only as far as its length reaches, and a reply counts only when it comes from
 // where the command in flight went.
 
+#include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "communication/Frame.h"
@@ -230,6 +231,10 @@ void CCommEngine::OnProgrammingSent(const CCommCommand& command) {
     int net = 0, node = 0;
     if (!NodeIndex(command.ucDestAddress, net, node) || !g_pNet)
         return;
+    // Every write of the image it was owed is acknowledged. An unlock that follows writes which were
+    // dropped proves nothing.
+    if (g_bImageOwed[net][node] == IMAGE_QUEUED && !HasQueuedCommand(uint8_t(net + 1), uint8_t(node + 1)))
+        g_bImageOwed[net][node] = 0;
     const bool disconnectAfter = theApp.m_acbProgramSetting.m_bDisconnectAfterUpload != 0;
     if (g_pNet->CountNodes() == 1) {
         if (disconnectAfter)

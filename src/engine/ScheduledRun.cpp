@@ -5,6 +5,7 @@
 #include "application/InstallationBackup.h"
 #include "communication/UserMessages.h"
 #include "engine/CommEngine.h"
+#include "engine/Net.h"
 
 CScheduledRun::CScheduledRun(std::function<void()> close, std::function<int()> queuedCommands,
                              QObject* parent)
@@ -21,6 +22,33 @@ void ResetScheduledRunState() {
     for (int& result : g_nNetResult)
         result = -1;
     g_nBackupResult = 0;
+    for (auto& nodes : g_bImageOwed)
+        for (int& owed : nodes)
+            owed = 0;
+    for (int& failed : g_bNetRunFailed)
+        failed = 0;
+    g_nImagePasses = 0;
+    g_bRunStopped = 0;
+}
+
+void StopScheduledRun() {
+    if (!IsScheduledRun())
+        return;
+    // Stopped while closing after its last stage, the run has ended already.
+    const bool updating = g_bAutoUpdate != 0;
+    const int lastStage = g_bAutoBackup ? g_nStageBackup : updating ? g_nStageEventLog : g_nStageSetTime;
+    if (lastStage == 2)
+        return;
+    g_bRunStopped = 1;
+    if (g_bAutoBackup)
+        return;
+    // A network counts as finished once its last stage has dealt with it.
+    const int(&done)[8] = updating ? g_bEventLogDone : g_bTimeSetDone;
+    for (uint8_t net = 1; net <= 8; ++net) {
+        const bool active = g_pNet ? g_pNet->IsNetActive(net) : g_nNetResult[net - 1] != -1;
+        if (active && !(lastStage == 1 && done[net - 1]))
+            g_bNetRunFailed[net - 1] = 1;
+    }
 }
 
 void CScheduledRun::OnIdle() {

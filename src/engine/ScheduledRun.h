@@ -29,3 +29,6 @@ private:
 
 // Every stage word not started and every network without a result, as at start-up.
 void ResetScheduledRunState();
+// A scheduled run stopped from outside: every network it had not finished fails and the task log
+// says the run was stopped; the queue stays as it is.
+void StopScheduledRun();

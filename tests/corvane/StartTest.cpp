@@ -198,3 +198,103 @@ TEST(StartTest, AScheduledRunThatCannotOpenItsInstallationSaysWhyInTheTaskLog) {
         EXPECT_TRUE(match.captured(1).contains(c.said.arg(site))) << c.what << "\n" << qPrintable(text);
     }
 }
+
+namespace {
+// tksim as its own program, playing the demonstration's network A with controllers that are not new.
+class SimProcess {
+public:
+    bool Start() {
+        m_sim.setProcessChannelMode(QProcess::MergedChannels);
+        m_sim.start(QStringLiteral(CORVANE_BINARY_DIR "/tksim"),
+                    {"--node", "1:0x50", "--node", "2:0x50", "--fill", "0xEE"});
+        if (!m_sim.waitForStarted())
+            return false;
+        const QString line = Answer(QStringLiteral("tksim: listening on "));
+        m_path = line.mid(20);
+        return !m_path.isEmpty();
+    }
+    ~SimProcess() {
+        m_sim.write("quit\n");
+        if (!m_sim.waitForFinished(5000))
+            m_sim.kill();
+    }
+    QString Path() const { return m_path; }
+    // The first line that starts so, after a command (or none).
+    QString Answer(const QString& start, const QByteArray& command = {}) {
+        if (!command.isEmpty())
+            m_sim.write(command + '\n');
+        for (int waited = 0; waited < 100; ++waited) {
+            while (m_sim.canReadLine()) {
+                const QString line = QString::fromUtf8(m_sim.readLine()).trimmed();
+                if (line.startsWith(start))
+                    return line;
+            }
+            m_sim.waitForReadyRead(100);
+        }
+        return {};
+    }
+    // Frames node N has taken.
+    int Frames(int node) {
+        const QString line =
+            Answer(QStringLiteral("node %1 ").arg(node), QStringLiteral("show %1").arg(node).toLatin1());
+        return line.section(QStringLiteral(" frames "), 1).section(' ', 0, 0).toInt();
+    }
+    QByteArray Memory(int node, const QString& file) {
+        Answer(QStringLiteral("ok"), QStringLiteral("dump %1 %2").arg(node).arg(file).toLocal8Bit());
+        QFile dump(file);
+        return dump.open(QIODevice::ReadOnly) ? dump.readAll() : QByteArray();
+    }
+
+private:
+    QProcess m_sim;
+    QString m_path;
+};
+} // namespace
+
+// Stopped from outside while it programs, an update run says so and fails its network; the queue
+// it leaves is what the next run sends, after which both controllers hold their images.
+TEST(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
+    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    TempFolder folder;
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start());
+    QProcessEnvironment env = ProgramEnvironment(folder);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("CORVANE_COM1"), sim.Path());
+
+    QProcess corvane;
+    corvane.setProcessEnvironment(env);
+    corvane.start(program, {QStringLiteral("\\A")});
+    ASSERT_TRUE(corvane.waitForStarted());
+    // Well into the programming of node 1 (each controller takes a few hundred writes).
+    while (sim.Frames(1) < 40 && corvane.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(corvane.state(), QProcess::Running) << "ended before it was stopped";
+    corvane.terminate();
+    ASSERT_TRUE(corvane.waitForFinished(60000));
+    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(corvane.exitCode(), 1);
+    QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(" Stopped from outside before the auto-update ended\r\nNet A failed.\r\n"))
+        << text.toStdString();
+
+    corvane.start(program, {QStringLiteral("\\A")});
+    ASSERT_TRUE(corvane.waitForFinished(120000));
+    EXPECT_EQ(corvane.exitCode(), 0);
+    QDir images(folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks")));
+    QList<QByteArray> expected;
+    for (const QString& name : images.entryList({QStringLiteral("Tarvik*.dat")}, QDir::Files)) {
+        QFile image(images.filePath(name));
+        if (image.open(QIODevice::ReadOnly))
+            expected << image.readAll();
+    }
+    for (int node : {1, 2}) {
+        const QByteArray memory = sim.Memory(node, folder.File(QStringLiteral("A%1").arg(node)));
+        EXPECT_TRUE(!memory.isEmpty() && expected.contains(memory)) << "node " << node;
+    }
+}

@@ -22,6 +22,7 @@ protected:
     void TearDown() override {
         if (m_linkC)
             m_linkC->Stop();
+        ResetScheduledRunState();
         QDir::setCurrent(m_oldCwd);
         SimNetTest::TearDown();
     }
@@ -41,7 +42,7 @@ protected:
         SetComPortDevice(3, m_linkC->SlavePath());
     }
     // Runs the idle steps until the run asks to close.
-    bool RunSteps() {
+    bool RunSteps(int limitMs = 60000) {
         bool closed = false;
         CScheduledRun steps(
             [&] {
@@ -51,7 +52,7 @@ protected:
             },
             [&] { return Queued(); });
         steps.Start(5);
-        const bool ended = QTest::qWaitFor([&] { return closed; }, 60000);
+        const bool ended = QTest::qWaitFor([&] { return closed; }, limitMs);
         if (!ended)
             ADD_FAILURE() << "stages " << g_nStageProgram << g_nStageOnline << g_nStageEventLog
                           << g_nStageSetTime << " results " << g_nNetResult[0] << g_nNetResult[1]
@@ -220,4 +221,87 @@ TEST_F(ScheduledRunTest, ABusyModemLineIsDialledFiveTimesAndTheRunEndsFailedWith
         EXPECT_EQ(ScheduledRunExitCode(), 1);
         *c.flag = 0;
     }
+}
+
+namespace {
+
+// Controllers that are not new (memories of 0xEE, so a write that never arrived shows) and a fault
+// that makes the run give up writes to node 2.
+struct LostReplies {
+    const char* what;
+    const char* fault;
+};
+
+class GivenUpWriteTest : public ScheduledRunTest, public ::testing::WithParamInterface<LostReplies> {
+protected:
+    bool Holds(uint8_t node) {
+        const QByteArray image = ReadWholeFile(ImagePath(1, node));
+        return !image.isEmpty() && m_sim.Node(node)->Memory().left(image.size()) == image;
+    }
+    // One "\A" run from its start line to its end line; the exit status it gives.
+    int UpdateRun() {
+        ResetScheduledRunState();
+        // Lost replies cost their time-outs: a run may take a while, but it ends.
+        if (!BeginTaskLog(QStringLiteral("Harbour")) || !RunSteps(150000))
+            return -1;
+        m_engine.DisconnectFromNet();
+        EXPECT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+        return ScheduledRunExitCode();
+    }
+};
+
+} // namespace
+
+TEST_P(GivenUpWriteTest, TheRunPassesOnlyWhenEveryImageArrived) {
+    m_sim.SetBlankFill(0xEE);
+    AddController(1, 1);
+    AddController(1, 2);
+    SetNetwork(1, 1);
+    StartSimulator();
+    CSimControl control(m_sim, m_link.get());
+    ASSERT_EQ(control.Execute(QString::fromLatin1(GetParam().fault)), "ok");
+    m_doc.SetDataToProgram(true);
+    g_bAutoUpdate = 1;
+
+    const int first = UpdateRun();
+    const QStringList lines = LogLines();
+    if (first == 0) {
+        EXPECT_TRUE(lines.contains("Net A passed.")) << lines.join('|').toStdString();
+    } else {
+        // Failed honestly: the next run, on a clean line, sends what the first one owed.
+        ASSERT_EQ(first, 1);
+        EXPECT_TRUE(lines.contains("Net A failed.")) << lines.join('|').toStdString();
+        ASSERT_EQ(control.Execute("fault clear"), "ok");
+        EXPECT_EQ(UpdateRun(), 0) << LogLines().join('|').toStdString();
+    }
+    EXPECT_TRUE(Holds(1));
+    EXPECT_TRUE(Holds(2));
+    EXPECT_EQ(Queued(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, GivenUpWriteTest,
+                         ::testing::Values(LostReplies{"SixLostWhileNode2IsWritten", "fault mute 2 6 write"},
+                                           LostReplies{"ATenthOfAllLost", "fault rate drop 10 7"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ScheduledRunTest, ARunWhoseImagesCannotBeRebuiltFails) {
+    AddController(1, 1);
+    SetNetwork(1, 1);
+    StartSimulator();
+    // The controller's image cannot be opened: the rebuild stops there.
+    ASSERT_TRUE(QFile::remove(ImagePath(1, 1)));
+    ASSERT_TRUE(QDir().mkpath(ImagePath(1, 1)));
+    m_doc.SetDataToProgram(true);
+    g_bAutoUpdate = 1;
+    m_boxes.AllowOkBoxes();
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+    ASSERT_TRUE(RunSteps());
+    m_engine.DisconnectFromNet();
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    EXPECT_TRUE(m_boxes.Texts().join('|').contains("TK/II A1 was not programmed"));
+    EXPECT_TRUE(LogLines().contains("Net A failed.")) << LogLines().join('|').toStdString();
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+    EXPECT_EQ(Queued(), 0);
+    EXPECT_TRUE(m_doc.GetDataToProgram());
 }

@@ -326,3 +326,80 @@ TEST(SimFaults, HowAFrameGoesOut) {
     EXPECT_EQ(WireTimeUs(9600, 960), 1000000);
     EXPECT_EQ(WireTimeUs(0, 960), 0);
 }
+
+TEST_F(SimProtocolTest, RepliesOfOneNodeAndAShareOfAllAreLost) {
+    CSimControl control(m_net, nullptr);
+    auto replies = [&](uint8_t node, int times) {
+        int got = 0;
+        for (int i = 0; i < times; ++i)
+            got += int(Ask(Kind(STATUS_COMMAND, node)).size());
+        return got;
+    };
+    struct Case {
+        const char* command;
+        int node1;  // status replies of node 1 out of 100
+        int node2;  // of node 2
+        int intact; // of both, whole after the CRC check
+    } cases[] = {
+        {"fault mute 2 3", 100, 97, 197},           {"fault mute 2", 100, 0, 100},
+        {"fault mute 2 off", 100, 100, 200},        {"fault rate drop 10 5", 90, 90, 180},
+        {"fault rate corrupt 25 5", 100, 100, 150},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(control.Execute("fault clear"), "ok") << c.command;
+        ASSERT_EQ(control.Execute(c.command), "ok") << c.command;
+        // The scanner drops what fails the CRC; count what was sent through the raw exchange.
+        int sent1 = 0, sent2 = 0, whole = 0;
+        for (int i = 0; i < 100; ++i)
+            for (uint8_t node : {1, 2})
+                for (const SimExchange& exchange :
+                     m_net.Receive(BuildPacket(Kind(STATUS_COMMAND, node)).frame))
+                    for (const QByteArray& reply : exchange.replies) {
+                        (node == 1 ? sent1 : sent2)++;
+                        whole += int(CFrameScanner().Feed(reply).size());
+                    }
+        // A share is near its percentage, not exact.
+        EXPECT_NEAR(sent1, c.node1, 8) << c.command;
+        EXPECT_NEAR(sent2, c.node2, 8) << c.command;
+        EXPECT_NEAR(whole, c.intact, 16) << c.command;
+    }
+    // Counting from node 2's next write: a status reply before it still goes.
+    ASSERT_EQ(control.Execute("fault clear"), "ok");
+    ASSERT_EQ(control.Execute("fault mute 2 2 write"), "ok");
+    EXPECT_EQ(replies(2, 1), 1);
+    EXPECT_TRUE(Ask(Write(2, 0x100, QByteArray(4, char(1)))).isEmpty());
+    EXPECT_EQ(replies(2, 2), 1);
+    EXPECT_EQ(replies(1, 1), 1);
+    for (const char* bad : {"fault mute 9", "fault mute 2 x", "fault rate drop 101", "fault rate lose 5"})
+        EXPECT_TRUE(control.Execute(bad).startsWith("error: ")) << bad;
+}
+
+TEST(SimMemory, BlankFillAndMemoriesKeptBetweenRuns) {
+    TempFolder folder;
+    const QString kept = folder.File("kept");
+    {
+        CSimNetwork first(1, "908070");
+        first.SetBlankFill(0xEE);
+        ASSERT_TRUE(first.AddNode(1, uint8_t(0x70)));
+        ASSERT_TRUE(first.AddNode(2, uint8_t(0x70)));
+        EXPECT_EQ(first.Node(2)->Memory().left(4), QByteArray::fromHex("205570ee"));
+        EXPECT_EQ(first.Node(2)->Memory().count(char(0xEE)), 0x4000 - 3);
+        ASSERT_TRUE(first.LoadMemories(kept)); // nothing kept yet: blank
+        first.Node(2)->Memory()[0x2000] = char(0x42);
+        ASSERT_TRUE(first.SaveMemories(kept));
+    }
+    CSimNetwork second(1, "908070");
+    ASSERT_TRUE(second.AddNode(1, uint8_t(0x70)));
+    ASSERT_TRUE(second.AddNode(2, uint8_t(0x70)));
+    ASSERT_TRUE(second.AddNode(3, uint8_t(0x60)));
+    ASSERT_TRUE(second.LoadMemories(kept));
+    EXPECT_EQ(second.Node(2)->Memory()[0x2000], char(0x42));
+    EXPECT_EQ(second.Node(2)->Memory()[5], char(0xEE));
+    // A node with no kept memory, or kept memory of another module size, starts blank.
+    EXPECT_EQ(second.Node(3)->Memory().count(char(0)), 0x10000 - 3);
+    CSimNetwork resized(1, "908070");
+    ASSERT_TRUE(resized.AddNode(2, uint8_t(0x60)));
+    ASSERT_TRUE(resized.LoadMemories(kept));
+    EXPECT_EQ(resized.Node(2)->Memory().size(), 0x10000);
+    EXPECT_EQ(resized.Node(2)->Memory()[0x2000], char(0));
+}

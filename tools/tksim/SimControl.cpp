@@ -10,7 +10,8 @@ const char* const kHelp =
     "log N fill COUNT | log N clear | event N door A-D STATE [HOLDER] | "
     "event N denied|unknown transmitter|card BYTE3 ID | event N denied|unknown code DIGITS | "
     "event priority FLAG | fault drop|corrupt [COUNT] | fault late MS [COUNT] | "
-    "fault split|silent on|off | fault clear | baud RATE|off | dump N FILE | "
+    "fault split|silent on|off | fault mute N [COUNT|off] [write] | "
+    "fault rate drop|corrupt PERCENT [SEED] | fault clear | baud RATE|off | dump N FILE | "
     "transcript on|off | modem show | modem dial connect|busy|no-carrier|no-answer|no-dialtone|"
     "error|silent | modem guard MS | modem drop | quit";
 
@@ -94,6 +95,8 @@ QString CSimControl::Execute(const QString& line) {
             m_link->Send(frame);
         return Ok(QString::fromLatin1(frame.toHex(' ')));
     }
+    if (command == "fault" && args.size() >= 2 && (args[1] == "mute" || args[1] == "rate"))
+        return ReplyFault(args);
     if (command == "fault")
         return Fault(args);
     if (command == "baud" && args.size() == 2) {
@@ -293,6 +296,11 @@ QString CSimControl::Fault(const QStringList& args) {
     } else if (kind != "clear" || args.size() != 2) {
         return Error("unknown fault " + kind);
     }
+    if (kind == "clear") {
+        m_network.ReplyFaults() = SimReplyFaults();
+        if (!m_link)
+            return Ok();
+    }
     if (!m_link)
         return Error("no line");
     m_link->WithFaults([&](SimFaults& f) {
@@ -313,6 +321,37 @@ QString CSimControl::Fault(const QStringList& args) {
             f.baud = baud;
         }
     });
+    return Ok();
+}
+
+// "fault mute N [COUNT|off] [write]" and "fault rate drop|corrupt PERCENT [SEED]".
+QString CSimControl::ReplyFault(const QStringList& args) {
+    SimReplyFaults& f = m_network.ReplyFaults();
+    int value = 0;
+    if (args[1] == "mute") {
+        QStringList rest = args.mid(2);
+        const bool atWrite = !rest.isEmpty() && rest.last() == "write";
+        if (atWrite)
+            rest.removeLast();
+        if (rest.isEmpty() || rest.size() > 2 || !Number(rest[0], 1, 8, value) ||
+            !m_network.Node(uint8_t(value)))
+            return Error("fault mute N [COUNT|off] [write] ");
+        int count = -1;
+        if (rest.size() == 2 && rest[1] == "off")
+            count = 0;
+        else if (rest.size() == 2 && !Number(rest[1], 1, 1000000, count))
+            return Error("bad count " + rest[1]);
+        f.muteNode = count == 0 ? 0 : value;
+        f.muteLeft = count;
+        f.muteAtWrite = count != 0 && atWrite;
+        return Ok();
+    }
+    int seed = 1;
+    if ((args.size() != 4 && args.size() != 5) || (args[2] != "drop" && args[2] != "corrupt") ||
+        !Number(args[3], 0, 100, value) || (args.size() == 5 && !Number(args[4], 1, 0x7FFFFFFF, seed)))
+        return Error("fault rate drop|corrupt PERCENT [SEED]");
+    (args[2] == "drop" ? f.dropPercent : f.corruptPercent) = value;
+    f.seed = uint32_t(seed);
     return Ok();
 }
 

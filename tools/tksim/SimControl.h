@@ -25,6 +25,7 @@ private:
     QString Set(const QStringList& args);
     QString Log(const QStringList& args);
     QString Fault(const QStringList& args);
+    QString ReplyFault(const QStringList& args);
     QString Show(uint8_t node);
     QString Dump(const QStringList& args);
     QString Modem(const QStringList& args);

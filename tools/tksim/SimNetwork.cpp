@@ -2,6 +2,10 @@
 
 #include "SimCrc.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
 namespace sim {
 int ModuleSize(uint8_t sizeCode) {
     switch (sizeCode) {
@@ -105,7 +109,7 @@ bool CSimNetwork::AddNode(uint8_t node, uint8_t sizeCode) {
     const int size = sim::ModuleSize(sizeCode);
     if (size == 0)
         return false;
-    QByteArray memory(size, 0);
+    QByteArray memory(size, char(m_blankFill));
     memory[0] = char(0x20);
     memory[1] = char(0x55);
     memory[2] = char(sizeCode);
@@ -177,7 +181,7 @@ QList<SimExchange> CSimNetwork::Receive(const QByteArray& bytes) {
         exchange.crcOk = uint8_t(exchange.received[len + 2]) == (crc >> 8) &&
                          uint8_t(exchange.received[len + 3]) == (crc & 0xFF);
         if (exchange.crcOk) {
-            exchange.replies = Handle(exchange.received);
+            exchange.replies = ApplyReplyFaults(exchange.received, Handle(exchange.received));
         } else {
             if (CSimNode* master = Node(1))
                 ++master->framesRefused;
@@ -324,4 +328,72 @@ QByteArray CSimNetwork::HandleForNode(CSimNode& node, uint8_t type, const QByteA
     default:
         return {};
     }
+}
+
+QList<QByteArray> CSimNetwork::ApplyReplyFaults(const QByteArray& received, QList<QByteArray> replies) {
+    SimReplyFaults& f = m_replyFaults;
+    if (f.muteNode != 0 && f.muteAtWrite && uint8_t(received[5]) == sim::kWriteMemory &&
+        uint8_t(received[4]) == uint8_t(m_net << 4 | f.muteNode))
+        f.muteAtWrite = false;
+    if (m_randomSeed != f.seed) {
+        m_randomSeed = f.seed;
+        m_random = f.seed;
+    }
+    // A small generator of our own, so that a seed gives the same faults on every machine.
+    auto percent = [this] {
+        m_random = m_random * 1103515245u + 12345u;
+        return int((m_random >> 16) % 100);
+    };
+    QList<QByteArray> out;
+    for (QByteArray& reply : replies) {
+        const bool fromMuted = f.muteNode != 0 && !f.muteAtWrite && f.muteLeft != 0 &&
+                               uint8_t(reply[4]) == uint8_t(m_net << 4 | f.muteNode);
+        if (fromMuted) {
+            if (f.muteLeft > 0 && --f.muteLeft == 0)
+                f.muteNode = 0;
+            continue;
+        }
+        if (f.dropPercent > 0 && percent() < f.dropPercent)
+            continue;
+        if (f.corruptPercent > 0 && percent() < f.corruptPercent)
+            reply[reply.size() - 1] = char(~uint8_t(reply[reply.size() - 1]));
+        out.append(reply);
+    }
+    return out;
+}
+
+bool CSimNetwork::LoadMemories(const QString& folder) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    bool ok = true;
+    for (uint8_t n = 1; n <= 8; ++n) {
+        if (!m_nodes[n])
+            continue;
+        QFile file(QDir(folder).filePath(QString("node%1.bin").arg(n)));
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly)) {
+            ok = false;
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        // A module of another size is a different controller: it starts blank.
+        if (bytes.size() == m_nodes[n]->Memory().size())
+            m_nodes[n]->Memory() = bytes;
+    }
+    return ok;
+}
+
+bool CSimNetwork::SaveMemories(const QString& folder) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!QDir().mkpath(folder))
+        return false;
+    bool ok = true;
+    for (uint8_t n = 1; n <= 8; ++n) {
+        if (!m_nodes[n])
+            continue;
+        QSaveFile file(QDir(folder).filePath(QString("node%1.bin").arg(n)));
+        ok = file.open(QIODevice::WriteOnly) &&
+             file.write(m_nodes[n]->Memory()) == m_nodes[n]->Memory().size() && file.commit() && ok;
+    }
+    return ok;
 }

@@ -73,6 +73,17 @@ struct SimExchange {
     QList<QByteArray> replies;
 };
 
+// Faults of the replies themselves, set from the control input: one node that stops answering and
+// a share of replies lost or garbled, as a noisy line does.
+struct SimReplyFaults {
+    int muteNode = 0;         // 0: none
+    int muteLeft = 0;         // replies of that node still to lose; -1: until cleared
+    bool muteAtWrite = false; // the count starts at the node's next write-memory command
+    int dropPercent = 0;
+    int corruptPercent = 0;
+    uint32_t seed = 1; // the random choice is repeatable
+};
+
 // A network of up to eight controllers behind one line: bytes in, reply frames out.
 class CSimNetwork {
 public:
@@ -81,6 +92,8 @@ public:
     uint8_t Net() const { return m_net; }
     // A blank module of the size code, or false for an unknown code or node number.
     bool AddNode(uint8_t node, uint8_t sizeCode);
+    // What a blank module holds besides its signature and size code (0 unless set).
+    void SetBlankFill(uint8_t byte) { m_blankFill = byte; }
     // A module image as its bytes; the length must be a module size.
     bool AddNode(uint8_t node, const QByteArray& image);
     // A node (not the master) taken off the line: from then on node 1 refuses for it.
@@ -100,9 +113,18 @@ public:
     // The lock every user of the network's state takes (the line and the control input).
     std::recursive_mutex& Mutex() { return m_mutex; }
 
+    // Read and changed under the network's lock.
+    SimReplyFaults& ReplyFaults() { return m_replyFaults; }
+    // Node memories kept between runs: FOLDER/nodeN.bin, taken when it has the module's size;
+    // SaveMemories writes each under a temporary name and renames it. False when one failed.
+    bool LoadMemories(const QString& folder);
+    bool SaveMemories(const QString& folder);
+
 private:
     QByteArray HandleForNode(CSimNode& node, uint8_t type, const QByteArray& data, uint8_t address);
     QByteArray Nak(uint8_t reason) const;
+    // The replies to one received frame after the reply faults.
+    QList<QByteArray> ApplyReplyFaults(const QByteArray& received, QList<QByteArray> replies);
 
     uint8_t m_net;
     QByteArray m_password; // as sent: six bytes, last character first
@@ -110,4 +132,8 @@ private:
     std::array<std::unique_ptr<CSimNode>, 9> m_nodes;
     QByteArray m_pending;
     std::recursive_mutex m_mutex;
+    uint8_t m_blankFill = 0;
+    SimReplyFaults m_replyFaults;
+    uint32_t m_random = 0;
+    uint32_t m_randomSeed = 0;
 };

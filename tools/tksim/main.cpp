@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
         {"baud", "Pace the line at this baud rate, 8N1.", "rate", "0"},
         {"transcript", "Print every frame in hex."},
         {"modem", "Answer as an AT modem: frames pass only while a call is up."},
+        {"fill", "Blank modules hold this byte (default 0).", "byte", "0"},
+        {"memory-dir", "Keep node memories in this folder: loaded at the start, saved at the end.", "folder"},
     });
     parser.process(app);
 
@@ -73,6 +75,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     CSimNetwork network(uint8_t(net), parser.value("password"));
+    const int fill = parser.value("fill").toInt(&ok, 0);
+    if (!ok || fill < 0 || fill > 255) {
+        Say("tksim: the fill must be a byte");
+        return 2;
+    }
+    network.SetBlankFill(uint8_t(fill));
     QStringList nodes = parser.values("node");
     if (nodes.isEmpty())
         nodes << "1";
@@ -87,6 +95,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     network.SetLogRecordsPerReply(parser.value("log-per-reply").toInt());
+    // Real controllers keep their memory between runs; so do these, when asked.
+    const QString memoryDir = parser.value("memory-dir");
+    if (!memoryDir.isEmpty() && !network.LoadMemories(memoryDir)) {
+        Say("tksim: cannot read the memories in " + memoryDir);
+        return 1;
+    }
+    auto saveMemories = [&] {
+        if (!memoryDir.isEmpty() && !network.SaveMemories(memoryDir))
+            Say("tksim: cannot save the memories in " + memoryDir);
+    };
 
     CSimLink link(network);
     if (!(parser.isSet("device") ? link.OpenDevice(parser.value("device")) : link.OpenPty())) {
@@ -120,6 +138,7 @@ int main(int argc, char** argv) {
         if (finishing)
             return;
         link.Stop();
+        saveMemories();
         std::cout.flush();
         _exit(0);
     });
@@ -140,5 +159,6 @@ int main(int argc, char** argv) {
         signalThread.join();
     }
     link.Stop();
+    saveMemories();
     return 0;
 }

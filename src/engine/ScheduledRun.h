@@ -27,5 +27,5 @@ private:
     std::function<int()> m_queuedCommands;
 };
 
-// Every stage word not started and every network without a result, as at start-up.
+// Every stage word not started, every network without a result and not done, as at start-up.
 void ResetScheduledRunState();

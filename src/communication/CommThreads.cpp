@@ -38,8 +38,9 @@ bool CCommThreads::Start(QObject* form) {
     m_port.PurgeReceive();
     m_bReadRunning = true;
     m_bWriteRunning = true;
-    m_read = std::thread([this] { ThreadRead(); });
-    m_write = std::thread([this] { ThreadWrite(); });
+    const LPARAM connection = ++m_nConnection;
+    m_read = std::thread([this, connection] { ThreadRead(connection); });
+    m_write = std::thread([this, connection] { ThreadWrite(connection); });
     return true;
 }
 
@@ -51,6 +52,8 @@ void CCommThreads::Stop() {
         m_read.join();
     if (m_write.joinable())
         m_write.join();
+    // What the stopped threads posted is about a line that is gone.
+    ++m_nConnection;
 }
 
 void CCommThreads::RequestSend() {
@@ -66,8 +69,8 @@ void CCommThreads::PostToWriter(unsigned int message) {
     [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
 }
 
-void CCommThreads::Failed() {
-    PostMessage(m_form, WM_COMM_THREAD_FAILED, COMM_THREAD_FAILED, 0);
+void CCommThreads::Failed(LPARAM connection) {
+    PostMessage(m_form, WM_COMM_THREAD_FAILED, COMM_THREAD_FAILED, connection);
 }
 
 void CCommThreads::PostFrames(const QList<QByteArray>& frames) {
@@ -76,7 +79,7 @@ void CCommThreads::PostFrames(const QList<QByteArray>& frames) {
         PostMessageBlock(m_form, WM_RECEIVED_PACKET, WPARAM(frame.size() - 4), frame, 4);
 }
 
-void CCommThreads::ThreadRead() {
+void CCommThreads::ThreadRead(LPARAM connection) {
     char buffer[CSerialPort::RECEIVE_BUFFER_SIZE];
     for (;;) {
         int got = 0;
@@ -92,7 +95,7 @@ void CCommThreads::ThreadRead() {
             // The device failed or went away: the connection ends, the writer with it.
             if (m_port.Error() == EBADF)
                 qDebug("ERROR_INVALID_HANDLE, Likely that the Service Provider has closed the port.\n");
-            Failed();
+            Failed(connection);
             m_stop.Set();
             break;
         }
@@ -101,14 +104,14 @@ void CCommThreads::ThreadRead() {
     m_bReadRunning = false;
 }
 
-void CCommThreads::ThreadWrite() {
+void CCommThreads::ThreadWrite(LPARAM connection) {
     g_ucLastSentType = SentType{0, 0xFF, 0xFF, 0};
     for (;;) {
         pollfd pfd[2] = {{m_stop.Fd(), POLLIN, 0}, {m_wake, POLLIN, 0}};
         if (::poll(pfd, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            Failed();
+            Failed(connection);
             break;
         }
         if (pfd[0].revents & POLLIN)
@@ -130,7 +133,7 @@ void CCommThreads::ThreadWrite() {
                 break;
             }
             if (message == WM_SEND_COMMAND) {
-                if (!WriteCommand()) {
+                if (!WriteCommand(connection)) {
                     leave = true;
                     break;
                 }
@@ -145,7 +148,7 @@ void CCommThreads::ThreadWrite() {
     m_bWriteRunning = false;
 }
 
-bool CCommThreads::WriteCommand() {
+bool CCommThreads::WriteCommand(LPARAM connection) {
     const FrameBuild built = BuildPacketOfLastCmd();
     if (!built.Ok()) {
         // A command that cannot be framed would be asked for again and again: hand it to the
@@ -170,12 +173,13 @@ bool CCommThreads::WriteCommand() {
     case CSerialPort::Result::Stopped:
         return false;
     default:
-        if (m_port.Error() == EBADF) {
+        // A line that is gone is told like any other failure: the command would wait for nothing.
+        if (m_port.Error() == EBADF)
             qDebug("ERROR_INVALID_HANDLE, Likely that the Service Provider has closed the port.\n");
-            return false;
-        }
-        qDebug("Error writing to Comm File. Closing TAPI\n");
-        Failed();
+        else
+            qDebug("Error writing to Comm File. Closing TAPI\n");
+        Failed(connection);
+        m_stop.Set();
         return false;
     }
 }

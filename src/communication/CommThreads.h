@@ -9,6 +9,7 @@
 #include "communication/CommCommand.h"
 #include "communication/FrameScanner.h"
 #include "communication/SerialPort.h"
+#include "platform/WindowMessage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,7 +28,8 @@ public:
     CCommThreads(CSerialPort& port, CStopEvent& stop);
     ~CCommThreads() override;
 
-    // Starts both threads; frames and WM_COMM_THREAD_FAILED go to the form.
+    // Starts both threads; frames and WM_COMM_THREAD_FAILED go to the form. The failure carries the
+    // connection's number in lParam, so one that arrives after a reconnection can be told apart.
     bool Start(QObject* form);
     // Asks the write thread to frame and write g_lastCmdSent (WM_SEND_COMMAND).
     void RequestSend();
@@ -37,6 +39,8 @@ public:
     void Stop();
 
     bool IsReadRunning() const { return m_bReadRunning; }
+    // The number of the running connection; a new one at every start and stop.
+    LPARAM Connection() const { return m_nConnection; }
     bool IsWriteRunning() const { return m_bWriteRunning; }
 
     // Runs on the user-interface thread for a command the writer could not frame, with a copy of it
@@ -44,11 +48,11 @@ public:
     std::function<void(const CCommCommand& command, const QString& text)> m_fnCommandRefused;
 
 private:
-    void ThreadRead();
-    void ThreadWrite();
-    bool WriteCommand();
+    void ThreadRead(LPARAM connection);
+    void ThreadWrite(LPARAM connection);
+    bool WriteCommand(LPARAM connection);
     void PostFrames(const QList<QByteArray>& frames);
-    void Failed();
+    void Failed(LPARAM connection);
 
     CSerialPort& m_port;
     CStopEvent& m_stop;
@@ -58,6 +62,7 @@ private:
     std::thread m_write;
     std::atomic<bool> m_bReadRunning{false};
     std::atomic<bool> m_bWriteRunning{false};
+    std::atomic<LPARAM> m_nConnection{0};
 
     // The write thread's message queue, with an eventfd that wakes it.
     std::mutex m_queueLock;

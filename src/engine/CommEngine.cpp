@@ -74,6 +74,11 @@ CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
         Notify();
     });
     connect(&m_pollTimer, &QTimer::timeout, this, &CCommEngine::OnPollTimer);
+    m_offLineCheck.setSingleShot(true);
+    connect(&m_offLineCheck, &QTimer::timeout, this, [this] {
+        if (!m_bConnected && m_nConnecting == 0)
+            emit WentOffLine();
+    });
     // A command the writer cannot frame is dropped with its file so the next one can go.
     m_threads.m_fnCommandRefused = [this](const CCommCommand& command, const QString& text) {
         if (m_bCommandInFlight && command.nNetCommandID == LastCommand().nNetCommandID) {
@@ -101,8 +106,9 @@ LRESULT CCommEngine::OnMessage(unsigned int message, WPARAM wParam, LPARAM lPara
         OnReceivedPacket(int(wParam), reinterpret_cast<const uint8_t*>(lParam));
         break;
     case WM_COMM_THREAD_FAILED:
-        // The device went away: the connection is over.
-        DisconnectFromNet();
+        // Only the running connection's threads matter; a stopped one's line is gone already.
+        if (lParam == m_threads.Connection())
+            OnLineLost();
         break;
     case WM_START_PROG_NETWORK:
     case WM_START_ONOFF_LINE:
@@ -295,14 +301,31 @@ bool CCommEngine::ConnectToNet() {
     const uint8_t net = GetSelectedNet();
     if (g_pNet && net != 0 && g_pNet->GetCurrentNet() != net)
         g_pNet->ChangeNet(net);
-    if (!m_pConnector)
-        return false;
-    struct Connecting {
-        int& count;
-        explicit Connecting(int& c) : count(c) { ++count; }
-        ~Connecting() { --count; }
-    } connecting(m_nConnecting);
-    return m_pConnector->ConnectToNet(*this);
+    bool connected = false;
+    if (m_pConnector) {
+        // Counted while the attempt runs, also when it leaves by an exception.
+        struct Connecting {
+            int& count;
+            explicit Connecting(int& c) : count(c) { ++count; }
+            ~Connecting() { --count; }
+        } connecting(m_nConnecting);
+        connected = m_pConnector->ConnectToNet(*this);
+    }
+    if (!connected)
+        m_offLineCheck.start(0);
+    return connected;
+}
+
+void CCommEngine::ReleaseLink() {
+    m_timeoutTimer.stop();
+    m_bCommandInFlight = false;
+    m_bConnected = false;
+    // A thread still running would read or write whatever the descriptor becomes next.
+    m_threads.Stop();
+    if (m_pConnector)
+        m_pConnector->CloseLink(*this);
+    g_hComm.Close();
+    g_hStopEvent.Reset();
 }
 
 void CCommEngine::DisconnectFromNet() {
@@ -311,15 +334,33 @@ void CCommEngine::DisconnectFromNet() {
     ShowNakCount(g_nNakCount);
     SetStatusText(QStringLiteral("Disconnecting from network"));
     m_pollTimer.stop();
-    m_timeoutTimer.stop();
-    m_bCommandInFlight = false;
-    m_threads.Stop();
-    if (m_pConnector)
-        m_pConnector->CloseLink(*this);
-    g_hComm.Close();
-    m_bConnected = false;
+    ReleaseLink();
     m_timeLastDisconnect = CClock::Now();
     SetStatusText(QStringLiteral("Not connected to network"));
+    m_offLineCheck.start(0);
+}
+
+void CCommEngine::OnLineLost() {
+    const bool onLine = m_bConnected;
+    CommWindow window;
+    if (m_bCommandInFlight) {
+        // Sending again into a line that is gone would only wait: the command is given up now.
+        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+        window = g_lastCmdSent.pWnd;
+        g_lastCmdSent.cRetries = 0;
+    }
+    DisconnectFromNet();
+    if (window)
+        SendMessage(window, WM_NET_ERROR, NET_ERROR_TIMEOUT);
+    if (!onLine)
+        return;
+    // As after the master stopped answering: one new connection, and the queue goes on.
+    if (ConnectToNet()) {
+        SendNextCommand();
+    } else {
+        DisconnectFromNet();
+        ConnectionFailureCheck();
+    }
 }
 
 bool CCommEngine::StartCommThreads(const CommWindow& loginWindow) {
@@ -641,8 +682,21 @@ void CCommEngine::ProcessQueue() {
         if (SendNextCommand())
             return;
         uint8_t next = 0;
-        if (!GetNextNetWithCmds(g_pNet->GetCurrentNet(), next)) {
-            if (g_nStageOnline != 2 && !QueueHasCommands()) {
+        const uint8_t serving = g_pNet->GetCurrentNet();
+        bool found = GetNextNetWithCmds(serving, next);
+        // A scheduled run does not go back to a network that has failed in it; the send model stays
+        // with the network on line when none other is left.
+        const bool scheduled = g_bAutoUpdate || g_bAutoTimeSet;
+        if (found && scheduled && next >= 1 && next <= 8 && g_nNetResult[next - 1] == 2) {
+            next = NextUnfailedNetWithCommands(next);
+            found = next != 0;
+            if (!found)
+                g_pNet->ChangeNet(serving);
+        }
+        if (!found) {
+            const bool workLeft =
+                scheduled ? NextUnfailedNetWithCommands(g_pNet->GetCurrentNet()) != 0 : QueueHasCommands();
+            if (g_nStageOnline != 2 && !workLeft) {
                 if (g_bProgramAfterQueue) {
                     g_bProgramAfterQueue = 0;
                     PostMessage(this, WM_START_PROG_NETWORK);

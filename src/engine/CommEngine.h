@@ -116,6 +116,9 @@ public:
     bool IsConnecting() const { return m_nConnecting > 0; }
     // Ends the connection: timers 1 and 4 stopped, threads stopped, line closed, nothing in flight.
     void DisconnectFromNet();
+    // The one way a line is let go: nothing in flight, off line, the threads stopped and joined before
+    // the line is closed (a modem call hung up), the stop event ready for the next connection.
+    void ReleaseLink();
     // Starts the I/O threads over g_hComm and sends the log-in of the selected network, which
     // reports to the given window.
     bool StartCommThreads(const CommWindow& loginWindow);
@@ -169,6 +172,9 @@ signals:
     void ReceivedEvent(CControllerEvent* event);
     // A text for the main window's status bar.
     void StatusBarText(const QString& text);
+    // The engine is off line and no connection is being made: nothing that waits for a reply will
+    // get one. Told once things have settled after a disconnect or a failed connection.
+    void WentOffLine();
 
 private:
     void StartTimer(QTimer& timer, int milliseconds);
@@ -176,6 +182,8 @@ private:
     void ShowReceiveLamp();
     void OnTimeoutTimer();
     void OnPollTimer();
+    // The line failed under the threads (hang-up, I/O error, the device gone).
+    void OnLineLost();
     void HandleNakTimeOut(const CCommCommand& command);
     void OnStatusReply(int len, const uint8_t* frame, const CCommCommand& command);
     void OnLogReply(int len, const uint8_t* frame, const CCommCommand& command);
@@ -192,11 +200,12 @@ private:
     QTimer m_sendLampTimer;    // 2
     QTimer m_receiveLampTimer; // 3
     QTimer m_pollTimer;        // 4
+    QTimer m_offLineCheck;
+    int m_nConnecting = 0;
     bool m_bPollRound = false;
     QList<CNetEntry> m_nets;
     int m_nSelected = -1;
     INetConnector* m_pConnector = nullptr;
-    int m_nConnecting = 0;
     CMessageReceiver* m_pStartHandler = nullptr;
     CCommThreads m_threads;
 };

@@ -111,13 +111,8 @@ void CConnectAttempt::OnInitDialog() {
     m_strRetryMax = QString::number(CONNECT_RETRIES_MAX);
     m_strRetry = QString::number(g_nRetryCount);
     m_bShowRetry = g_nRetryCount > 0;
-    // What the previous attempt left open goes first.
-    if (g_ucComPort == COM_PORT_MODEM && g_pModem)
-        g_pModem->HangUp();
-    if (g_ucComPort >= 0 && g_ucComPort <= 4)
-        g_hComm.Close();
-    if (g_ucComPort >= 0 && g_ucComPort <= 5)
-        g_hStopEvent.Reset();
+    // What the previous attempt left open goes first, its threads before its line.
+    m_engine.ReleaseLink();
     g_ucComPort = COM_PORT_NONE;
     try {
         CSetTKNetworks& set = g_setTKNetworks;
@@ -209,7 +204,9 @@ void CConnectAttempt::OnCommStatus(WPARAM code, LPARAM lParam) {
         break;
     case POLL_NET:
         AddStatusLine(QStringLiteral("Polling network"));
-        m_engine.StartCommThreads(this);
+        // Without threads no log-in goes out and nothing would end the attempt.
+        if (!m_engine.StartCommThreads(this))
+            PostMessage(this, WM_COMM_STATUS, CONNECTION_ERROR);
         break;
     case CONNECTION_ERROR:
         m_engine.m_bConnectFailed = true;

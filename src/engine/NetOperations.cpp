@@ -67,6 +67,7 @@ void ForgetNetProgramming(uint8_t net, uint8_t node) {
 CNetOperations::CNetOperations(CCommEngine& engine, QObject* parent)
     : QObject(parent), m_engine(engine), m_pEngineAlive(&engine) {
     m_engine.SetStartHandler(this);
+    connect(&m_engine, &CCommEngine::WentOffLine, this, &CNetOperations::OnEngineOffLine);
 }
 
 CNetOperations::~CNetOperations() {
@@ -80,6 +81,11 @@ INetOperationsUi& CNetOperations::Ui() {
 }
 
 LRESULT CNetOperations::OnMessage(unsigned int message, WPARAM, LPARAM) {
+    ++m_nInStep;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_nInStep};
     switch (message) {
     case WM_START_PROG_NETWORK:
         return OnStartProgNetwork();
@@ -422,6 +428,23 @@ LRESULT CNetOperations::OnStartOnoffLine() {
     return 1;
 }
 
+void CNetOperations::OnEngineOffLine() {
+    if (!Unattended() || g_nStageOnline != 1 || m_nInStep > 0 || !g_pNet)
+        return;
+    auto queue = g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
+    const uint8_t net = g_pNet->GetCurrentNet();
+    if (net >= 1 && net <= 8 && queue && queue->CountNetCommands(net) > 0)
+        g_nNetResult[net - 1] = 2;
+    // A network that fails to connect comes back here and the step moves on again.
+    const uint8_t next = net >= 1 && net <= 8 ? m_engine.NextUnfailedNetWithCommands(net) : 0;
+    if (next != 0 && m_engine.SelectNet(next)) {
+        if (m_engine.ConnectToNet())
+            m_engine.SendNextCommand();
+        return;
+    }
+    g_nStageOnline = 2;
+}
+
 LRESULT CNetOperations::CollectFromEveryNet(bool eventLogs) {
     if (QueueHasCommands())
         return 1;
@@ -432,8 +455,9 @@ LRESULT CNetOperations::CollectFromEveryNet(bool eventLogs) {
         m_engine.SetSelectedIndex(0);
         m_engine.FillNetCombo();
     }
+    // A network that already failed in this run is not logged into again.
     for (uint8_t net = 1; net <= 8; ++net)
-        done[net - 1] = g_pNet->IsNetActive(net) ? 0 : 1;
+        done[net - 1] = g_pNet->IsNetActive(net) && g_nNetResult[net - 1] != 2 ? 0 : 1;
     auto collect = [&] {
         OnOnOffLine();
         if (m_engine.m_bConnected) {
@@ -444,7 +468,9 @@ LRESULT CNetOperations::CollectFromEveryNet(bool eventLogs) {
         }
         m_engine.DisconnectFromNet();
     };
-    collect();
+    const uint8_t first = m_engine.GetSelectedNet();
+    if (first < 1 || first > 8 || !done[first - 1])
+        collect();
     if (m_engine.NetCount() == 1) {
         stage = 2;
         return 1;

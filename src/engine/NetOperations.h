@@ -60,6 +60,9 @@ private:
     void GiveUp(uint8_t net, bool globalDataChanged, bool onlyWithProgrammingData);
     void ConnectFailed();
     LRESULT CollectFromEveryNet(bool eventLogs);
+    // In a scheduled run's on-line step, the engine went off line for good: the network it served
+    // fails while it still has queued commands, and the step goes on with the next one or ends.
+    void OnEngineOffLine();
     void OffLine();
     bool QueueHasCommands() const;
     INetOperationsUi& Ui();
@@ -67,6 +70,8 @@ private:
     CCommEngine& m_engine;
     QPointer<CCommEngine> m_pEngineAlive;
     INetOperationsUi* m_pUi = nullptr;
+    // A step's start handler is running; it ends its stage itself.
+    int m_nInStep = 0;
 };
 
 // Every node of the network is programmed whole at the next Program: their last-programmed copies

@@ -43,6 +43,13 @@ constexpr int BANK_BASE = 0x8000;
 
 // --- Common ---
 
+CNetRun::CNetRun(CCommEngine& engine) : m_engine(engine) {
+    connect(&m_engine, &CCommEngine::WentOffLine, this, [this] {
+        if (m_nResult == RUN_PENDING)
+            OnOffLine();
+    });
+}
+
 void CNetRun::End(int result) {
     if (m_nResult != RUN_PENDING)
         return;
@@ -78,12 +85,17 @@ LRESULT CEventLogPoll::OnMessage(unsigned int message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_RECEIVED_LOG:
         return OnReceivedLog(int(wParam), reinterpret_cast<const uint8_t*>(lParam)) ? LOG_REPLY_STORED : 1;
+    case WM_COMMAND_ACKED:
+        AfterAcknowledgement();
+        return 1;
     case WM_NET_ERROR:
     case WM_COMMAND_NAK:
         // The read was given up; the engine finishes its own handling of that first.
         if (LastCommandCode() == READ_LOG_COMMAND && !m_bGivenUpPending) {
             m_bGivenUpPending = true;
             PostMessage(this, WM_RECEIVED_LOG, 0, 0);
+        } else if (LastCommandCode() == ACK_COMMAND) {
+            AfterAcknowledgement();
         }
         return 1;
     default:
@@ -188,7 +200,14 @@ bool CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
     // Records the database did not take stay with the controller for the next poll; asking this
     // node again now would only meet the same failure.
     const bool next = !result.stored || !result.askAgain;
-    // The next read goes after the acknowledgement the engine sends on return.
+    if (result.stored) {
+        // The engine acknowledges the stored reply on return; the poll goes on, or ends and lets the
+        // network go, only once that acknowledgement has been answered: until then the controller
+        // keeps records that are stored already.
+        m_bAckPending = true;
+        m_bNextAfterAck = next;
+        return true;
+    }
     QMetaObject::invokeMethod(
         this,
         [this, next] {
@@ -196,7 +215,22 @@ bool CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
                 End(RUN_OK);
         },
         Qt::QueuedConnection);
-    return result.stored;
+    return false;
+}
+
+void CEventLogPoll::AfterAcknowledgement() {
+    if (!m_bAckPending)
+        return;
+    m_bAckPending = false;
+    // After the engine's own handling of the acknowledgement's end.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (Result() == RUN_PENDING &&
+                (m_bUserCancelled || !m_engine.m_bConnected || !PollForLog(m_bNextAfterAck)))
+                End(RUN_OK);
+        },
+        Qt::QueuedConnection);
 }
 
 // --- Node memory download ---

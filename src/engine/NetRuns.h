@@ -19,7 +19,7 @@ inline constexpr int RUN_OK = 1;
 class CNetRun : public QObject, public CMessageReceiver {
     Q_OBJECT
 public:
-    explicit CNetRun(CCommEngine& engine) : m_engine(engine) {}
+    explicit CNetRun(CCommEngine& engine);
     int Result() const { return m_nResult; }
     // Starts the run; it may end at once.
     virtual void OnInitDialog() = 0;
@@ -32,6 +32,8 @@ signals:
 
 protected:
     void End(int result);
+    // The engine went off line for good while the run waited: no reply will come.
+    virtual void OnOffLine() { End(RUN_CANCEL); }
     // Queues the command with this run as its window and lets the engine send it.
     void Queue(CCommCommand* command);
     CCommEngine& m_engine;
@@ -69,10 +71,16 @@ public:
     QString m_strEvents;
     QString m_strCurrent = QStringLiteral("Preparing.....");
 
+protected:
+    void OnOffLine() override { End(RUN_OK); }
+
 private:
-    // After the engine has given the read up: the next node, or the end when the link is gone.
-    void NodeGivenUp();
+    // After the acknowledgement of a stored reply has been answered or given up: the next read.
+    void AfterAcknowledgement();
     bool m_bGivenUpPending = false;
+    // A stored reply's acknowledgement is on its way; what comes next waits for its end.
+    bool m_bAckPending = false;
+    bool m_bNextAfterAck = true;
 };
 
 // One node's whole memory module copied into the download file, 512 bytes a read.
@@ -103,6 +111,9 @@ public:
     int m_nProgressMax = 0;
     int m_nProgress = 0;
 
+protected:
+    void OnOffLine() override { Fail(QString()); }
+
 private:
     bool OpenFile();
     void Fail(const QString& status);
@@ -124,6 +135,9 @@ public:
     // Stop: every network is done for the time-set step.
     void OnCancel() override;
     bool SendSetTime();
+
+protected:
+    void OnOffLine() override { Outcome(2); }
 
 private:
     void Outcome(int result);

@@ -28,6 +28,12 @@ namespace {
 constexpr int STATUS_REPLY_LEN = 22; // bytes 0-19 and the CRC
 constexpr int EVENT_REPLY_LEN = 5;   // bytes 0-2 and the CRC; each kind checks its own length
 constexpr int REFUSAL_LEN = 5;       // bytes 0-2 and the CRC
+constexpr int LOG_REPLY_LEN = 5;     // bytes 0-2 (the record count) and the CRC, then the records
+
+// An event-log reply that holds every record its count claims.
+bool WholeLogReply(int len, const uint8_t* frame) {
+    return len >= LOG_REPLY_LEN && len >= LOG_REPLY_LEN + LOG_RECORD_SIZE * frame[2];
+}
 
 bool IsBroadcast(uint8_t destination) {
     return (destination & 0x0F) == 0x0F;
@@ -104,8 +110,16 @@ void CCommEngine::OnReceivedPacket(int len, const uint8_t* frame) {
         DeleteSendCommand();
         break;
     case RESP_LOG:
-        if (expected && FromAddressedNode(address, command))
+        if (!expected || !FromAddressedNode(address, command))
+            break;
+        if (WholeLogReply(len, frame)) {
             OnLogReply(len, frame, command);
+        } else {
+            // A count the reply does not hold: nothing of it is stored or acknowledged (the
+            // controller would drop records never read). It counts as no reply: the read goes again
+            // now while its sends last, and is given up as after a time-out when they are spent.
+            OnTimeoutTimer();
+        }
         break;
     case RESP_ACK:
         SetErrorText(QString(20, QLatin1Char(' ')));

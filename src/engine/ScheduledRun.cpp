@@ -21,6 +21,8 @@ void ResetScheduledRunState() {
     g_nStageProgram = g_nStageOnline = g_nStageEventLog = g_nStageSetTime = g_nStageBackup = 0;
     for (int& result : g_nNetResult)
         result = -1;
+    for (int net = 0; net < 8; ++net)
+        g_bEventLogDone[net] = g_bTimeSetDone[net] = 0;
     g_nBackupResult = 0;
     for (auto& nodes : g_bImageOwed)
         for (int& owed : nodes)

@@ -27,7 +27,7 @@ private:
     std::function<int()> m_queuedCommands;
 };
 
-// Every stage word not started and every network without a result, as at start-up.
+// Every stage word not started, every network without a result and not done, as at start-up.
 void ResetScheduledRunState();
 // A scheduled run stopped from outside: every network it had not finished fails and the task log
 // says the run was stopped; the queue stays as it is.

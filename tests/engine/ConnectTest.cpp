@@ -3,6 +3,7 @@
 // modem line is dialled five times with the countdown between; a log-in nobody answers leaves its
 // event-log row and asks.
 #include "SimNetFixture.h"
+#include "communication/Frame.h"
 #include "setup/TabCvAdvance.h"
 
 #include <mutex>
@@ -352,4 +353,37 @@ TEST_F(ConnectTest, ClearQueueInTheMiddleOfAWriteLetsTheEngineCarryOn) {
     EXPECT_EQ(m_boxes.Count(), 2);
     const QByteArray image = ReadWholeFile(ImagePath(1, 1));
     EXPECT_TRUE(m_sim.Node(1)->Memory().left(image.size()) == image);
+}
+
+TEST_F(ConnectTest, AWriteToTheMasterGivenUpReconnectsThroughTheConnectionDialogAndContinues) {
+    AddController(1, 1);
+    SetNetwork(1, 1);
+    StartSimulator();
+    Taken taken;
+    Record(*m_link, taken);
+    ASSERT_TRUE(m_engine.ConnectToNet());
+    m_engine.SendNextCommand();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_engine.m_bCommandInFlight; }, 10000));
+    for (const QByteArray& bytes : {QByteArray("m1"), QByteArray("m2")}) {
+        std::vector<uint8_t> data{1, 0x80, uint8_t(bytes == "m1" ? 0 : 2), 0, 2};
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        ASSERT_TRUE(g_pNet->StoreCommand(CCommCommand(WRITE_MEMORY_COMMAND, 0x11, data)));
+    }
+    // The master's answers to the first write's five sends are lost: the write is given up and the
+    // connection is made again, with the threads of the old one still running until then.
+    CSimControl(m_sim, m_link.get()).Execute(QStringLiteral("fault drop 5"));
+    const int before = int(taken.Frames().size());
+    m_engine.ProcessQueue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Queued() == 0 && !m_engine.m_bCommandInFlight; }, 20000));
+    EXPECT_TRUE(m_engine.m_bConnected);
+    EXPECT_EQ(m_ui.lines.count(QStringLiteral("Connected to network.")), 2);
+    int writes = 0, logins = 0;
+    for (const auto& frame : taken.Frames().mid(before)) {
+        writes += frame == qMakePair(0x11, int(WRITE_MEMORY_COMMAND));
+        logins += frame.second == LOGIN_COMMAND;
+    }
+    EXPECT_EQ(writes, 7) << "five sends, then the same write and the next one";
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(m_sim.Node(1)->Memory().mid(0x8000, 4), QByteArray("m1m2"));
+    EXPECT_EQ(m_boxes.Count(), 0);
 }

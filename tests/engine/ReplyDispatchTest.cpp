@@ -13,6 +13,7 @@
 #include "document/DocumentFixture.h"
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
+#include "engine/NetRuns.h"
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
 #include "support/PtyPair.h"
@@ -441,6 +442,49 @@ TEST_F(LineTest, WrongPasswordAtLogInEndsTheConnectionWithoutResending) {
     EXPECT_EQ(window.messages,
               (std::vector<std::pair<unsigned int, WPARAM>>{{WM_COMMAND_NAK, NAK_WRONG_PASSWORD}}));
     EXPECT_EQ(DocumentQueue(m_doc).GetNetCommandCount(), 1);
+}
+
+// An event-log reply whose count claims more records than the frame holds is not the reply asked
+// for: nothing of it is stored or acknowledged, and the read goes again at once. The whole reply that
+// follows is stored and acknowledged, and the poll ends only once that acknowledgement is answered.
+TEST_F(LineTest, ALogReplyClaimingMoreRecordsThanItHoldsIsNeitherStoredNorAcknowledged) {
+    Window window;
+    ASSERT_TRUE(m_engine.StartCommThreads(&window));
+    ASSERT_EQ(Frames(300).size(), 1);
+    Reply(sim::MakeFrame(0x11, RESP_ACK));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_engine.m_bCommandInFlight; }, 3000));
+    m_engine.m_bConnected = true;
+    auto rows = [] {
+        g_setEventLog.Requery();
+        int count = 0;
+        for (; !g_setEventLog.IsEOF(); g_setEventLog.MoveNext())
+            ++count;
+        return count;
+    };
+    auto types = [](const QList<QByteArray>& frames) {
+        QList<QPair<int, int>> out;
+        for (const QByteArray& frame : frames)
+            out << qMakePair(int(uint8_t(frame[4])), int(uint8_t(frame[5])));
+        return out;
+    };
+    const QByteArray record = Hex("0f2267b66500000000000000");
+    const QList<QPair<int, int>> readLog{{0x11, READ_LOG_COMMAND}};
+
+    m_net.ChangeNet(1);
+    CEventLogPoll poll(m_engine);
+    poll.OnInitDialog();
+    EXPECT_EQ(types(Frames(300)), readLog);
+    Reply(sim::MakeFrame(0x11, RESP_LOG, QByteArray(1, 3) + record));
+    EXPECT_EQ(types(Frames(300)), readLog) << "asked again, not acknowledged";
+    EXPECT_EQ(rows(), 0);
+
+    Reply(sim::MakeFrame(0x11, RESP_LOG, QByteArray(1, 1) + record));
+    EXPECT_EQ(types(Frames(300)), (QList<QPair<int, int>>{{0x11, ACK_COMMAND}}));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(poll.Result(), RUN_PENDING) << "the network is kept until the acknowledgement is answered";
+    Reply(sim::MakeFrame(0x11, RESP_ACK));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return poll.Result() == RUN_OK; }, 3000));
+    EXPECT_TRUE(Frames(100).isEmpty());
 }
 
 // A live event from the simulator reaches the right-hand pane's interface with its door text.

@@ -61,6 +61,48 @@ protected:
                           << m_engine.m_bConnected << " net " << int(m_engine.GetSelectedNet());
         return ended;
     }
+    // Network A with one controller whose whole image is queued and one event record waiting; the
+    // line is given its fault and the update run goes. Answers the writes queued before the run.
+    int ProgramAndRun(const std::function<void()>& fault) {
+        AddController(1, 1);
+        SetNetwork(1, 1);
+        StartSimulator();
+        m_sim.Node(1)->AddLogRecord(7, 0x80, {});
+        m_doc.SetDataToProgram(true);
+        EXPECT_TRUE(m_operations.OnProgram());
+        const int queued = Queued();
+        EXPECT_GT(queued, 150);
+        fault();
+        g_bAutoUpdate = 1;
+        EXPECT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+        EXPECT_TRUE(RunSteps());
+        m_engine.DisconnectFromNet();
+        EXPECT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+        return queued;
+    }
+    // The result line of network A in the task log.
+    QString ResultOfA() {
+        const QStringList lines = LogLines();
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("Net A ")))
+                return line;
+        return QString();
+    }
+    int CommandFiles() {
+        return int(QDir(m_doc.BuildPath(PATH_NET_COMMANDS, QString())).entryList(QDir::Files).size());
+    }
+    // Rows of the event log of one type.
+    static int EventRows(int type) {
+        int rows = 0;
+        g_setEventLog.Requery();
+        for (; !g_setEventLog.IsEOF(); g_setEventLog.MoveNext())
+            rows += g_setEventLog.m_Type == type;
+        return rows;
+    }
+    bool HoldsItsImage() {
+        const QByteArray image = ReadWholeFile(ImagePath(1, 1));
+        return !image.isEmpty() && m_sim.Node(1)->Memory().left(image.size()) == image;
+    }
     QStringList LogLines() {
         QFile file(QString::fromLatin1(TASK_LOG_FILE));
         if (!file.open(QIODevice::ReadOnly))
@@ -304,4 +346,111 @@ TEST_F(ScheduledRunTest, ARunWhoseImagesCannotBeRebuiltFails) {
     EXPECT_EQ(ScheduledRunExitCode(), 1);
     EXPECT_EQ(Queued(), 0);
     EXPECT_TRUE(m_doc.GetDataToProgram());
+}
+
+// The line stops answering once the 100th write has been answered: the write after it is sent five
+// times, one new connection is tried, and the run ends by itself without logging in again for the
+// event log. What was not acknowledged stays queued, row and file, for the next run.
+TEST_F(ScheduledRunTest, ALineSilentForGoodEndsTheRunWithTheNetworkFailedAndItsQueueKept) {
+    const int queued =
+        ProgramAndRun([&] { m_link->WithFaults([](SimFaults& f) { f.silentAfterWrites = 100; }); });
+    EXPECT_EQ(ResultOfA(), QStringLiteral("Net A failed."));
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+    EXPECT_EQ(Queued(), queued - 100);
+    EXPECT_EQ(CommandFiles(), Queued());
+    EXPECT_EQ(EventRows(20), 1) << "one failed connection, none for the event log";
+    EXPECT_EQ(EventRows(7), 0);
+}
+
+// Silent for 90 s (on the scaled clock): whatever the outcome, the run ends and says it truly.
+TEST_F(ScheduledRunTest, ALineBackAfterNinetySecondsEndsTheRunAndTellsItsOutcome) {
+    const int queued = ProgramAndRun([&] {
+        m_link->WithFaults([](SimFaults& f) {
+            f.silentAfterWrites = 100;
+            f.silentForMs = int(90000 * kScale);
+        });
+    });
+    if (ScheduledRunExitCode() == 0) {
+        EXPECT_EQ(ResultOfA(), QStringLiteral("Net A passed."));
+        EXPECT_EQ(Queued(), 0);
+        EXPECT_TRUE(HoldsItsImage());
+    } else {
+        EXPECT_EQ(ResultOfA(), QStringLiteral("Net A failed."));
+        EXPECT_GT(Queued(), 0);
+        EXPECT_LE(Queued(), queued - 100);
+        EXPECT_EQ(CommandFiles(), Queued());
+    }
+}
+
+// The line hangs up once the 100th write has been answered: the engine hears it from the threads
+// at once and connects again, on the new terminal when there is one.
+TEST_F(ScheduledRunTest, ALineThatHangsUpIsConnectedAgainAndTheRunFinishes) {
+    std::atomic<int> hangups{0};
+    ProgramAndRun([&] {
+        m_link->HangUpAfterWrites(100, [&](const QString& line) {
+            ++hangups;
+            if (line.startsWith(QStringLiteral("tksim: listening on ")))
+                SetComPortDevice(1, line.mid(20));
+        });
+    });
+    EXPECT_EQ(hangups, 1);
+    EXPECT_EQ(ResultOfA(), QStringLiteral("Net A passed."));
+    EXPECT_EQ(ScheduledRunExitCode(), 0);
+    EXPECT_EQ(Queued(), 0);
+    EXPECT_TRUE(HoldsItsImage());
+    EXPECT_EQ(EventRows(7), 1);
+}
+
+TEST_F(ScheduledRunTest, ALineThatHangsUpForGoodEndsTheRunWithTheNetworkFailedAndItsQueueKept) {
+    // The port that cannot be opened again is said in the task log.
+    m_boxes.AllowOkBoxes();
+    std::atomic<int> hangups{0};
+    const QString gone = m_settings.Home() + QStringLiteral("/no-such-line");
+    const int queued = ProgramAndRun([&] {
+        m_link->HangUpAfterWrites(100, [&](const QString&) {
+            ++hangups;
+            SetComPortDevice(1, gone);
+        });
+    });
+    EXPECT_EQ(hangups, 1);
+    EXPECT_EQ(ResultOfA(), QStringLiteral("Net A failed."));
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+    EXPECT_EQ(Queued(), queued - 100);
+    EXPECT_EQ(CommandFiles(), Queued());
+}
+
+// Two controllers with 30 event records each, three runs on a paced line: the acknowledgement of
+// the last reply has reached the controller before the run lets the network go, so nothing is
+// stored twice.
+TEST_F(ScheduledRunTest, ThreeRunsStoreEachEventRecordOnce) {
+    AddController(1, 1);
+    AddController(1, 2);
+    SetNetwork(1, 1);
+    StartSimulator();
+    m_sim.SetLogRecordsPerReply(20);
+    for (uint8_t node : {1, 2})
+        for (int i = 0; i < 30; ++i)
+            m_sim.Node(node)->AddLogRecord(7, uint8_t(0x80 | (i & 3)), {});
+    // Nothing to program: the runs only collect.
+    m_doc.SetDataToProgram(false);
+    CSimControl(m_sim, m_link.get()).Execute(QStringLiteral("baud 9600"));
+    // What the controllers still hold at the moment each event-log step lets the network go.
+    int heldAtDisconnect = -1;
+    QObject watcher;
+    QObject::connect(&m_engine, &CCommEngine::StateChanged, &watcher, [&] {
+        if (g_nStageEventLog == 1 && m_engine.m_strStatus == QStringLiteral("Disconnecting from network"))
+            heldAtDisconnect = int(m_sim.Node(1)->log.size() + m_sim.Node(2)->log.size());
+    });
+    g_bAutoUpdate = 1;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        ResetScheduledRunState();
+        heldAtDisconnect = -1;
+        ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+        ASSERT_TRUE(RunSteps());
+        EXPECT_EQ(heldAtDisconnect, 0);
+        ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+        EXPECT_EQ(ScheduledRunExitCode(), 0);
+    }
+    EXPECT_EQ(EventRows(7), 60);
 }

@@ -11,7 +11,8 @@ const char* const kHelp =
     "event N denied|unknown transmitter|card BYTE3 ID | event N denied|unknown code DIGITS | "
     "event priority FLAG | fault drop|corrupt [COUNT] | fault late MS [COUNT] | "
     "fault split|silent on|off | fault mute N [COUNT|off] [write] | "
-    "fault rate drop|corrupt PERCENT [SEED] | fault clear | baud RATE|off | dump N FILE | "
+    "fault rate drop|corrupt PERCENT [SEED] | fault silent for MS | fault silent after N [MS] | "
+    "fault hangup [after N] | fault clear | baud RATE|off | dump N FILE | "
     "transcript on|off | modem show | modem dial connect|busy|no-carrier|no-answer|no-dialtone|"
     "error|silent | modem guard MS | modem drop | quit";
 
@@ -281,6 +282,9 @@ QString CSimControl::Fault(const QStringList& args) {
     if (args.size() < 2)
         return Error("fault KIND ...");
     const QString kind = args[1].toLower();
+    if (kind == "hangup" || (kind == "silent" && args.size() >= 3 && args[2] != "on" && args[2] != "off" &&
+                             args[2] != "1" && args[2] != "0"))
+        return LineFault(args);
     int count = 1, ms = 0;
     bool on = false;
     SimFaults change;
@@ -352,6 +356,43 @@ QString CSimControl::ReplyFault(const QStringList& args) {
         return Error("fault rate drop|corrupt PERCENT [SEED]");
     (args[2] == "drop" ? f.dropPercent : f.corruptPercent) = value;
     f.seed = uint32_t(seed);
+    return Ok();
+}
+
+QString CSimControl::LineFault(const QStringList& args) {
+    int count = 0, ms = 0;
+    const QString kind = args[1].toLower();
+    const QString when = args.size() >= 3 ? args[2].toLower() : QString();
+    if (kind == "hangup") {
+        if (args.size() != 2 && !(args.size() == 4 && when == "after" && Number(args[3], 1, 1000000, count)))
+            return Error("fault hangup [after N]");
+    } else if (when == "for") {
+        if (args.size() != 4 || !Number(args[3], 1, 86400000, ms))
+            return Error("fault silent for MS");
+    } else if (when == "after") {
+        if ((args.size() != 4 && args.size() != 5) || !Number(args[3], 1, 1000000, count) ||
+            (args.size() == 5 && !Number(args[4], 1, 86400000, ms)))
+            return Error("fault silent after N [MS]");
+    } else {
+        return Error("fault silent on|off|for MS|after N [MS]");
+    }
+    if (!m_link)
+        return Error("no line");
+    if (kind == "hangup") {
+        if (count > 0)
+            m_link->HangUpAfterWrites(count, m_transcriptSink);
+        else
+            m_link->HangUp(m_transcriptSink);
+        return Ok();
+    }
+    m_link->WithFaults([&](SimFaults& f) {
+        if (when == "for") {
+            f.silentUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        } else {
+            f.silentAfterWrites = count;
+            f.silentForMs = ms;
+        }
+    });
     return Ok();
 }
 

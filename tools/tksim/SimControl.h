@@ -26,6 +26,8 @@ private:
     QString Log(const QStringList& args);
     QString Fault(const QStringList& args);
     QString ReplyFault(const QStringList& args);
+    // fault silent for MS | fault silent after N [MS] | fault hangup [after N]
+    QString LineFault(const QStringList& args);
     QString Show(uint8_t node);
     QString Dump(const QStringList& args);
     QString Modem(const QStringList& args);

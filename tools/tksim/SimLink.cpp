@@ -31,7 +31,7 @@ std::vector<SimWrite> PlanSend(SimFaults& faults, const QByteArray& frame, QStri
         if (note)
             *note = text;
     };
-    if (faults.silent) {
+    if (faults.silent || std::chrono::steady_clock::now() < faults.silentUntil) {
         say("silent");
         return {};
     }
@@ -128,6 +128,67 @@ void CSimLink::DoDrop() {
         announce(m_stop ? "tksim: " + m_error : "tksim: listening on " + m_slavePath);
 }
 
+void CSimLink::HangUp(std::function<void(const QString&)> announce) {
+    std::lock_guard<std::mutex> guard(m_dropLock);
+    m_hangupRequested = true;
+    m_hangupAnnounce = std::move(announce);
+}
+
+void CSimLink::HangUpAfterWrites(int count, std::function<void(const QString&)> announce) {
+    {
+        std::lock_guard<std::mutex> guard(m_dropLock);
+        m_hangupAnnounce = std::move(announce);
+    }
+    WithFaults([count](SimFaults& f) { f.hangupAfterWrites = count; });
+}
+
+void CSimLink::DoHangUp() {
+    std::function<void(const QString&)> announce;
+    {
+        std::lock_guard<std::mutex> guard(m_dropLock);
+        if (!m_hangupRequested)
+            return;
+        m_hangupRequested = false;
+        announce = m_hangupAnnounce;
+    }
+    if (!m_ownPty) {
+        if (announce)
+            announce("tksim: no terminal of its own to hang up");
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    const int oldFd = m_fd;
+    const int oldSlave = m_slaveFd;
+    // The new terminal is known before the old one goes, so a reconnection can find it.
+    const bool opened = OpenPty();
+    if (announce)
+        announce(opened ? "tksim: listening on " + m_slavePath : "tksim: " + m_error);
+    if (!opened)
+        m_stop = true;
+    ::close(oldFd);
+    ::close(oldSlave);
+}
+
+void CSimLink::CountWrite(const SimExchange& exchange) {
+    // Frame: header (2), LEN (2), address, type.
+    if (!exchange.crcOk || exchange.received.size() < 6 || uint8_t(exchange.received[5]) != 7)
+        return;
+    bool hangup = false;
+    WithFaults([&](SimFaults& f) {
+        if (f.silentAfterWrites > 0 && --f.silentAfterWrites == 0) {
+            if (f.silentForMs > 0)
+                f.silentUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(f.silentForMs);
+            else
+                f.silent = true;
+        }
+        hangup = f.hangupAfterWrites > 0 && --f.hangupAfterWrites == 0;
+    });
+    if (hangup) {
+        std::lock_guard<std::mutex> guard(m_dropLock);
+        m_hangupRequested = true;
+    }
+}
+
 bool CSimLink::OpenDevice(const QString& path) {
     m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     if (m_fd < 0 || !MakeRawTerminal(m_fd)) {
@@ -210,6 +271,7 @@ void CSimLink::Run() {
     std::chrono::steady_clock::time_point receivedUntil{};
     while (!m_stop) {
         DoDrop();
+        DoHangUp();
         if (m_stop)
             break;
         if (m_modem) {
@@ -257,6 +319,7 @@ void CSimLink::Run() {
             }
             for (const QByteArray& reply : exchange.replies)
                 Send(reply);
+            CountWrite(exchange);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,13 @@ struct SimFaults {
     bool split = false;
     bool silent = false;
     int baud = 0; // 0: no pacing; otherwise bytes go at baud / 10 per second (8N1)
+    // A line that stops answering: nothing is sent until silentUntil. Set after the reply to the
+    // silentAfterWrites-th memory write from now (for silentForMs, 0 for good) or at once.
+    std::chrono::steady_clock::time_point silentUntil{};
+    int silentAfterWrites = 0;
+    int silentForMs = 0;
+    // The line hangs up after the reply to the hangupAfterWrites-th memory write from now.
+    int hangupAfterWrites = 0;
 };
 
 // One write to the line, after a pause.
@@ -71,12 +79,22 @@ public:
     // terminal is closed, as a carrier lost is seen on one (the program's reads end), and a new one
     // is made; announce gets the new path. Runs on the line's thread within a poll interval.
     void DropLine(std::function<void(const QString&)> announce);
+    // The line hangs up, modem or not: on the simulator's own pseudo-terminal a new terminal is made
+    // and announced (the path, for the program's next connection), then the old one is closed, so
+    // the program's reads and writes end as on a lost line. Runs on the line's thread within a poll
+    // interval. Without a terminal of its own there is nothing to hang up.
+    void HangUp(std::function<void(const QString&)> announce);
+    // The same after the reply to the count-th memory write from now.
+    void HangUpAfterWrites(int count, std::function<void(const QString&)> announce);
 
 private:
     void Run();
     void WriteAll(const QByteArray& bytes, int baud);
     void WriteRaw(const QByteArray& bytes);
     void DoDrop();
+    void DoHangUp();
+    // The write-counted faults, after the replies to a frame the network took.
+    void CountWrite(const SimExchange& exchange);
 
     CSimNetwork& m_network;
     int m_fd = -1;
@@ -95,4 +113,6 @@ private:
     std::mutex m_dropLock;
     bool m_dropRequested = false;
     std::function<void(const QString&)> m_announce;
+    bool m_hangupRequested = false;
+    std::function<void(const QString&)> m_hangupAnnounce;
 };

@@ -305,6 +305,7 @@ bool CNetOperations::OnProgram() {
     CProgrammingServices services = DocumentProgrammingServices(*doc, queue);
     services.isNetInList = [this](uint8_t net) { return m_engine.IsNetInList(net); };
     services.updateQueueCount = [this] { m_engine.UpdateQueueCount(); };
+    services.processQueue = [this] { m_engine.ProcessQueue(); };
     m_engine.SetStatusText(QStringLiteral("Updating TK/II memory images..."));
     g_bBuildingImages = 1;
     const bool rebuilt = RebuildMemoryImages(services, 0);

@@ -252,10 +252,6 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         if (!copies.empty() && services.updateQueueCount)
             services.updateQueueCount();
         WriteCopies(copies, copyFolder);
-        const bool changedOnly =
-            std::any_of(copies.begin(), copies.end(), [](const CCopyJob& c) { return c.present; });
-        if (changedOnly && services.processQueue)
-            services.processQueue();
         if (skipped) {
             stillToProgram();
             return false;

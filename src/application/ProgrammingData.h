@@ -18,7 +18,6 @@ struct CProgrammingServices {
     std::function<bool(uint8_t net)> isNetInList;   // the communication form lists this network
     std::function<void(int flag)> setDataToProgram; // the document's data-to-program flag
     std::function<void()> updateQueueCount;         // the communication form's queue display
-    std::function<void()> processQueue;             // start sending when on line
     // The rebuild's bookkeeping: the document's smallest free page count and pages used since the
     // last programming, and the controller whose directory was built last.
     int* pSmallestEE = nullptr;
@@ -53,8 +52,8 @@ bool ForgetLastProgrammed(const CProgrammingServices& services, const std::vecto
 
 // The document's queue: its recordset, its count and its queue folder.
 CNetCommandQueue DocumentQueue(CCVDoc& doc);
-// What the document supplies; the communication form's hooks (isNetInList, updateQueueCount,
-// processQueue) are the caller's to fill.
+// What the document supplies; the communication form's hooks (isNetInList, updateQueueCount) are the
+// caller's to fill.
 CProgrammingServices DocumentProgrammingServices(CCVDoc& doc, CNetCommandQueue& queue);
 // At opening, once the queue table is open and before it is counted: the queue's recovery, and a
 // whole image for every controller that lost commands.

@@ -70,10 +70,13 @@ void CloseGlobalRecordsets(bool bDocument, CSetUsers* pDocumentUsers) {
         &g_setUserGroups2,     &g_setPhoneEntries,    &g_setPhoneEntries2, &g_setTempPhoneEntries,
     };
     try {
-        // Closing the last recordset of a file closes its database.
+        // Closing the last recordset of a file closes its database. The filter and sort a view left
+        // belong to this installation: the next one opens without them.
         for (CRecordset* set : order) {
             if (set->IsOpen())
                 set->Close();
+            set->m_strFilter = CCriteria();
+            set->m_strSort = CSortSpec();
         }
         if (bDocument && pDocumentUsers && pDocumentUsers->IsOpen())
             pDocumentUsers->Close();

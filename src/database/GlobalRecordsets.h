@@ -39,6 +39,7 @@ extern CSetEventLog g_setEventLog;
 void OpenGlobalRecordsets(const QString& strFolder);
 // Whether all thirteen working recordsets are open: an open is complete only then.
 bool GlobalRecordsetsOpen();
-// Closes the sixteen recordsets that are open. With bDocument set it also closes the document's
-// older cardholder recordset, which the document hands in unless the installation failed to open.
+// Closes the sixteen recordsets that are open and clears their filters and sorts. With bDocument set
+// it also closes the document's older cardholder recordset, which the document hands in unless the
+// installation failed to open.
 void CloseGlobalRecordsets(bool bDocument, CSetUsers* pDocumentUsers = nullptr);

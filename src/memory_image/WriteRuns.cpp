@@ -86,7 +86,6 @@ bool StoreRuns(const QByteArray& image, const std::vector<CWriteRun>& runs, uint
             progress.SetPos(int(run.offset / 1024));
         if (!sink.StoreRun(nodeAddress, RunPayload(image, run)))
             return false;
-        sink.UpdateQueueCount();
         if (!progressPerKilobyte)
             progress.SetPos(int((run.offset + run.length) / 1024));
     }
@@ -121,7 +120,6 @@ bool CTKPageFile::GenerateChangedNetworkData(const QString& copyPath, uint8_t no
         return false;
     if (!StoreRuns(image, ChangedRuns(image, copy, m_memorySize), nodeAddress, sink, *progress, true))
         return false;
-    sink.ProcessQueue();
     return true;
 }
 

@@ -33,13 +33,11 @@ std::vector<CWriteRun> ChangedRuns(const QByteArray& image, const QByteArray& co
 std::vector<uint8_t> RunPayload(const QByteArray& image, const CWriteRun& run);
 
 // Where the run generators put their runs: the programming data turns each into a write-memory
-// command of the persistent queue and updates the communication form's queue display.
+// command of its queue batch; the queue display and the sending follow once the batch is committed.
 class IWriteRunSink {
 public:
     virtual ~IWriteRunSink() = default;
     // Makes the run persistent as a write-memory command to the node; false stops the generator (the
     // sink has reported it).
     virtual bool StoreRun(uint8_t nodeAddress, std::vector<uint8_t> payload) = 0;
-    virtual void UpdateQueueCount() {}
-    virtual void ProcessQueue() {}
 };

@@ -59,6 +59,16 @@ void CViewClasses::Unregister(const QString& className) {
     Registry().remove(className);
 }
 
+CViewClasses::Factory CViewClasses::Find(const QString& className) {
+    return Registry().value(className);
+}
+
+QStringList CViewClasses::Names() {
+    QStringList names = Registry().keys();
+    names.sort();
+    return names;
+}
+
 bool CViewClasses::Exists(const QString& className) {
     return Registry().contains(className);
 }

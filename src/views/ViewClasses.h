@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -19,6 +20,9 @@ public:
     }
     static void Unregister(const QString& className);
     static bool Exists(const QString& className);
+    // The factory of a class, empty for an unknown class; and every registered class name.
+    static Factory Find(const QString& className);
+    static QStringList Names();
     // A new view of the class, its object name the class name; nullptr for an unknown class.
     static QWidget* Create(const QString& className);
 };

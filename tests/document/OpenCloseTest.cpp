@@ -146,10 +146,16 @@ TEST_F(DocumentTest, SaveWritesTheKeysAndReopens) {
               12);
     EXPECT_EQ(m_doc.m_nUsedPages, 12);
 
+    // A list view's sort and a filter on the program-wide recordsets belong to this installation.
+    g_setUsers2.m_strSort = SortBy(QStringLiteral("LastName"), CSortSpec::Desc);
+    g_setCards.m_strFilter = Crit("IDNumber") == 7;
+
     // Opening a second installation writes the first one back before reading the new file.
     const QString second = MakeInstallation(QStringLiteral("Second"));
     m_doc.AddUsedPages(3);
     ASSERT_TRUE(m_doc.OnOpenDocument(second));
+    EXPECT_TRUE(g_setUsers2.m_strSort.IsEmpty());
+    EXPECT_TRUE(g_setCards.m_strFilter.IsEmpty());
     EXPECT_EQ(CIniFile(cvi).GetInt(kSection,
                                    QStringLiteral("Pages Used Since Last Programming of the Network"), -5),
               15);

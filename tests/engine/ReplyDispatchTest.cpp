@@ -39,7 +39,7 @@ public:
     std::vector<std::pair<unsigned int, WPARAM>> messages;
 };
 
-// The status reply of the issue, from A1: memory-config bit, programmed locally, access entry.
+// A status reply from A1: memory-config bit, programmed locally, access entry.
 const char* const kStatusA1 = "a55a0016"
                               "1109c1a000010000010020000100"
                               "02ffffffff01"

@@ -22,10 +22,6 @@ protected:
                                     TK_SIZE_128K, 0x23, "1.0"));
     }
     void TearDown() override {
-        // The recordsets outlive the installation: leave no form's sort or filter to the next test.
-        for (CRecordset* set :
-             std::initializer_list<CRecordset*>{&g_setUsers2, &g_setEntryCodes, &g_setPhoneEntries2})
-            set->m_strFilter = {}, set->m_strSort = {};
         ResetProgramTarget();
         DocumentTest::TearDown();
     }

@@ -105,7 +105,6 @@ protected:
         services.strInstallationName = QStringLiteral("Harbour House");
         services.isNetInList = [this](uint8_t net) { return listedNets.count(net) > 0; };
         services.setDataToProgram = [this](int flag) { dataToProgram = flag; };
-        services.processQueue = [this] { ++processQueueCalls; };
         return services;
     }
 
@@ -149,5 +148,4 @@ protected:
     std::unique_ptr<CNetCommandQueue> queue;
     std::set<uint8_t> listedNets{1, 2, 3, 4, 5, 6, 7, 8};
     int dataToProgram = 1;
-    int processQueueCalls = 0;
 };

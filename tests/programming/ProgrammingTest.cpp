@@ -86,7 +86,6 @@ TEST_F(ProgrammingTest, ChangedBytesGoAsRunsAndAMissingCopySendsTheWholeImage) {
     EXPECT_EQ(Programmed(0x23, old3), ReadWholeFile(ImagePath(2, 3)));
     EXPECT_EQ(Programmed(0x24, old4), ReadWholeFile(ImagePath(2, 4)));
     EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), ReadWholeFile(ImagePath(2, 3)));
-    EXPECT_EQ(processQueueCalls, 1); // once the batch is committed
 
     queue->ClearNetCommands();
     QFile::remove(CopyPath(2, 4));

@@ -204,16 +204,16 @@ TEST_F(RebuildTest, EveryControllerGetsEveryRecordOfTheTables) {
 
 TEST_F(RebuildTest, SecondRebuildCarriesEveryChangeIntoTheImages) {
     ASSERT_TRUE(RebuildMemoryImages(Services(), 0));
-    g_setCards.FindFirst(Crit("IDNumber") == 150);
+    ASSERT_TRUE(g_setCards.FindFirst(Crit("IDNumber") == 150));
     g_setCards.Edit();
     g_setCards.m_Suspended = false;
     g_setCards.m_UserID = 11;
     g_setCards.Update();
-    g_setTransmitters.FindFirst(Crit("IDNumber") == 1001);
+    ASSERT_TRUE(g_setTransmitters.FindFirst(Crit("IDNumber") == 1001));
     g_setTransmitters.Edit();
     g_setTransmitters.m_Suspended = true;
     g_setTransmitters.Update();
-    g_setUsers2.FindFirst(Crit("UserID") == 9);
+    ASSERT_TRUE(g_setUsers2.FindFirst(Crit("UserID") == 9));
     g_setUsers2.Edit();
     g_setUsers2.m_Deleted = false;
     g_setUsers2.Update();
@@ -285,7 +285,7 @@ TEST_F(RebuildTest, ProgramAfterOneChangeSendsOnlyThatCardholder) {
     queue->ClearNetCommands();
     const QByteArray old3 = ReadWholeFile(CopyPath(2, 3));
 
-    g_setUsers2.FindFirst(Crit("UserID") == 8);
+    ASSERT_TRUE(g_setUsers2.FindFirst(Crit("UserID") == 8));
     g_setUsers2.Edit();
     g_setUsers2.m_ValGrp1 = 9;
     g_setUsers2.Update();

@@ -19,8 +19,6 @@ public:
         commands.emplace_back(WRITE_MEMORY_COMMAND, nodeAddress, std::move(payload));
         return true;
     }
-    void UpdateQueueCount() override { ++queueCountUpdates; }
-    void ProcessQueue() override { ++processQueueCalls; }
 
     std::vector<uint8_t> Payload(size_t index) const {
         const CCommCommand& c = commands.at(index);
@@ -30,8 +28,6 @@ public:
     std::vector<CCommCommand> commands;
     int attempts = 0;
     int failAt = 0;
-    int queueCountUpdates = 0;
-    int processQueueCalls = 0;
 };
 
 // Writes every payload into a buffer standing for the controller's memory, bank by bank.

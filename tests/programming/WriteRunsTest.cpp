@@ -61,8 +61,6 @@ TEST_F(WriteRunsTest, WholeImageIsCutIntoBankBoundRunsThatRebuildTheFile) {
     EXPECT_EQ(Head(sink.Payload(0)), (std::vector<uint8_t>{0, 0x80, 0x00, 0x01, 0xF4}));
     EXPECT_EQ(Head(sink.Payload(65)), (std::vector<uint8_t>{0, 0xFE, 0xF4, 0x01, 0x0C}));
     EXPECT_EQ(Head(sink.Payload(66)), (std::vector<uint8_t>{1, 0x80, 0x00, 0x01, 0xF4}));
-    EXPECT_EQ(sink.queueCountUpdates, 264);
-    EXPECT_EQ(sink.processQueueCalls, 0);
 
     QByteArray memory(TK_MEMORY_128K, '\0');
     for (const CCommCommand& command : sink.commands) {
@@ -116,7 +114,6 @@ TEST_F(WriteRunsTest, ChangedBytesGiveTheRunsOfTheLookAheadRule) {
         Change(c.changed);
         RecordingSink sink;
         ASSERT_TRUE(image.GenerateChangedNetworkData(copyPath, 0x23, sink));
-        EXPECT_EQ(sink.processQueueCalls, 1);
         ASSERT_EQ(sink.commands.size(), c.runs.size());
         for (size_t i = 0; i < c.runs.size(); ++i) {
             const std::vector<uint8_t> payload = sink.Payload(i);
@@ -141,7 +138,6 @@ TEST_F(WriteRunsTest, MissingCopyQueuesNothingAndStoreFailureStops) {
     RecordingSink missing;
     EXPECT_FALSE(image.GenerateChangedNetworkData(folder.File(QStringLiteral("None.dat")), 0x23, missing));
     EXPECT_EQ(missing.attempts, 0);
-    EXPECT_EQ(missing.processQueueCalls, 0);
 
     RecordingSink whole;
     whole.failAt = 5;
@@ -154,7 +150,6 @@ TEST_F(WriteRunsTest, MissingCopyQueuesNothingAndStoreFailureStops) {
     changed.failAt = 5;
     EXPECT_FALSE(image.GenerateChangedNetworkData(copyPath, 0x23, changed));
     EXPECT_EQ(changed.attempts, 5);
-    EXPECT_EQ(changed.processQueueCalls, 0);
 }
 
 TEST_F(WriteRunsTest, ShorterCopyCountsTheBytesBeyondItsEndAsChanged) {

@@ -14,6 +14,7 @@
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
 #include "setup/SetupClasses.h"
+#include "support/ScopedState.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 #include "views/FrameCommands.h"
@@ -55,12 +56,10 @@ protected:
     void SetUp() override {
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());
-        g_pNet = &m_net;
         g_nBlinkPhase = 0;
     }
     void TearDown() override {
         m_form.reset();
-        g_pNet = nullptr;
         CloseGlobalRecordsets(false);
     }
     void MakeForm() { m_form = std::make_unique<CRPNetworkStatusForm>(); }
@@ -68,6 +67,7 @@ protected:
 
     TempFolder m_folder;
     CNet m_net;
+    CScopedValue<CNet*> m_netScope{g_pNet, &m_net};
     std::unique_ptr<CRPNetworkStatusForm> m_form;
 };
 

@@ -3,6 +3,7 @@
 #include "application/DocumentHost.h"
 #include "setup/TabCVOperators.h"
 #include "support/OperatorsFile.h"
+#include "support/ScopedViewClass.h"
 #include "support/ScriptedMessageBox.h"
 #include "views/AppStartup.h"
 #include "views/DlgLogin.h"
@@ -53,6 +54,7 @@ public:
 // Each action checks its right where it is carried out: called directly, as a key or a stale
 // button would, it does nothing without the right.
 TEST(RightsTest, EachActionNeedsItsRightEvenWhenCalledDirectly) {
+    CSavedViewClasses viewClasses;
     for (const QString& name : kStandIns)
         CViewClasses::Register(name, [] { return new QWidget; });
     CountingHost host;
@@ -111,6 +113,4 @@ TEST(RightsTest, EachActionNeedsItsRightEvenWhenCalledDirectly) {
         }
     }
     CAppStartup::DestroyMainWindow();
-    for (const QString& name : kStandIns)
-        CViewClasses::Unregister(name);
 }

@@ -37,9 +37,12 @@ int UnexpectedMessageBox::Show(const QString& text, const QString&, unsigned int
     return DefaultAnswer(type);
 }
 
+void CheckProgramStateAfterEachTest();
+
 void InstallTestServices() {
     // The tests run what the program runs: the same hosts and view classes.
     WireCorvane();
     static UnexpectedMessageBox unexpected;
     SetMessageBoxService(&unexpected);
+    CheckProgramStateAfterEachTest();
 }

@@ -4,6 +4,7 @@
 #include "application/CVDoc.h"
 #include "memory_image/TKMemory.h"
 #include "platform/PercentProgress.h"
+#include "support/ScopedViewClass.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "views/CommControlForm.h"
@@ -68,9 +69,6 @@ protected:
     }
     void TearDown() override {
         delete m_frame;
-        for (const QString& name : kStandIns)
-            CViewClasses::Unregister(name);
-        RegisterViewClasses(); // the program's own views again
         theApp.m_operator = COperator();
         g_bBuildingImages = 0;
         g_bReportMemoryErrors = false;
@@ -92,6 +90,7 @@ protected:
         return pane ? pane->objectName() : QString();
     }
 
+    CSavedViewClasses m_viewClasses;
     CCVDoc m_doc;
     CMainFrame* m_frame = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "views/MenuMedias.h"
 #include "application/CVDoc.h"
+#include "support/ScopedViewClass.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/IconButton.h"
@@ -37,13 +38,9 @@ protected:
         m_menu = qobject_cast<CMenuMedias*>(GetPaneWnd(0, 0));
         ASSERT_NE(m_menu, nullptr);
     }
-    void TearDown() override {
-        delete m_frame;
-        for (const char* name : {"CRPTransmitters", "CRPCards", "CRPEntryCodes", "CRPPhoneEntryNumbers"})
-            CViewClasses::Unregister(QString::fromLatin1(name));
-        RegisterViewClasses();
-    }
+    void TearDown() override { delete m_frame; }
 
+    CSavedViewClasses m_viewClasses;
     CCVDoc m_doc;
     CMainFrame* m_frame = nullptr;
     CMenuMedias* m_menu = nullptr;

@@ -136,6 +136,64 @@ bool CNetCommandQueue::DeleteNetCommand(long netCommandId) {
     return true;
 }
 
+bool CNetCommandQueue::BeginDeleteNetCommand(long netCommandId, CPendingDelete& pending) {
+    pending = CPendingDelete();
+    const auto file = m_set.File();
+    if (!file)
+        return false;
+    try {
+        if (!m_set.FindFirst(Crit("NetCommandID") == qint64(netCommandId)))
+            return false;
+        pending.netCommandId = netCommandId;
+        pending.removeFile = m_set.m_FileName == NetCommandFileName(netCommandId);
+        file->BeginTrans();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+    try {
+        m_set.Delete();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        try {
+            file->Rollback();
+        } catch (const CDatabaseException&) {
+        }
+        return true; // the row stays, and with it its file
+    }
+    pending.open = true;
+    m_count = std::max(0, m_count - 1);
+    return true;
+}
+
+void CNetCommandQueue::FinishDelete(CPendingDelete& pending) {
+    if (!pending.open)
+        return;
+    pending.open = false;
+    const auto file = m_set.File();
+    if (!file)
+        return; // closed: the connection took the delete back with it
+    try {
+        file->CommitTrans();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        try {
+            file->Rollback();
+        } catch (const CDatabaseException&) {
+        }
+        // The row is queued again: the recordset and the count must find it.
+        ++m_count;
+        try {
+            m_set.Requery();
+        } catch (const CDatabaseException&) {
+        }
+        return;
+    }
+    // A crash before this line leaves a file without a row, which opening removes.
+    if (pending.removeFile)
+        Remove(FilePath(NetCommandFileName(pending.netCommandId)));
+}
+
 // Deletes, in one transaction, every row from the current one to the end that matches, then their
 // files.
 void CNetCommandQueue::DeleteCurrentRows(const std::function<bool()>& matches) {

@@ -120,6 +120,7 @@ void CCommEngine::OnReceivedPacket(int len, const uint8_t* frame) {
         break;
     }
     ProcessQueue();
+    FinishAckedDelete();
 }
 
 void CCommEngine::OnStatusReply(int len, const uint8_t* frame, const CCommCommand& command) {

@@ -5,12 +5,14 @@
 #include "communication/WireHost.h"
 #include "database/DatabaseFile.h"
 #include "database/SetNetCommands.h"
+#include "platform/DurableFiles.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -40,30 +42,19 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// Writes the file whole under path; with durable set it is on disk when this returns.
-bool WriteFile(const QString& path, const QByteArray& bytes, bool durable) {
+// Writes the file whole under path and starts its way to the disk; the batch's commit waits for
+// it.
+bool WriteFile(const QString& path, const QByteArray& bytes) {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, bytes);
-    if (ok && durable)
-        ok = ::fdatasync(fd) == 0;
+    if (ok)
+        StartWriteBack(fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         ::unlink(name.constData());
-    return ok;
-}
-
-// Makes the names of a folder's entries durable; with contents set, everything written on its
-// file system before.
-bool SyncFolder(const QString& folder, bool contents) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = contents ? ::syncfs(fd) == 0 : true;
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
     return ok;
 }
 
@@ -449,7 +440,7 @@ bool CNetCommandQueue::CBatch::StoreCommand(CCommCommand& command) {
         m_pImpl->name.finish();
         m_pImpl->file->NoteWrite();
         // The record as the queue keeps it: the key lives in the row only.
-        if (!WriteFile(m_queue.FilePath(TempName(fileName)), command.ToArchive(), false)) {
+        if (!WriteFile(m_queue.FilePath(TempName(fileName)), command.ToArchive())) {
             m_bFailed = true;
             return false;
         }
@@ -466,10 +457,15 @@ bool CNetCommandQueue::CBatch::Commit() {
     if (m_bFailed || m_bDone)
         return false;
     // Files first, complete and durable under their final names; then the rows.
-    bool ok = m_files.empty() || SyncFolder(m_queue.m_folder, true);
+    std::vector<QString> temporary;
+    temporary.reserve(m_files.size());
+    for (const QString& name : m_files)
+        temporary.push_back(m_queue.FilePath(TempName(name)));
+    const std::vector<bool> synced = SyncFiles(temporary);
+    bool ok = std::all_of(synced.begin(), synced.end(), [](bool done) { return done; });
     for (size_t i = 0; ok && i < m_files.size(); ++i)
-        ok = Rename(m_queue.FilePath(TempName(m_files[i])), m_queue.FilePath(m_files[i]));
-    ok = ok && (m_files.empty() || SyncFolder(m_queue.m_folder, false));
+        ok = Rename(temporary[i], m_queue.FilePath(m_files[i]));
+    ok = ok && (m_files.empty() || SyncFolder(m_queue.m_folder));
     if (!ok) {
         m_bFailed = true;
         Abort();

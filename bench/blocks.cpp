@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -113,6 +114,8 @@ void BM_ShowCards0To65535(benchmark::State& state) {
 BENCHMARK(BM_ShowCards0To65535)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DeleteBlock0To65535(benchmark::State& state) {
+    QElapsedTimer clock;
+    qint64 nanoseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto installation = std::make_unique<Installation>();
@@ -121,14 +124,19 @@ void BM_DeleteBlock0To65535(benchmark::State& state) {
         CMediaBlocks cards(EMediaKind::Cards);
         const auto blocks = cards.ReadBlocks();
         state.ResumeTiming();
+        clock.start();
         for (const CMediaBlockRow& block : blocks)
             cards.DeleteBlock(block.nBlockID);
+        nanoseconds += clock.nsecsElapsed();
         state.PauseTiming();
         if (!cards.ReadBlocks().empty())
             state.SkipWithError("blocks left");
         installation.reset();
         state.ResumeTiming();
     }
+    // The mean wall time against the target of 1 s: at most 1 meets it.
+    if (state.iterations() > 0)
+        state.counters["of_target"] = nanoseconds / 1e9 / double(state.iterations());
 }
 BENCHMARK(BM_DeleteBlock0To65535)->Unit(benchmark::kMillisecond)->Iterations(3);
 

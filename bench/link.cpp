@@ -132,6 +132,8 @@ void BM_ProgrammingThroughput(benchmark::State& state) {
     const double share = totalSeconds > 0 ? totalBytes / totalSeconds / kWireBytesPerSecond : 0;
     state.counters["wire_share"] = share;
     state.counters["of_frame_limit"] = share / (kRunBytes / double(kRunBytes + 13 + 8));
+    // Against the target share of 0.95: at least 1 meets it.
+    state.counters["of_target"] = share / 0.95;
     engine.DisconnectFromNet();
     link.Stop();
     set.Close();

@@ -156,7 +156,10 @@ void BM_ProgramOneCardholderOnLine(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["wall_over_wire"] = state.iterations() ? ratioSum / double(state.iterations()) : 0;
+    const double wallOverWire = state.iterations() ? ratioSum / double(state.iterations()) : 0;
+    state.counters["wall_over_wire"] = wallOverWire;
+    // Against the target of 1.1: at most 1 meets it.
+    state.counters["of_target"] = wallOverWire / 1.1;
     engine.DisconnectFromNet();
     link.Stop();
     doc.OnCloseDocument();

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -174,12 +175,26 @@ struct Installation {
             }
     }
 
+    // The state a Program leaves: every image rebuilt, the controllers holding it, nothing queued.
+    void Programmed() {
+        RebuildMemoryImages(services, 0);
+        ForgetCopies();
+        GenerateNetworkData(services, 0);
+        queue->ClearNetCommands();
+    }
+
     void ForgetCopies() {
         QDir copies(doc.BuildPath(PATH_LAST_PROGRAMMED, QString()));
         for (const QString& name : copies.entryList(QDir::Files))
             copies.remove(name);
     }
 };
+
+// The mean wall time of an iteration against its target in seconds: at most 1 meets it.
+void CountAgainstTarget(benchmark::State& state, qint64 nanoseconds, double targetSeconds) {
+    if (state.iterations() > 0)
+        state.counters["of_target"] = nanoseconds / 1e9 / double(state.iterations()) / targetSeconds;
+}
 
 Installation& Shared() {
     static Installation installation;
@@ -189,13 +204,18 @@ Installation& Shared() {
 // Every image new and empty: every record is written.
 void BM_RebuildNewImages(benchmark::State& state) {
     Installation& in = Shared();
+    QElapsedTimer clock;
+    qint64 nanoseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         in.NewImages();
         state.ResumeTiming();
+        clock.start();
         if (!RebuildMemoryImages(in.services, 0))
             state.SkipWithError("rebuild failed");
+        nanoseconds += clock.nsecsElapsed();
     }
+    CountAgainstTarget(state, nanoseconds, 1.0);
 }
 BENCHMARK(BM_RebuildNewImages)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -232,31 +252,14 @@ void BM_OpenWithFullQueue(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWithFullQueue)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// One cardholder's validation group changed, images rebuilt; the queueing of what changed.
+// One cardholder's validation group changed: the whole Program, from the rebuild through the
+// queued commands to the copies of what the controllers will hold.
 void BM_ProgramAfterOneChange(benchmark::State& state) {
     Installation& in = Shared();
+    in.Programmed();
     int group = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        in.queue->ClearNetCommands();
-        g_setUsers2.FindFirst(Crit("UserID") == 2500);
-        g_setUsers2.Edit();
-        g_setUsers2.m_ValGrp1 = uint8_t(++group % 16);
-        g_setUsers2.Update();
-        g_setUsers2.Requery();
-        RebuildMemoryImages(in.services, 0);
-        state.ResumeTiming();
-        if (!GenerateNetworkData(in.services, 0))
-            state.SkipWithError("queueing failed");
-    }
-    state.counters["commands"] = in.queue->GetNetCommandCount();
-}
-BENCHMARK(BM_ProgramAfterOneChange)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-// The same change through the whole offline half of Program: rebuild, then queueing.
-void BM_ProgramCommandAfterOneChange(benchmark::State& state) {
-    Installation& in = Shared();
-    int group = 0;
+    QElapsedTimer clock;
+    qint64 nanoseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         in.queue->ClearNetCommands();
@@ -266,12 +269,15 @@ void BM_ProgramCommandAfterOneChange(benchmark::State& state) {
         g_setUsers2.Update();
         g_setUsers2.Requery();
         state.ResumeTiming();
+        clock.start();
         if (!ProgramControllers(in.services, 0))
             state.SkipWithError("program failed");
+        nanoseconds += clock.nsecsElapsed();
     }
     state.counters["commands"] = in.queue->GetNetCommandCount();
+    CountAgainstTarget(state, nanoseconds, 0.15);
 }
-BENCHMARK(BM_ProgramCommandAfterOneChange)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramAfterOneChange)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,14 +10,17 @@
 #include "database/SetTarviks2.h"
 #include "memory_image/TKGlobalSettingsMemory.h"
 #include "memory_image/TKPageFile.h"
+#include "platform/DurableFiles.h"
 #include "platform/MessageBox.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,15 +63,6 @@ ECopy LookForCopy(const QString& path) {
     return ECopy::Present;
 }
 
-bool SyncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT; // no folder, no copy
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 bool WriteAllBytes(int fd, const QByteArray& bytes) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -91,55 +85,128 @@ struct CCopyJob {
     bool present; // its old copy is there until the commit
 };
 
+QString AsideName(const CCopyJob& job) {
+    return job.copy + QStringLiteral(".tmp");
+}
+
 // Before the rows are committed the old copies go, durably: a crash between the commit and the new
-// copies must not leave a copy of bytes the controller no longer holds.
-bool RemoveCopies(const std::vector<CCopyJob>& jobs, const QString& folder) {
+// copies must not leave a copy of bytes the controller no longer holds. Each is set aside under its
+// temporary name, where its new bytes will be written over only the pages that change.
+bool SetCopiesAside(const std::vector<CCopyJob>& jobs, const QString& folder) {
     bool any = false;
     for (const CCopyJob& job : jobs) {
         if (!job.present)
             continue;
         any = true;
-        if (::unlink(QFile::encodeName(job.copy).constData()) != 0 && errno != ENOENT)
+        if (::rename(QFile::encodeName(job.copy).constData(),
+                     QFile::encodeName(AsideName(job)).constData()) != 0 &&
+            errno != ENOENT)
             return false;
     }
     return !any || SyncFolder(folder);
 }
 
-// Writes every new copy under a temporary name, makes them durable with one sync of the file
-// system, renames them and syncs the folder. A copy that fails is left absent, so that controller's
-// whole image goes the next time.
+// After a failed commit the copies set aside are not needed.
+void DropCopiesSetAside(const std::vector<CCopyJob>& jobs) {
+    for (const CCopyJob& job : jobs)
+        if (job.present)
+            ::unlink(QFile::encodeName(AsideName(job)).constData());
+}
+
+bool ReadAllBytes(int fd, QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// Brings an open file to bytes, writing only the pages that differ; false leaves it unusable.
+bool PatchFile(int fd, const QByteArray& bytes) {
+    constexpr qsizetype kPage = 4096;
+    // Only a file of our own: a link elsewhere would change what it leads to.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        ::ftruncate(fd, off_t(bytes.size())) != 0)
+        return false;
+    QByteArray old(std::min<qsizetype>(qsizetype(status.st_size), bytes.size()), Qt::Uninitialized);
+    if (!ReadAllBytes(fd, old))
+        return false;
+    for (qsizetype at = 0; at < bytes.size(); at += kPage) {
+        const qsizetype length = std::min(kPage, bytes.size() - at);
+        if (at + length <= old.size() &&
+            std::memcmp(old.constData() + at, bytes.constData() + at, size_t(length)) == 0)
+            continue;
+        for (qsizetype done = 0; done < length;) {
+            const ssize_t written =
+                ::pwrite(fd, bytes.constData() + at + done, size_t(length - done), off_t(at + done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+    }
+    return true;
+}
+
+// Writes every new copy under its temporary name (over the old one set aside, where there is one),
+// makes each durable, renames it and syncs the folder. A copy that fails is left absent, so that
+// controller's whole image goes the next time.
 void WriteCopies(const std::vector<CCopyJob>& jobs, const QString& folder) {
     std::vector<const CCopyJob*> written;
+    std::vector<QString> temporary;
     for (const CCopyJob& job : jobs) {
+        const QString temp = AsideName(job);
+        const QByteArray name = QFile::encodeName(temp);
         QFile image(job.image);
-        if (!image.open(QIODevice::ReadOnly))
+        if (!image.open(QIODevice::ReadOnly)) {
+            ::unlink(name.constData());
             continue;
+        }
         const QByteArray bytes = image.readAll();
-        if (bytes.size() != image.size())
+        if (bytes.size() != image.size()) {
+            ::unlink(name.constData());
             continue;
-        const QByteArray temp = QFile::encodeName(job.copy + QStringLiteral(".tmp"));
-        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            continue;
-        const bool ok = WriteAllBytes(fd, bytes);
-        if (::close(fd) == 0 && ok)
+        }
+        bool ok = false;
+        int fd = job.present ? ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : -1;
+        if (fd >= 0 && !PatchFile(fd, bytes)) {
+            ::close(fd);
+            fd = -1;
+        } else if (fd >= 0) {
+            ok = true;
+        }
+        if (fd < 0) {
+            ::unlink(name.constData());
+            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0)
+                continue;
+            ok = WriteAllBytes(fd, bytes);
+        }
+        if (ok)
+            StartWriteBack(fd);
+        if (::close(fd) == 0 && ok) {
             written.push_back(&job);
-        else
-            ::unlink(temp.constData());
+            temporary.push_back(temp);
+        } else {
+            ::unlink(name.constData());
+        }
     }
     if (written.empty())
         return;
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool durable = dir >= 0 && ::syncfs(dir) == 0;
-    for (const CCopyJob* job : written) {
-        const QByteArray temp = QFile::encodeName(job->copy + QStringLiteral(".tmp"));
-        if (!durable || ::rename(temp.constData(), QFile::encodeName(job->copy).constData()) != 0)
+    const std::vector<bool> durable = SyncFiles(temporary);
+    for (size_t i = 0; i < written.size(); ++i) {
+        const QByteArray temp = QFile::encodeName(temporary[i]);
+        if (!durable[i] || ::rename(temp.constData(), QFile::encodeName(written[i]->copy).constData()) != 0)
             ::unlink(temp.constData());
     }
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncFolder(folder);
 }
 
 // A controller that cannot be brought to its image: said at once, and the work answers failure.
@@ -243,8 +310,9 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                 break;
         }
         const QString copyFolder = doc.BuildPath(PATH_LAST_PROGRAMMED, QString());
-        if (!RemoveCopies(copies, copyFolder) || !batch.Commit()) {
+        if (!SetCopiesAside(copies, copyFolder) || !batch.Commit()) {
             // Nothing is queued; a copy that went makes its controller's whole image go next time.
+            DropCopiesSetAside(copies);
             AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
             stillToProgram();
             return false;

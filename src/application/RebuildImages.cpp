@@ -176,19 +176,17 @@ bool SetMedia(Chain& chain, CImageSnapshot& snapshot, const Media& m, Set set) {
     return set(id, m.valid, user);
 }
 
-// Writes a cardholder's record unless its slot already holds it.
-void WriteCardholder(CTKUserChain& users, CImageSnapshot& snapshot, const Cardholder& u) {
-    const int pages = users.GetChainPageCount(CTKUserChain::CHAIN);
+// Writes a cardholder's record unless its slot already holds it. The slot is read from the image
+// held in memory: a chain that grows has pages no earlier copy of the bytes knows.
+void WriteCardholder(CTKUserChain& users, const Cardholder& u) {
     if (!users.SeekUser(u.user)) {
         users.WriteUserAt(u.user, u.record.data());
         return;
     }
-    // A chain that grew has pages the snapshot does not know yet.
-    if (users.GetChainPageCount(CTKUserChain::CHAIN) != pages)
-        snapshot.Load(users);
-    const qint64 slot = users.Position();
-    if (!snapshot.Holds(slot, u.record.data(), TK_RECORD_SIZE) && users.WriteUserAt(u.user, u.record.data()))
-        snapshot.Put(slot, u.record.data(), TK_RECORD_SIZE);
+    uint8_t held[TK_RECORD_SIZE];
+    if (users.ReadBytes(held, TK_RECORD_SIZE) && std::memcmp(held, u.record.data(), TK_RECORD_SIZE) == 0)
+        return;
+    users.WriteUserAt(u.user, u.record.data());
 }
 
 void ReportMedia(const char* what, const Media& media) {
@@ -356,10 +354,8 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
         CTKUserChain users;
         users.KeepInMemory(&image);
         if (users.OpenImage(path, false, 0, 0, nullptr)) {
-            CImageSnapshot snapshot;
-            snapshot.Load(users);
             for (const Cardholder& u : t.cardholders)
-                WriteCardholder(users, snapshot, u);
+                WriteCardholder(users, u);
             users.SaveHeader(&users.m_file);
             // The cardholders are the last chain to take pages.
             largestUsed = std::max(largestUsed, users.GetTotalPages() - users.GetFreePageCount());

@@ -5,12 +5,14 @@
 #include "communication/WireHost.h"
 #include "database/DatabaseFile.h"
 #include "database/SetNetCommands.h"
+#include "platform/DurableFiles.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -40,30 +42,19 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// Writes the file whole under path; with durable set it is on disk when this returns.
-bool WriteFile(const QString& path, const QByteArray& bytes, bool durable) {
+// Writes the file whole under path and starts its way to the disk; the batch's commit waits for
+// it.
+bool WriteFile(const QString& path, const QByteArray& bytes) {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, bytes);
-    if (ok && durable)
-        ok = ::fdatasync(fd) == 0;
+    if (ok)
+        StartWriteBack(fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         ::unlink(name.constData());
-    return ok;
-}
-
-// Makes the names of a folder's entries durable; with contents set, everything written on its
-// file system before.
-bool SyncFolder(const QString& folder, bool contents) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = contents ? ::syncfs(fd) == 0 : true;
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
     return ok;
 }
 
@@ -134,6 +125,64 @@ bool CNetCommandQueue::DeleteNetCommand(long netCommandId) {
         Remove(FilePath(fileName));
     m_count = std::max(0, m_count - 1);
     return true;
+}
+
+bool CNetCommandQueue::BeginDeleteNetCommand(long netCommandId, CPendingDelete& pending) {
+    pending = CPendingDelete();
+    const auto file = m_set.File();
+    if (!file)
+        return false;
+    try {
+        if (!m_set.FindFirst(Crit("NetCommandID") == qint64(netCommandId)))
+            return false;
+        pending.netCommandId = netCommandId;
+        pending.removeFile = m_set.m_FileName == NetCommandFileName(netCommandId);
+        file->BeginTrans();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+    try {
+        m_set.Delete();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        try {
+            file->Rollback();
+        } catch (const CDatabaseException&) {
+        }
+        return true; // the row stays, and with it its file
+    }
+    pending.open = true;
+    m_count = std::max(0, m_count - 1);
+    return true;
+}
+
+void CNetCommandQueue::FinishDelete(CPendingDelete& pending) {
+    if (!pending.open)
+        return;
+    pending.open = false;
+    const auto file = m_set.File();
+    if (!file)
+        return; // closed: the connection took the delete back with it
+    try {
+        file->CommitTrans();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        try {
+            file->Rollback();
+        } catch (const CDatabaseException&) {
+        }
+        // The row is queued again: the recordset and the count must find it.
+        ++m_count;
+        try {
+            m_set.Requery();
+        } catch (const CDatabaseException&) {
+        }
+        return;
+    }
+    // A crash before this line leaves a file without a row, which opening removes.
+    if (pending.removeFile)
+        Remove(FilePath(NetCommandFileName(pending.netCommandId)));
 }
 
 // Deletes, in one transaction, every row from the current one to the end that matches, then their
@@ -391,7 +440,7 @@ bool CNetCommandQueue::CBatch::StoreCommand(CCommCommand& command) {
         m_pImpl->name.finish();
         m_pImpl->file->NoteWrite();
         // The record as the queue keeps it: the key lives in the row only.
-        if (!WriteFile(m_queue.FilePath(TempName(fileName)), command.ToArchive(), false)) {
+        if (!WriteFile(m_queue.FilePath(TempName(fileName)), command.ToArchive())) {
             m_bFailed = true;
             return false;
         }
@@ -408,10 +457,15 @@ bool CNetCommandQueue::CBatch::Commit() {
     if (m_bFailed || m_bDone)
         return false;
     // Files first, complete and durable under their final names; then the rows.
-    bool ok = m_files.empty() || SyncFolder(m_queue.m_folder, true);
+    std::vector<QString> temporary;
+    temporary.reserve(m_files.size());
+    for (const QString& name : m_files)
+        temporary.push_back(m_queue.FilePath(TempName(name)));
+    const std::vector<bool> synced = SyncFiles(temporary);
+    bool ok = std::all_of(synced.begin(), synced.end(), [](bool done) { return done; });
     for (size_t i = 0; ok && i < m_files.size(); ++i)
-        ok = Rename(m_queue.FilePath(TempName(m_files[i])), m_queue.FilePath(m_files[i]));
-    ok = ok && (m_files.empty() || SyncFolder(m_queue.m_folder, false));
+        ok = Rename(temporary[i], m_queue.FilePath(m_files[i]));
+    ok = ok && (m_files.empty() || SyncFolder(m_queue.m_folder));
     if (!ok) {
         m_bFailed = true;
         Abort();

@@ -28,6 +28,21 @@ public:
     bool AddNetCommand(const CCommCommand& command);
     // Deletes the row of that key and then its file; 0 when there is no such row.
     bool DeleteNetCommand(long netCommandId);
+
+    // The delete of an acknowledged command in two steps, so that the next frame can go out while
+    // the disk catches up. Begin deletes the row in a transaction left open on the queue's file:
+    // every read of the queue already misses it. Finish commits it and then removes the file. A
+    // crash in between keeps the row and its file, and the command is sent again; one delete is
+    // finished before the next begins, so they reach the disk in the order of the acknowledgements.
+    struct CPendingDelete {
+        long netCommandId = 0;
+        bool removeFile = false; // the row named the one file its key may have
+        bool open = false;
+    };
+    // False when there is no such row (nothing pending).
+    bool BeginDeleteNetCommand(long netCommandId, CPendingDelete& pending);
+    // Makes a begun delete durable; when that fails the row stays queued (reported).
+    void FinishDelete(CPendingDelete& pending);
     void DeleteNodeCommands(uint8_t net, uint8_t node);
     bool DeleteAllNetCommands();
     bool ClearNetCommands();

@@ -56,6 +56,26 @@ int QueuedCount() {
 const QString kFailedToConnect = QStringLiteral("Failed to connect to network %c after multiple retries.");
 } // namespace
 
+CWriteSpan CWriteSpan::Of(const CCommCommand& write) {
+    CWriteSpan span;
+    span.destination = write.ucDestAddress;
+    const uint8_t* data = write.Data();
+    if (data && write.DataLength() >= 5) {
+        span.bank = data[0];
+        span.first = data[1] << 8 | data[2];
+        span.end = span.first + (data[3] << 8 | data[4]);
+    }
+    return span;
+}
+
+bool CWriteSpan::Overlaps(const CWriteSpan& other) const {
+    if (destination != other.destination)
+        return false;
+    if (bank < 0 || other.bank < 0)
+        return true;
+    return bank == other.bank && first < other.end && other.first < end;
+}
+
 CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
     m_timeLastDisconnect = CClock::Now();
     m_strError = QString(8, QLatin1Char(' '));
@@ -95,6 +115,7 @@ CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
 }
 
 CCommEngine::~CCommEngine() {
+    FinishAckedDelete();
     m_threads.Stop();
     if (g_pCommEngine == this)
         g_pCommEngine = nullptr;
@@ -188,6 +209,7 @@ int CCommEngine::GetSelectedNetID() {
 }
 
 bool CCommEngine::ClearQueue() {
+    FinishAckedDelete();
     // The command in flight loses its row and file: its acknowledgement must not delete a row
     // queued later under the same key.
     m_bFlightRowCleared = m_bCommandInFlight;
@@ -319,6 +341,7 @@ bool CCommEngine::ConnectToNet() {
 void CCommEngine::ReleaseLink() {
     m_timeoutTimer.stop();
     m_bCommandInFlight = false;
+    FinishAckedDelete();
     m_bConnected = false;
     // A thread still running would read or write whatever the descriptor becomes next.
     m_threads.Stop();
@@ -377,14 +400,23 @@ bool CCommEngine::StartCommThreads(const CommWindow& loginWindow) {
 bool CCommEngine::SendNextCommand() {
     if (m_bCommandInFlight)
         return true;
-    if (!g_pNet)
+    if (!g_pNet) {
+        FinishAckedDelete();
         return false;
+    }
     const uint8_t net = GetSelectedNet();
     if (net != 0 && g_pNet->GetCurrentNet() != net)
         g_pNet->ChangeNet(net);
     CCommCommand next(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    if (!g_pNet->GetCommand(next))
+    if (!g_pNet->GetCommand(next)) {
+        FinishAckedDelete();
         return false;
+    }
+    // After a crash the acknowledged write is sent again: a write over its bytes must not have
+    // gone before it.
+    if (m_ackedDelete.open && next.ucCmd == WRITE_MEMORY_COMMAND &&
+        CWriteSpan::Of(next).Overlaps(m_ackedSpan))
+        FinishAckedDelete();
     int timeout = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
@@ -400,6 +432,8 @@ bool CCommEngine::SendNextCommand() {
     StartTimer(m_timeoutTimer, timeout);
     StartTimer(m_pollTimer, POLL_PERIOD_MS);
     Notify();
+    // The disk is waited for while the frame is on the line.
+    FinishAckedDelete();
     return true;
 }
 
@@ -418,6 +452,7 @@ void CCommEngine::SendCommand(CCommCommand command) {
     m_threads.RequestSend();
     StartTimer(m_timeoutTimer, command.nTimeout + SEND_COMMAND_EXTRA_MS);
     Notify();
+    FinishAckedDelete();
 }
 
 bool CCommEngine::DeleteSendCommand() {
@@ -425,19 +460,39 @@ bool CCommEngine::DeleteSendCommand() {
     m_bCommandInFlight = false;
     bool write = false;
     long id = 0;
+    CWriteSpan span;
     {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
-        g_lastCmdSent.ReleaseData();
         write = g_lastCmdSent.ucCmd == WRITE_MEMORY_COMMAND;
         id = g_lastCmdSent.nNetCommandID;
+        if (write)
+            span = CWriteSpan::Of(g_lastCmdSent);
+        g_lastCmdSent.ReleaseData();
     }
     if (write && id != 0 && !m_bFlightRowCleared) {
-        if (auto queue = Queue())
-            queue->DeleteNetCommand(id);
+        // Made durable once the next frame is on its way (SendNextCommand), at the latest when
+        // the received frame has been handled.
+        FinishAckedDelete();
+        if (auto queue = Queue(); queue && queue->BeginDeleteNetCommand(id, m_ackedDelete))
+            m_ackedSpan = span;
     }
     m_bFlightRowCleared = false;
     UpdateQueueCount();
     return true;
+}
+
+void CCommEngine::FinishAckedDelete() {
+    if (!m_ackedDelete.open)
+        return;
+    auto queue = Queue();
+    if (!queue) {
+        m_ackedDelete = {};
+        return;
+    }
+    const int before = queue->GetNetCommandCount();
+    queue->FinishDelete(m_ackedDelete);
+    if (queue->GetNetCommandCount() != before)
+        UpdateQueueCount();
 }
 
 bool CCommEngine::RetryOrGiveUp(CommWindow& window) {

@@ -8,6 +8,7 @@
 
 #include "communication/CommCommand.h"
 #include "communication/CommThreads.h"
+#include "communication/NetCommandQueue.h"
 #include "database/ControllerEvent.h"
 #include "platform/WindowMessage.h"
 
@@ -46,6 +47,16 @@ extern int g_bConnectCancelled;
 extern int g_nNakCount;
 // Go off line at the first status reply that finds the queue empty (programming has ended).
 extern int g_bDisconnectWhenQueueEmpty;
+
+// The controller bytes a memory write covers, read from its data block (bank, address, count).
+struct CWriteSpan {
+    uint8_t destination = 0;
+    int bank = -1; // a block too short to tell is taken as every byte of the controller
+    int first = 0;
+    int end = 0;
+    static CWriteSpan Of(const CCommCommand& write);
+    bool Overlaps(const CWriteSpan& other) const;
+};
 
 class CCommEngine : public QObject, public CMessageReceiver {
     Q_OBJECT
@@ -192,6 +203,8 @@ private:
     // The end of a node's programming, told by the acknowledged unlock that closes it.
     void OnProgrammingSent(const CCommCommand& command);
     void GiveUpNet(uint8_t net);
+    // Makes the delete of the last acknowledged write's row durable.
+    void FinishAckedDelete();
     void ShowNetworkStatus();
     bool QueueHasCommands() const;
     void Notify() { emit StateChanged(); }
@@ -208,6 +221,10 @@ private:
     INetConnector* m_pConnector = nullptr;
     CMessageReceiver* m_pStartHandler = nullptr;
     CCommThreads m_threads;
+    // The row of the last acknowledged write, deleted but not yet on disk: the next frame goes
+    // first. The write's controller bytes, so that a write over them waits for the disk.
+    CNetCommandQueue::CPendingDelete m_ackedDelete;
+    CWriteSpan m_ackedSpan;
 };
 
 // The program's engine, made with the main window or by an unattended run.

@@ -135,6 +135,7 @@ void CCommEngine::OnReceivedPacket(int len, const uint8_t* frame) {
         break;
     }
     ProcessQueue();
+    FinishAckedDelete();
 }
 
 void CCommEngine::OnStatusReply(int len, const uint8_t* frame, const CCommCommand& command) {

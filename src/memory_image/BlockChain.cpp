@@ -210,7 +210,9 @@ bool CTKBlockChain::RemoveBlock(uint8_t t, int headOffset, int first, int last) 
 bool CTKBlockChain::RemoveBlockInAllImages(const QStringList& imagePaths, uint8_t t, int headOffset,
                                            int first, int last) {
     // Every image is visited: one controller lacking the block must not leave it valid in the
-    // controllers after it.
+    // controllers after it. Each is read once and only its changed pages are written: walking the
+    // chain through the file costs a system call per pointer.
+    KeepInMemory();
     for (const QString& path : imagePaths) {
         if (!OpenImage(path, false, 0, 0, nullptr))
             continue;
@@ -218,6 +220,8 @@ bool CTKBlockChain::RemoveBlockInAllImages(const QStringList& imagePaths, uint8_
             GetFreePageCount(); // for its consistency check
             SaveHeader(&m_file);
         }
+        if (!m_file.Commit())
+            AfxMessageBox("File Error", MB_ICONEXCLAMATION);
         m_file.close();
     }
     return true;

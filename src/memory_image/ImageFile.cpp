@@ -17,7 +17,11 @@ bool CImageFile::OpenInMemory(const QString& path, CImageBytes* shared) {
     const qint64 length = QFile::size();
     m_shared = shared;
     if (shared && shared->valid && shared->path == path && shared->bytes.size() == length) {
-        m_bytes = shared->bytes;
+        // Taken, not shared: a shared copy would be copied whole at the first write. Closing hands
+        // them back.
+        m_bytes = std::move(shared->bytes);
+        shared->bytes = QByteArray();
+        shared->valid = false;
         m_fileSize = length;
         m_changed.assign(size_t((length + kPage - 1) / kPage), false);
         m_anyChanged = false;
@@ -85,7 +89,7 @@ void CImageFile::close() {
             // Bytes that did not all reach the file are not handed on: the next view reads the file.
             m_shared->valid = committed;
             m_shared->path = fileName();
-            m_shared->bytes = committed ? m_bytes : QByteArray();
+            m_shared->bytes = committed ? std::move(m_bytes) : QByteArray();
             m_shared = nullptr;
         }
         m_inMemory = false;

@@ -25,6 +25,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
@@ -286,6 +287,88 @@ TEST_F(CommEngineTest, QueuedWritesReachTheNodeInOrderAndEachAcknowledgementRemo
     EXPECT_FALSE(QFile::exists(firstFile));
     EXPECT_TRUE(QDir(m_folder.File(QStringLiteral("NetCommands"))).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(m_engine.m_bConnected);
+}
+
+// What a process killed at this moment leaves of the queue: the database with its journal, and
+// the command files.
+void CopyQueueAsAKillLeavesIt(const QString& from, const QString& to) {
+    ASSERT_TRUE(QDir(to).mkpath(QStringLiteral("NetCommands")));
+    for (const QString& name : QDir(from).entryList({QStringLiteral("NetCommands.mdb*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(from + u'/' + name, to + u'/' + name));
+    const QString files = from + QStringLiteral("/NetCommands");
+    for (const QString& name : QDir(files).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(files + u'/' + name, to + QStringLiteral("/NetCommands/") + name));
+}
+
+TEST_F(CommEngineTest, AKillAtAnyMomentLeavesAQueueWhoseReplayPutsNoOlderWriteOverANewerOne) {
+    AddNetwork(1, {1, 2}, {1, 2});
+    // Node 2's writes: some follow one over other bytes, some one over their own.
+    const std::pair<uint8_t, QByteArray> writes[] = {{0x10, "a1"}, {0x40, "b1"}, {0x10, "a2"}, {0x11, "a3"},
+                                                     {0x40, "b2"}, {0x40, "b3"}, {0x10, "a4"}};
+    std::map<long, std::pair<int, int>> spans; // key -> first and end byte at the controller
+    for (const auto& [offset, bytes] : writes)
+        spans[StoreWrite(1, 2, offset, bytes)] = {0x8000 + offset, 0x8000 + offset + int(bytes.size())};
+
+    // At every change the engine shows, a kill is taken: what it would leave on disk, and the writes
+    // the controller may hold by then (the one in flight may have arrived).
+    struct Kill {
+        std::unique_ptr<TempFolder> folder;
+        std::vector<long> reached;
+        long inFlight;
+    };
+    std::vector<Kill> kills;
+    std::vector<long> sent;
+    auto watcher = std::make_unique<QObject>();
+    QObject::connect(&m_engine, &CCommEngine::StateChanged, watcher.get(), [&] {
+        CCommCommand command(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        {
+            std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+            command = g_lastCmdSent;
+        }
+        const bool write = m_engine.m_bCommandInFlight && command.ucCmd == WRITE_MEMORY_COMMAND;
+        if (write && (sent.empty() || sent.back() != command.nNetCommandID))
+            sent.push_back(command.nNetCommandID);
+        kills.push_back({std::make_unique<TempFolder>(), sent, write ? command.nNetCommandID : 0});
+        CopyQueueAsAKillLeavesIt(m_folder.Path(), kills.back().folder->Path());
+    });
+    ASSERT_TRUE(GoOnline());
+    ASSERT_TRUE(WaitFor([&] { return m_count == 0 && !m_engine.m_bCommandInFlight; }, 30));
+    watcher.reset();
+    ASSERT_EQ(sent.size(), std::size(writes));
+
+    int acknowledgedKept = 0;
+    for (size_t k = 0; k < kills.size(); ++k) {
+        // Opened again: the journal takes back what was not committed, and every row needs its file.
+        CSetNetCommands set;
+        set.m_strFolder = kills[k].folder->Path();
+        set.Open();
+        int count = 0;
+        CNetCommandQueue queue(set, count, kills[k].folder->File(QStringLiteral("NetCommands")));
+        EXPECT_TRUE(queue.Recover().empty()) << "kill " << k;
+        std::map<int, long> newest; // controller byte -> the newest write it holds
+        for (long id : kills[k].reached)
+            for (int b = spans[id].first; b < spans[id].second; ++b)
+                newest[b] = id;
+        // The queue is sent again in key order.
+        for (bool more = !queue.IsNetCommandQueueEmpty(); more; set.MoveNext(), more = !set.IsEOF()) {
+            const long id = set.m_NetCommandID;
+            CCommCommand command(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            ASSERT_TRUE(command.Load(queue.CommandPath(id), id)) << "kill " << k;
+            const uint8_t* data = command.Data();
+            const int first = data[1] << 8 | data[2];
+            for (int b = first; b < first + (data[3] << 8 | data[4]); ++b) {
+                EXPECT_LE(newest[b], id)
+                    << "kill " << k << ": write " << id << " lands over write " << newest[b];
+                newest[b] = id;
+            }
+            const auto& reached = kills[k].reached;
+            if (id != kills[k].inFlight && std::find(reached.begin(), reached.end(), id) != reached.end())
+                ++acknowledgedKept;
+        }
+        set.Close();
+    }
+    // Some kills fell between an acknowledgement and its delete reaching the disk.
+    EXPECT_GT(acknowledgedKept, 0);
 }
 
 TEST_F(CommEngineTest, SilentNodeWaitsRetriesAndGivingUp) {

@@ -2,6 +2,9 @@
 #include "communication/Frame.h"
 #include "support/ScriptedMessageBox.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 namespace {
 
 CCommCommand Write(uint8_t address, std::vector<uint8_t> data = {0, 0x80, 0x00, 0x00, 0x01, 0x5A}) {
@@ -49,6 +52,44 @@ TEST_F(QueueTest, DeleteByIdRemovesRowThenFileAndNeverCountsBelowZero) {
     EXPECT_TRUE(queue->DeleteNetCommand(rows[1].id));
     EXPECT_EQ(queue->GetNetCommandCount(), 0);
     EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(QueueTest, AnAcknowledgedDeleteThatCannotBeCommittedLeavesTheCommandQueued) {
+    Add({0x23, 0x23});
+    const auto rows = Rows();
+    CNetCommandQueue::CPendingDelete pending;
+    ASSERT_TRUE(queue->BeginDeleteNetCommand(rows[0].id, pending));
+    // Already gone for the reads of the queue.
+    long next = 0;
+    ASSERT_TRUE(queue->NextNodeCommand(2, 3, next));
+    EXPECT_EQ(next, rows[1].id);
+    EXPECT_EQ(queue->GetNetCommandCount(), 1);
+    {
+        // Another program reading the file: the commit cannot take it.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(DatabaseFolder() + QStringLiteral("/NetCommands.mdb"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery read(db);
+        ASSERT_TRUE(read.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(read.exec(QStringLiteral("SELECT COUNT(*) FROM NetCommands")) && read.next());
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        queue->FinishDelete(pending);
+        EXPECT_EQ(boxes.Count(), 1);
+        read.finish();
+        read.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    // The command is sent again, and its next acknowledgement deletes it.
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(queue->GetNetCommandCount(), 2);
+    ASSERT_TRUE(queue->NextNodeCommand(2, 3, next));
+    EXPECT_EQ(next, rows[0].id);
+    EXPECT_EQ(QueueFiles(), (QStringList{rows[0].fileName, rows[1].fileName}));
+    ASSERT_TRUE(queue->BeginDeleteNetCommand(rows[0].id, pending));
+    queue->FinishDelete(pending);
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(QueueFiles(), QStringList{rows[1].fileName});
 }
 
 TEST_F(QueueTest, DeletingANodeOrAllBlanksTheErrorLineOnlyWhenSomethingWasThere) {

@@ -1,0 +1,54 @@
+#include "platform/DurableFiles.h"
+
+#include <QFile>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// One sync waits mostly for the disk: a few in flight at once let it take them together.
+constexpr size_t kSyncsInFlight = 16;
+
+bool SyncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fdatasync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+void StartWriteBack(int fd) {
+    // Only a hint: where the call is not supported, the sync does all the work later.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+std::vector<bool> SyncFiles(const std::vector<QString>& paths) {
+    std::vector<char> done(paths.size(), 0);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++)
+            done[i] = SyncFile(paths[i]) ? 1 : 0;
+    };
+    std::vector<std::thread> helpers;
+    const size_t count = std::min(kSyncsInFlight, paths.size());
+    for (size_t i = 1; i < count; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return std::vector<bool>(done.begin(), done.end());
+}
+
+bool SyncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}

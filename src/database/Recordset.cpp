@@ -319,6 +319,26 @@ void CRecordset::BuildKeyset() {
     m_pendingFilter = m_strFilter;
     m_pendingOrder = orderBy;
     m_bKeysPending = true;
+    // The first row is read at once, as after any requery; the other keys wait for the first move.
+    QString sql =
+        QLatin1String("SELECT ") + ColumnList() + QLatin1String(" FROM ") + QuoteName(m_source.table);
+    if (!m_strFilter.IsEmpty())
+        sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
+    sql += QLatin1String(" ORDER BY ") + orderBy + QLatin1String(" LIMIT 1");
+    const auto query = PrepareQuery(sql);
+    for (int i = 0; i < m_strFilter.Values().size(); ++i)
+        query->bindValue(i, m_strFilter.Values()[i]);
+    CDatabaseFile::Run(*query);
+    if (query->next()) {
+        LoadRow(*query);
+        m_nCurrent = 0;
+        m_nRecordCount = 1;
+        m_bBOF = m_bEOF = false;
+    } else {
+        // No row: nothing to wait for; rows this recordset adds join it as usual.
+        m_bKeysPending = false;
+    }
+    query->finish();
 }
 
 void CRecordset::ReadPendingKeys() {

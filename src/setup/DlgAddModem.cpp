@@ -28,8 +28,9 @@ CDlgAddModem::CDlgAddModem(const QStringList& devices, const QStringList& taken,
     m_pDevice->setObjectName(QStringLiteral("comboDevice"));
     m_pDevice->setEditable(true);
     m_pDevice->setInsertPolicy(QComboBox::NoInsert);
-    m_pDevice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_pDevice->setMinimumContentsLength(24);
+    // Room for a whole /dev/serial/by-id name.
+    m_pDevice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_pDevice->setMinimumContentsLength(64);
     for (const QString& device : devices) {
         if (!taken.contains(device))
             m_pDevice->addItem(device);

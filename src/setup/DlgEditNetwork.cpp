@@ -73,7 +73,8 @@ CDlgEditNetwork::CDlgEditNetwork(QWidget* parent) : QDialog(parent) {
     m_cbPortDevice->setObjectName(QStringLiteral("comboPortDevice"));
     m_cbPortDevice->setEditable(true);
     m_cbPortDevice->setInsertPolicy(QComboBox::NoInsert);
-    m_cbPortDevice->setMinimumContentsLength(24);
+    // Room for a whole /dev/serial/by-id name.
+    m_cbPortDevice->setMinimumContentsLength(64);
     m_cbPortDevice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connectLayout->addRow(QStringLiteral("Serial device:"), m_cbPortDevice);
     m_chkCountryAndAreaCode =

@@ -229,6 +229,8 @@ TEST_F(ScheduledRunTest, ABusyModemLineIsDialledFiveTimesAndTheRunEndsFailedWith
     m_link->Modem()->SetOutcome(CSimModem::Outcome::Busy);
     theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {m_link->SlavePath()};
     theApp.m_acbProgramSetting.m_nSelectedModem = 0;
+    // Nothing to program or send: the event-log or time-set step is the one that dials.
+    m_doc.SetDataToProgram(false);
     struct Case {
         int* flag;
         const char* kind;
@@ -249,6 +251,7 @@ TEST_F(ScheduledRunTest, ABusyModemLineIsDialledFiveTimesAndTheRunEndsFailedWith
             connectingAtClose = m_engine.IsConnecting();
         };
         ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+        ASSERT_EQ(Queued(), 0);
 
         ASSERT_TRUE(RunSteps());
         EXPECT_EQ(dialsAtClose, 5);

@@ -74,10 +74,10 @@ void SetActiveDoc(CCVDoc* doc) {
 
 void MarkDataChanged() {
     if (CCVDoc* doc = GetActiveDoc())
-        DocumentHost().MarkDataChanged(*doc);
+        DataChangedHost().MarkDataChanged(*doc);
 }
 
-void IDocumentHost::MarkDataChanged(CCVDoc& doc) {
+void IDataChangedHost::MarkDataChanged(CCVDoc& doc) {
     doc.SetDataToProgram(true);
 }
 

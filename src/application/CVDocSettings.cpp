@@ -16,7 +16,7 @@ namespace {
 
 // As the program-wide MarkDataChanged, for this document.
 void DocMarkDataChanged(CCVDoc& doc) {
-    DocumentHost().MarkDataChanged(doc);
+    DataChangedHost().MarkDataChanged(doc);
 }
 
 // "HH:MM" from 00:00 to 23:59 in minutes after midnight; -1 for anything else.

@@ -26,9 +26,6 @@ public:
     virtual bool RequireOnline(bool /*showMessage*/) { return false; }
     // Queues a priority-access command for every active network and sends the queue.
     virtual void CommandPriorityAccess() {}
-    // The installation has data to program: the communication form marks it and shows it on its
-    // Program button; by default only the document's flag is set.
-    virtual void MarkDataChanged(CCVDoc& doc);
     // Whether a network is active: the send model's answer; by default the networks table's.
     virtual bool IsNetActive(uint8_t net);
     // The send model forgets every node (another installation, or none).
@@ -40,4 +37,17 @@ public:
 
 inline IDocumentHost& DocumentHost() {
     return CHostSlot<IDocumentHost>::Get();
+}
+
+// The installation has data to program: the communication form of the document's window marks it and
+// shows it on its Program button. By default only the document's flag is set. Apart from
+// IDocumentHost, so that a test that scripts the windows around the document keeps this path.
+class IDataChangedHost {
+public:
+    virtual ~IDataChangedHost() = default;
+    virtual void MarkDataChanged(CCVDoc& doc);
+};
+
+inline IDataChangedHost& DataChangedHost() {
+    return CHostSlot<IDataChangedHost>::Get();
 }

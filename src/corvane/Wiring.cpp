@@ -85,15 +85,6 @@ public:
         if (CMainFrame* frame = GetMainFrame())
             frame->UpdateAllViews();
     }
-    // The communication form of the document's window marks the data and lights its Program button.
-    void MarkDataChanged(CCVDoc& doc) override {
-        CMainFrame* frame = GetMainFrame();
-        CCommControlForm* form = frame ? frame->GetCommForm() : nullptr;
-        if (form && form->Document() == &doc)
-            form->MarkDataChanged();
-        else
-            IDocumentHost::MarkDataChanged(doc);
-    }
     bool RequireOnline(bool showMessage) override { return GetMainFrame() && ::RequireOnline(showMessage); }
     void CommandPriorityAccess() override { g_sendModel.CommandPriorityAccess(0); }
     bool IsNetActive(uint8_t net) override { return g_sendModel.IsNetActive(net); }
@@ -108,6 +99,19 @@ public:
     void AddSendModelNode(uint8_t net, uint8_t node, bool accessEntry, int state) override {
         if (g_sendModel.AddNode(net, node, accessEntry))
             g_sendModel.GetNode(net, node)->SetState(uint8_t(state));
+    }
+};
+
+// The communication form of the document's window marks the data and lights its Program button.
+class CProgramDataChangedHost : public IDataChangedHost {
+public:
+    void MarkDataChanged(CCVDoc& doc) override {
+        CMainFrame* frame = GetMainFrame();
+        CCommControlForm* form = frame ? frame->GetCommForm() : nullptr;
+        if (form && form->Document() == &doc)
+            form->MarkDataChanged();
+        else
+            IDataChangedHost::MarkDataChanged(doc);
     }
 };
 
@@ -166,6 +170,7 @@ CProgramImageHost g_imageHost;
 CProgramEventHost g_eventHost;
 CProgramWireHost g_wireHost;
 CProgramDocumentHost g_documentHost;
+CProgramDataChangedHost g_dataChangedHost;
 CProgramFrameHost g_frameHost;
 CProgramModemHost g_modemHost;
 
@@ -176,6 +181,7 @@ void WireCorvane() {
     CHostSlot<IWireHost>::Install(&g_wireHost);
     CHostSlot<IEventHost>::Install(&g_eventHost);
     CHostSlot<IDocumentHost>::Install(&g_documentHost);
+    CHostSlot<IDataChangedHost>::Install(&g_dataChangedHost);
     CHostSlot<IFrameHost>::Install(&g_frameHost);
     CHostSlot<IModemHost>::Install(&g_modemHost);
     SetPercentProgressFactory(&OpenPercentProgressDlg);

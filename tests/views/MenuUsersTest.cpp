@@ -331,10 +331,23 @@ TEST_F(MenuUsersTest, DemonstrationShowsItsCardholdersAndTakesANewOne) {
 
 // The Program button shows whether there is data to program: an edit lights it, Program puts it out.
 TEST_F(MenuUsersTest, AnEditLightsTheProgramButtonAndProgramPutsItOut) {
+    // As the start-up does once the installation is open.
+    m_frame->GetCommForm()->OnInitialUpdate(&m_doc);
     auto* program = m_frame->GetCommForm()->findChild<QPushButton*>(QStringLiteral("id1323"));
     ASSERT_NE(program, nullptr);
     const auto picture = [program] { return program->icon().pixmap(32).toImage(); };
     const QImage nothingToProgram = picture();
+    g_setTarviks2.AddNew();
+    g_setTarviks2.m_NodeID = 1;
+    g_setTarviks2.m_NetAddress = 1;
+    g_setTarviks2.m_NodeAddress = 1;
+    g_setTarviks2.m_FileName = QStringLiteral("Tarvik11.dat");
+    g_setTarviks2.Update();
+    {
+        CTKPageFile image;
+        ASSERT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik11.dat")), true,
+                                    TK_SIZE_128K, 0x11, "1.0"));
+    }
     const int staff = AddSet(QStringLiteral("Staff"));
     AddCardholder(staff, {"Ward", "Ann"});
     CMenuUsers* menu = ShowTree();

@@ -21,7 +21,7 @@
 namespace {
 
 struct ProgramState {
-    const void* pointers[10] = {};
+    const void* pointers[11] = {};
     double timerScale = 1.0;
     QStringList viewClasses;
     QStringList environment;
@@ -37,7 +37,8 @@ struct ProgramState {
                                   CHostSlot<IDocumentHost>::Installed(),
                                   CHostSlot<IFrameHost>::Installed(),
                                   CHostSlot<IModemHost>::Installed(),
-                                  CHostSlot<IEventHost>::Installed()};
+                                  CHostSlot<IEventHost>::Installed(),
+                                  CHostSlot<IDataChangedHost>::Installed()};
         std::copy(std::begin(pointers), std::end(pointers), state.pointers);
         state.timerScale = CClock::TimerScale();
         for (const QString& name : CViewClasses::Names())

@@ -52,9 +52,9 @@ struct ProgramState {
 };
 
 const char* const kPointerNames[] = {
-    "g_pNet",     "g_pSerialComm", "g_pModem",      "the message-box service",
-    "IImageHost", "IWireHost",     "IDocumentHost", "IFrameHost",
-    "IModemHost", "IEventHost"};
+    "g_pNet",     "g_pSerialComm", "g_pModem",        "the message-box service",
+    "IImageHost", "IWireHost",     "IDocumentHost",   "IFrameHost",
+    "IModemHost", "IEventHost",    "IDataChangedHost"};
 
 class ProgramStateCheck : public ::testing::EmptyTestEventListener {
 public:

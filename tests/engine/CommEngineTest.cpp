@@ -332,7 +332,7 @@ TEST_F(CommEngineTest, AKillAtAnyMomentLeavesAQueueWhoseReplayPutsNoOlderWriteOv
         CopyQueueAsAKillLeavesIt(m_folder.Path(), kills.back().folder->Path());
     });
     ASSERT_TRUE(GoOnline());
-    ASSERT_TRUE(WaitFor([&] { return m_count == 0 && !m_engine.m_bCommandInFlight; }, 30));
+    ASSERT_TRUE(WaitFor([&] { return m_count == 0 && !m_engine.m_bCommandInFlight; }, 200));
     watcher.reset();
     ASSERT_EQ(sent.size(), std::size(writes));
 

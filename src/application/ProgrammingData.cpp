@@ -98,9 +98,10 @@ bool SetCopiesAside(const std::vector<CCopyJob>& jobs, const QString& folder) {
         if (!job.present)
             continue;
         any = true;
-        if (::rename(QFile::encodeName(job.copy).constData(),
-                     QFile::encodeName(AsideName(job)).constData()) != 0 &&
-            errno != ENOENT)
+        const QByteArray copy = QFile::encodeName(job.copy);
+        // Where the temporary name is taken, the old copy simply goes.
+        if (::rename(copy.constData(), QFile::encodeName(AsideName(job)).constData()) != 0 &&
+            errno != ENOENT && ::unlink(copy.constData()) != 0 && errno != ENOENT)
             return false;
     }
     return !any || SyncFolder(folder);

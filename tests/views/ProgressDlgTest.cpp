@@ -88,12 +88,11 @@ TEST(ProgressDlgTest, CancelIsTakenOverADisabledMainWindow) {
 }
 
 TEST(ProgressDlgTest, WithoutAMainWindowProgressGoesNowhere) {
-    SetPercentProgressFactory(OpenPercentProgressDlg);
+    // The wiring point installed the progress window's maker.
     auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
     ASSERT_TRUE(progress);
     progress->SetRange(0, 0);
     progress->SetPos(0);
-    SetPercentProgressFactory(nullptr);
 }
 
 } // namespace

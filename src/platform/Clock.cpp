@@ -1,3 +1,6 @@
+// The program's clock: "now", which tests may freeze and move on, the factor every time-out passes
+// through, and the local zone read once per run instead of at every conversion.
+
 #include "platform/Clock.h"
 
 #include <ctime>

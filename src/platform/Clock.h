@@ -1,3 +1,5 @@
+// The one place the program asks the time and how long a wait lasts, so tests can set both.
+
 #pragma once
 
 #include <QDateTime>

@@ -1,3 +1,6 @@
+// Code page 1252 both ways, fixed-width fields for image records, text files of either origin, and
+// the case folding that orders names alike in the database and in the directory an image holds.
+
 #include "platform/Codec1252.h"
 
 #include <algorithm>

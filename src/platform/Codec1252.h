@@ -1,3 +1,5 @@
+// The 8-bit text of controller images and command files, and the one case-blind order of names.
+
 #pragma once
 
 #include <QByteArray>

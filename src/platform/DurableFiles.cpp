@@ -1,3 +1,6 @@
+// Syncs only the files a step wrote and their folders, several at once so their waits overlap;
+// never the whole file system, whose sync would wait for every other program on the disk.
+
 #include "platform/DurableFiles.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// Makes durable just the files and folders a step wrote (queued commands, last-programmed copies).
+
 #pragma once
 
 // Durability of the files a step has written, without syncing the whole file system: a sync of

@@ -1,3 +1,6 @@
+// How a lower folder calls up into a higher one without including it: one installed host per
+// interface, set at the wiring point; tests swap one for a scope.
+
 #pragma once
 
 #include <QtGlobal>

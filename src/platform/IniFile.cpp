@@ -1,3 +1,6 @@
+// INI profile files: case-blind sections and keys, untouched lines kept, CR LF, 1252 files kept in
+// their code page, and every write re-reads the file and replaces it atomically.
+
 #include "platform/IniFile.h"
 
 #include "platform/Codec1252.h"

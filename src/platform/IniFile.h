@@ -1,3 +1,6 @@
+// The INI files of the program folder and of an installation (operators, installation and backup
+// descriptions): a write leaves every other line as it was and replaces the file whole.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,6 @@
+// The installed message-box service, the caption boxes carry, and the headless service that writes
+// the text to standard error (and the task log) and takes the box's default answer.
+
 #include "platform/MessageBox.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,6 @@
+// The one way the program puts a text and buttons before the operator; without a display the
+// default button answers, so an unattended run never waits.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Holds the installed modal runner; with none, a dialog runs for real.
+
 #include "platform/ModalDialog.h"
 
 namespace {

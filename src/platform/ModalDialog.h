@@ -1,3 +1,5 @@
+// The hook every modal dialog runs through, so tests can script its outcome instead of blocking.
+
 #pragma once
 
 #include <functional>

@@ -1,3 +1,5 @@
+// Opens a progress window through the installed maker, or a silent one when none is installed.
+
 #include "platform/PercentProgress.h"
 
 namespace {

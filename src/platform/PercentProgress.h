@@ -1,3 +1,5 @@
+// The progress window as code below the views sees it: the frame installs the maker of windows.
+
 #pragma once
 
 #include <QString>

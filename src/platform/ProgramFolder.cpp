@@ -1,3 +1,6 @@
+// Finds the program folder and enters it at start-up; a new one is its owner's only, since the
+// installations it holds keep controller passwords.
+
 #include "platform/ProgramFolder.h"
 
 #include <QDir>

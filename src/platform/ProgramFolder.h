@@ -1,3 +1,5 @@
+// Where the program keeps its per-user files: installations, backups, operators.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,6 @@
+// Lists this machine's serial devices from the device and kernel folders: stable by-id names first,
+// each device once, a port with nothing behind it left out. It never opens a device.
+
 #include "platform/SerialDevices.h"
 
 #include <QDir>

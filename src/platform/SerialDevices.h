@@ -1,3 +1,5 @@
+// The serial devices the operator may give a network's line or a modem, found without opening any.
+
 #pragma once
 
 // The serial devices of this machine, in place of the system's list of ports and modems: what the

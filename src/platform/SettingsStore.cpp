@@ -1,3 +1,6 @@
+// The settings key on a file of our own format, so each value keeps its type, and its export and
+// import as a key file; an import takes only text and number values under the program's own key.
+
 #include "platform/SettingsStore.h"
 
 #include "platform/Codec1252.h"

@@ -1,3 +1,6 @@
+// The program's settings key: typed values (text or 32-bit number) kept per user, exported by a
+// backup and imported again by its restore.
+
 #pragma once
 
 #include <QSettings>

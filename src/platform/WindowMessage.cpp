@@ -1,3 +1,6 @@
+// Delivers numbered messages: a post runs in the target's thread later (dropped if it dies first),
+// a send runs the handler before it returns, waiting when it comes from another thread.
+
 #include "platform/WindowMessage.h"
 
 #include <QByteArray>

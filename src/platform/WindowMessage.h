@@ -1,3 +1,6 @@
+// Numbered messages with two parameters, posted or sent to an object that receives them: how the
+// link's threads, the engine and the windows tell each other what happened.
+
 #pragma once
 
 #include <QtGlobal>

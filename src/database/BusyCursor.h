@@ -1,3 +1,6 @@
+// The wait cursor while the installation's tables are read or walked at length; it shows nothing
+// when the program runs without a window system.
+
 #pragma once
 
 #include <QCursor>

@@ -1,3 +1,5 @@
+// Live controller events, built from real-time frames for the right-hand pane.
+
 #pragma once
 
 // Live events a controller reports while its network is on line. The reply dispatch builds one

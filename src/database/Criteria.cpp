@@ -1,3 +1,6 @@
+// Builds criteria and row orders, quotes only the recordsets' own column names, and stores
+// date-times as local wall-clock text whose order is the time order.
+
 #include "database/Criteria.h"
 
 #include "database/DatabaseException.h"

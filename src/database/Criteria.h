@@ -1,3 +1,6 @@
+// Search conditions and row orders for the recordsets, made of the recordsets' own column names and
+// bound values, so no text from a form or a controller ever becomes part of a statement.
+
 #pragma once
 
 #include <QDateTime>

@@ -1,3 +1,5 @@
+// The one error the database layer throws, naming the damaged file, and the reports callers give.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// The connection of each database file, opened once and shared, with the program's case-blind text
+// order registered on it; a statement that fails throws the engine's text, naming the file.
+
 #include "database/DatabaseFile.h"
 
 #include "database/DatabaseException.h"

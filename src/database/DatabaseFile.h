@@ -1,3 +1,6 @@
+// One open database file of the installation, shared by every recordset on it: its connection,
+// nested transactions, direct statements for bulk reads and writes, and compaction.
+
 #pragma once
 
 #include <QSqlDatabase>

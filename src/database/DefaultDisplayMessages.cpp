@@ -1,3 +1,5 @@
+// The 40 factory display lines a new installation starts with, each exactly 24 characters.
+
 #include "database/DefaultDisplayMessages.h"
 
 const char* const g_astrDefaultDisplayMessages[40] = {

@@ -1,3 +1,5 @@
+// How the event texts reach up to the controller images and the send model without including them.
+
 #pragma once
 
 #include "platform/Host.h"

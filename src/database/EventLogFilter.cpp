@@ -1,3 +1,6 @@
+// Turns the filter pages' selections (dates, types, doors, cardholders, sources) into the text the
+// operator reads and the bound criteria the report runs; the text is never parsed back.
+
 #include "database/EventLogFilter.h"
 
 #include <QMap>

@@ -1,3 +1,5 @@
+// The filter the operator builds for the event-log report: the text shown and the criteria run.
+
 #pragma once
 
 // The event-log report filter in its two forms, made from the same page selections: the text the

@@ -1,3 +1,6 @@
+// Decodes the 12-byte records of a controller's event-log reply and stores them as rows in one
+// transaction, finding each medium's cardholder; only records the frame holds whole are read.
+
 #include "database/EventLogReply.h"
 
 #include "database/DatabaseException.h"

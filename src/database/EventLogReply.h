@@ -1,3 +1,5 @@
+// How a controller's event-log reply becomes rows of the installation's event log.
+
 #pragma once
 
 // A controller's event-log reply made into rows of the event log: each 12-byte record decoded by its

@@ -1,3 +1,6 @@
+// The program-wide recordsets, opened on an installation's folder in a fixed order and closed with
+// it; an open counts only when every working recordset is open.
+
 #include "database/GlobalRecordsets.h"
 
 #include "database/NewInstallationDatabases.h"

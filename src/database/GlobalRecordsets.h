@@ -1,3 +1,6 @@
+// The program-wide recordsets that every form, report and programming step shares; they are open
+// only while an installation is.
+
 #pragma once
 
 #include "database/SetCards.h"

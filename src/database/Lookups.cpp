@@ -1,3 +1,6 @@
+// The lookups forms and reports ask of the recordsets: controller, network and cardholder names,
+// validation groups, display lines. A database error is shown here; the lookup then finds nothing.
+
 #include "database/BusyCursor.h"
 #include "database/SetDisplayMessages.h"
 #include "database/SetEntryCodes.h"

@@ -1,3 +1,6 @@
+// Creates an installation's database files from the recordset classes' own layouts, with the rows a
+// new installation starts with; each file is built aside, owner-only, and renamed into place.
+
 #include "database/NewInstallationDatabases.h"
 
 #include "database/DatabaseFile.h"

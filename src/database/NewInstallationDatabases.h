@@ -1,3 +1,5 @@
+// The database files of a new installation, and the tables and indexes each one holds.
+
 #pragma once
 
 #include <QString>

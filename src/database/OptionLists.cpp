@@ -1,3 +1,6 @@
+// The texts of each setting's codes, in code order; every list is complete before any constructor
+// of the program runs.
+
 #include "database/OptionLists.h"
 
 // Plain character arrays: the lists are complete before any constructor of the program runs.

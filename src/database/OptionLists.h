@@ -1,3 +1,5 @@
+// The fixed lists of texts that name the stored codes of settings, for the forms and reports.
+
 #pragma once
 
 #include <QString>

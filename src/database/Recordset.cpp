@@ -1,3 +1,6 @@
+// The recordset's walk, finds, edits and bulk reads: rows are held as keys and read when reached,
+// with read-ahead and caches that any write through the same file makes stale.
+
 #include "database/Recordset.h"
 
 #include "database/DatabaseFile.h"

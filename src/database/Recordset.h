@@ -1,3 +1,6 @@
+// The recordset: one table of one database file, walked a row at a time with the row in its
+// members, as every form, report and programming step reads and writes the installation.
+
 #pragma once
 
 #include "database/Criteria.h"

@@ -1,3 +1,5 @@
+// The installation's card blocks and their cards, one row per card number.
+
 #pragma once
 
 #include "database/Recordset.h"

@@ -1,3 +1,5 @@
+// The telephone-entry display lines of the installation, which its controllers show.
+
 #pragma once
 
 #include "database/Recordset.h"

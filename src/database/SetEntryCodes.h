@@ -1,3 +1,5 @@
+// The entry codes that cardholders key in at a door.
+
 #pragma once
 
 #include "database/Recordset.h"

@@ -1,3 +1,5 @@
+// The installation's event log (or a log split off from it) and the report texts of its rows.
+
 #pragma once
 
 #include "database/Recordset.h"

@@ -1,3 +1,5 @@
+// The rows of the command queue on disk: which queued command file goes to which network and node.
+
 #pragma once
 
 #include "database/Recordset.h"

@@ -1,3 +1,5 @@
+// The older telephone-directory layout, read only to carry an old installation's rows over.
+
 #pragma once
 
 #include "database/Recordset.h"

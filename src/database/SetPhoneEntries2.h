@@ -1,3 +1,5 @@
+// The installation's telephone directory, and the scratch copy the directory is rebuilt in.
+
 #pragma once
 
 #include "database/Recordset.h"

@@ -1,3 +1,5 @@
+// The installation's networks: name, password, connection and time offset of each.
+
 #pragma once
 
 #include "database/Recordset.h"

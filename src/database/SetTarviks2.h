@@ -1,3 +1,5 @@
+// The installation's controllers, one row per node: doors and relays, schedules, image file.
+
 #pragma once
 
 #include "database/Recordset.h"

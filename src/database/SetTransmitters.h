@@ -1,3 +1,5 @@
+// The installation's transmitter blocks and their transmitters, one row per transmitter number.
+
 #pragma once
 
 #include "database/Recordset.h"

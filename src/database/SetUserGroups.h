@@ -1,3 +1,5 @@
+// Cardholder sets, in the current cardholder file and in the older one an installation may carry.
+
 #pragma once
 
 #include "database/Recordset.h"

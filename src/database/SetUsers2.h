@@ -1,3 +1,5 @@
+// The installation's cardholders: names, addresses, expiry, validation groups and media held.
+
 #pragma once
 
 #include "database/Recordset.h"

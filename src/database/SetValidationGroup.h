@@ -1,3 +1,5 @@
+// The names of validation groups 0 to 15, and the lists the forms fill with them.
+
 #pragma once
 
 #include "database/Recordset.h"

@@ -1,3 +1,6 @@
+// Finds, adds, fills and removes the ID-range block pages of a controller image, keeping what it
+// read of the chain while the file is open so that filling thousands of numbers stays linear.
+
 #include "memory_image/BlockChain.h"
 
 #include "platform/MessageBox.h"

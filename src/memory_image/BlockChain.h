@@ -1,3 +1,6 @@
+// The block pages of a controller image that list which card or transmitter numbers are valid
+// there and whose they are; the card and transmitter chains are this view bound to one medium.
+
 #pragma once
 
 #include "memory_image/TKPageFile.h"

@@ -1,3 +1,5 @@
+// The card chain: the block chain on the cards' chain head.
+
 #include "memory_image/CardChain.h"
 
 bool CTKCardChain::AddCardBlock(int first, int last, uint8_t group) {

@@ -1,3 +1,5 @@
+// The cards a controller accepts, block by block, in its image.
+
 #pragma once
 
 #include "memory_image/BlockChain.h"

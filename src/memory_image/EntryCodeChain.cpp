@@ -1,3 +1,6 @@
+// Packs entry codes into image records and places each one (in place of the same code, else in the
+// first free slot), with the chain read once per open file.
+
 #include "memory_image/EntryCodeChain.h"
 
 #include "platform/MessageBox.h"

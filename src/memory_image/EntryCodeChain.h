@@ -1,3 +1,5 @@
+// The keypad entry codes a controller accepts, as records in its image.
+
 #pragma once
 
 #include "memory_image/TKPageFile.h"

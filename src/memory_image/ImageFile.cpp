@@ -1,3 +1,6 @@
+// Reads an image file whole, serves reads and writes from memory and writes back the changed pages
+// at commit or close; the bytes may pass on to the next view of the same image.
+
 #include "memory_image/ImageFile.h"
 
 #include <algorithm>

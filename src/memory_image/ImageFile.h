@@ -1,3 +1,6 @@
+// A controller image file served from memory for short-lived views (the rebuild, the queueing):
+// read once, and only the pages whose bytes changed written back.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// What the image code asks of the open installation above it, without including it.
+
 #pragma once
 
 #include "platform/Host.h"

@@ -1,3 +1,5 @@
+// A node's address byte (network and node) and the names and numbers the program gives it.
+
 #pragma once
 
 #include <QString>

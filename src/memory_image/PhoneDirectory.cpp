@@ -1,3 +1,6 @@
+// Builds a controller's directory chain from the scratch directory table: entries, the display
+// messages and the circular list in name order, and writes each entry's place back into the table.
+
 #include "memory_image/PhoneDirectory.h"
 
 #include "database/DatabaseFile.h"

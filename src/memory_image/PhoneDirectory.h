@@ -1,3 +1,5 @@
+// The telephone directory and display messages a controller's telephone entry reads from its image.
+
 #pragma once
 
 #include "memory_image/TKPageFile.h"

@@ -1,3 +1,5 @@
+// The geometry of a controller image and the byte map of its settings header, in one place.
+
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// Reads and writes the installation-wide fields of the global settings header, asks before a
+// change is kept, and copies the fields into a controller image.
+
 #include "memory_image/TKGlobalSettingsMemory.h"
 
 #include "database/OptionLists.h"

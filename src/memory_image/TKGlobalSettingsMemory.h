@@ -1,3 +1,6 @@
+// The installation-wide settings, kept in their own header-only image and copied into every
+// controller's image before its programming is queued.
+
 #pragma once
 
 #include "memory_image/TKMemory.h"

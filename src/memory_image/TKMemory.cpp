@@ -1,3 +1,6 @@
+// Creates, loads and saves the settings header of an image; a save writes the header only and never
+// creates or truncates the file. Also the default global settings of a new installation.
+
 #include "memory_image/TKMemory.h"
 
 #include "memory_image/ImageFile.h"

@@ -1,3 +1,6 @@
+// The settings header of a controller image, byte for byte as the controller holds it, with a
+// saved copy that tells what changed.
+
 #pragma once
 
 #include "memory_image/ImageHost.h"

@@ -1,3 +1,6 @@
+// Reads and writes one controller's own header fields for its settings form, and rebuilds the
+// event-log chain when a new log size is confirmed.
+
 #include "memory_image/TKNodeSettingsMemory.h"
 
 #include "platform/Codec1252.h"

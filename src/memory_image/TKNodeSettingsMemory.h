@@ -1,3 +1,5 @@
+// One controller's own settings in its image, and the size of its event log.
+
 #pragma once
 
 #include "memory_image/TKPageFile.h"

@@ -1,3 +1,6 @@
+// Hands out and frees pages, walks and extends chains; while the image is open the header in memory
+// is the authority for the allocation table and chain heads, until the header is saved.
+
 #include "memory_image/TKPageFile.h"
 
 #include "platform/MessageBox.h"

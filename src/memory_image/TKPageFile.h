@@ -1,3 +1,6 @@
+// The pages of a controller image: the allocator and the walking and linking of chains, on which
+// every chain view stands.
+
 #pragma once
 
 #include "memory_image/ImageFile.h"

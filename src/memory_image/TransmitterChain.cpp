@@ -1,3 +1,5 @@
+// The transmitter chain: the block chain on the transmitters' chain head.
+
 #include "memory_image/TransmitterChain.h"
 
 bool CTKTransmitterChain::AddTransmitterBlock(int first, int last, uint8_t group) {

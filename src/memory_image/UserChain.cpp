@@ -1,3 +1,5 @@
+// Writes cardholder n into slot n of the cardholder chain, growing the chain only as far as needed.
+
 #include "memory_image/UserChain.h"
 
 #include "memory_image/EntryCodeChain.h"

@@ -1,3 +1,5 @@
+// The cardholder records of a controller image: expiry, validation groups, active or not.
+
 #pragma once
 
 #include "memory_image/TKPageFile.h"

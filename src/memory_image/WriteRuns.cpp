@@ -1,3 +1,6 @@
+// Cuts an image into runs of at most 500 bytes that never cross a bank, whole or where it changed,
+// and hands each run's command data to the programming's sink; the first failed store stops it.
+
 #include "memory_image/WriteRuns.h"
 
 #include "memory_image/TKPageFile.h"

@@ -1,3 +1,6 @@
+// How an image reaches a controller: cut into write-memory runs, whole or only where it differs
+// from the last programmed copy.
+
 #pragma once
 
 #include "memory_image/NodeAddress.h"

@@ -1,3 +1,6 @@
+// Connects the folders of the program: the hosts through which lower folders reach higher ones, the
+// send model and links it owns, the maker of progress windows, and every view and form class.
+
 #include "corvane/Wiring.h"
 
 #include "application/AppFlags.h"

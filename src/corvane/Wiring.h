@@ -1,3 +1,5 @@
+// The program's one wiring point, called once before start-up by main and by the test programs.
+
 #pragma once
 
 // The one place where the program connects its folders: it installs the hosts through which the

@@ -1,3 +1,6 @@
+// corvane's entry point: enters the program folder, wires the program and runs it, interactive or
+// as a scheduled run without a display; a scheduled run's exit code says whether it all passed.
+
 #include "corvane/Wiring.h"
 #include "views/AppStartup.h"
 

@@ -1,4 +1,4 @@
-// The installation's controllers, one row per node: doors and relays, schedules, image file.
+// The installation's controllers, one row per node: relay names, door schedules, image file.
 
 #pragma once
 

@@ -1,3 +1,5 @@
+// The program-wide flags of a start and of its scheduled run, defined once.
+
 #include "application/AppFlags.h"
 
 int g_bAutoUpdate = 0;

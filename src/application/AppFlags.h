@@ -1,3 +1,6 @@
+// Program-wide flags of a start: which scheduled run this is and how far each of its steps has
+// got. Start-up sets them; the engine, the forms and the task log read them.
+
 #pragma once
 
 // Program-wide flags that start-up sets. At most one of the three task flags is set; a run with one

@@ -1,3 +1,6 @@
+// Loading and saving the program settings with the network and node states, once at start and
+// once at exit, and the recent-file list.
+
 #include "application/CVApp.h"
 
 #include "application/CommandLine.h"

@@ -1,3 +1,6 @@
+// The application object theApp: the program folder, the program settings, the recent files and
+// the logged-in operator, for every part of corvane.
+
 #pragma once
 
 #include "application/Operator.h"

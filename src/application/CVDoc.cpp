@@ -1,3 +1,6 @@
+// The document object and its path builder: every file and folder of the program and of the open
+// installation is named here, and a folder is emptied only when it lies inside them.
+
 #include "application/CVDoc.h"
 
 #include "application/CVApp.h"

@@ -1,3 +1,6 @@
+// The installation document: the open installation with its folders, databases, controller images
+// and queue. It works without a window; the main frame hosts it.
+
 #pragma once
 
 #include "application/DocumentHost.h"

@@ -1,3 +1,6 @@
+// The installation's working databases: preparing them from the templates, upgrading older files,
+// compacting them, and the scratch telephone directory of the current controller.
+
 #include "application/CVDoc.h"
 
 #include "database/DatabaseFile.h"

@@ -1,3 +1,6 @@
+// Opening, saving and closing an installation: its recordsets, queue, installation file keys and
+// the send model's nodes. An open that fails leaves nothing open.
+
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/DaylightSaving.h"

@@ -1,3 +1,6 @@
+// The document's Program commands, handed to the rebuild and the queueing with the document as
+// their services.
+
 #include "application/CVDoc.h"
 #include "application/ProgrammingData.h"
 

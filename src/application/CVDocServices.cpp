@@ -1,3 +1,6 @@
+// Services of the open installation to the forms: its folders, the data-to-program flag, the pages
+// used, and the comparison of a downloaded memory with the controller's image.
+
 #include "application/CVDoc.h"
 
 #include "application/CVApp.h"

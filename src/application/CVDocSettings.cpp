@@ -1,3 +1,6 @@
+// The document's accessors of the installation-wide and controller settings the setup forms edit:
+// each reads or writes an image header or a table row, and a change marks data to program.
+
 #include "application/CVDoc.h"
 #include "application/DirectoryCodes.h"
 

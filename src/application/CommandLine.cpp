@@ -1,3 +1,5 @@
+// Reading the command line's switches and arguments, and the usage text a wrong one gets.
+
 #include "application/CommandLine.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// What the command line asks of a start: a scheduled run (update, backup, time set), an
+// installation, or a file from the desktop.
+
 #pragma once
 
 #include <QString>

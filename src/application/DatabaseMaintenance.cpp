@@ -1,3 +1,6 @@
+// Compaction step by step, and clearing and splitting the event log. No event leaves the live log
+// before its archive is complete, and an existing archive is never replaced.
+
 #include "application/DatabaseMaintenance.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,6 @@
+// Upkeep of the open installation's databases from the program setup: compacting, clearing the
+// event log and archiving its older events.
+
 #pragma once
 
 // Upkeep of the open installation's databases, behind the Database page of the program setup:

@@ -1,3 +1,5 @@
+// Whether daylight saving time is in force at a network's local time, and the per-network states.
+
 #include "application/DaylightSaving.h"
 
 #include "database/DatabaseException.h"

@@ -1,3 +1,6 @@
+// Daylight saving time at each network's local time, so that a change is noticed and the
+// networks' time set again.
+
 #pragma once
 
 // Daylight saving time at each network's local time (the PC's time plus the network's hours offset),

@@ -1,3 +1,6 @@
+// Telephone-directory codes: their length, form and use, the next free code and the first free
+// slot, read afresh from the installation at every call.
+
 #include "application/DirectoryCodes.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,6 @@
+// The telephone-directory code rules shared by the cardholder editor, the directory view and the
+// telephone-entry settings.
+
 #pragma once
 
 // The telephone-directory code rules, one place for the cardholder's directory page, the directory

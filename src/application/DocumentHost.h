@@ -1,3 +1,6 @@
+// What the installation document asks of the windows and the engine above it, through the wiring
+// point; the defaults answer as a run without windows.
+
 #pragma once
 
 #include "platform/Host.h"

@@ -1,3 +1,6 @@
+// The entry-code table work. Rows are never removed, and a new row that opens a group of 127 takes
+// a memory page, counted only once the row is stored.
+
 #include "application/EntryCodes.h"
 
 #include "application/CVDoc.h"

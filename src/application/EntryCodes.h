@@ -1,3 +1,6 @@
+// Keypad entry codes of the installation: the one place that finds, gives out, revives and marks
+// them, for the cardholder editor and the entry codes view.
+
 #pragma once
 
 // Keypad entry codes in the installation's EntryCodes table: the one place that finds a code by its

@@ -1,3 +1,6 @@
+// Backup, restore and migration. Everything is built beside its destination and renamed into
+// place when complete, so a failure never leaves a damaged backup or installation.
+
 #include "application/InstallationBackup.h"
 
 #include "application/AppFlags.h"

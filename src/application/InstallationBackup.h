@@ -1,3 +1,5 @@
+// Backing installations up, restoring them, and migrating an earlier version's backups.
+
 #pragma once
 
 // Backup, restore and migration of installations. A backup copies every listed installation and the

@@ -1,3 +1,6 @@
+// Reading, naming, renaming and registering the installations of the list, and copying an
+// installation's folder.
+
 #include "application/InstallationEntry.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,6 @@
+// One entry of the installations list: its slot in the program settings, its name and its
+// installation file.
+
 #pragma once
 
 #include <QChar>

@@ -1,3 +1,6 @@
+// The rows of card and transmitter blocks: a block written or removed in one transaction, and the
+// status and cardholder texts of each number's list row.
+
 #include "application/MediaBlocks.h"
 
 #include "application/TableQueries.h"

@@ -1,3 +1,5 @@
+// Card and transmitter blocks in the installation's tables, behind the two block views.
+
 #pragma once
 
 // Card and transmitter blocks in the installation's tables: the rows behind the two block views.

@@ -1,3 +1,6 @@
+// Reading and writing operator accounts in a file only its owner reads. Passwords are salted hashes
+// compared in constant time; an older clear-text one is replaced at its first match.
+
 #include "application/Operator.h"
 
 #include "application/CVApp.h"

@@ -1,3 +1,6 @@
+// Operator accounts of the program folder's Operators.ini: names, hashed passwords and rights.
+// The stored form of a password is never handed out.
+
 #pragma once
 
 #include <QString>

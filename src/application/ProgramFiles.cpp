@@ -1,3 +1,6 @@
+// Writing an empty installation, the new-installation template and the demonstration installation,
+// each built beside its place and renamed in only when complete.
+
 #include "application/ProgramFiles.h"
 
 #include "application/CVApp.h"

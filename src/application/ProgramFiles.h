@@ -1,3 +1,6 @@
+// The files a start needs in the program folder: the new-installation template and the
+// demonstration installation.
+
 #pragma once
 
 #include <QDir>

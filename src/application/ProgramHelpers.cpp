@@ -1,3 +1,5 @@
+// The shared helpers: the rights check, message boxes with one argument, error texts.
+
 #include "application/ProgramHelpers.h"
 
 #include "application/CVApp.h"

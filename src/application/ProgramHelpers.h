@@ -1,3 +1,6 @@
+// Small helpers the whole program shares: operator rights, boxes with one argument, error texts,
+// and the node picked for a whole reprogramming.
+
 #pragma once
 
 #include <QString>

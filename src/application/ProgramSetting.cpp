@@ -1,3 +1,5 @@
+// The list column widths kept in the program settings as one text of four digits a slot.
+
 #include "application/ProgramSetting.h"
 
 void CProgramSetting::SetColumnWidth(int slot, int width) {

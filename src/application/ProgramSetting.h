@@ -1,3 +1,5 @@
+// The program's own settings record, loaded once at start and saved once at exit.
+
 #pragma once
 
 #include "communication/DialingSettings.h"

@@ -1,3 +1,6 @@
+// Queueing the programming data: each controller's whole image, or what differs from its
+// last-programmed copy, in one batch. A copy never claims bytes a controller does not hold.
+
 #include "application/ProgrammingData.h"
 
 #include "application/CVApp.h"

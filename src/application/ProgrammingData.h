@@ -1,3 +1,6 @@
+// Program: rebuilding the controller images from the tables and queueing what changed as memory
+// writes, with the document as a service so that both run without a window.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,6 @@
+// The rebuild of the controller images from the installation's tables, each table read once. A
+// record that already holds what the tables say is not written again.
+
 #include "application/CVDoc.h"
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"

@@ -1,3 +1,5 @@
+// The desktop entry and MIME type of installation files, rewritten only when they change.
+
 #include "application/ShellRegistration.h"
 
 #include <QDir>

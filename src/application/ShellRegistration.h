@@ -1,3 +1,5 @@
+// Registering the installation file type (.cvi) with the desktop for the current user.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,6 @@
+// The running corvane's local socket and what a later start asks through it: come forward, close,
+// or open a file.
+
 #include "application/SingleInstance.h"
 
 #include "platform/Clock.h"

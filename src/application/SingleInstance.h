@@ -1,3 +1,5 @@
+// One interactive corvane per user: a later start finds the running one through a local socket.
+
 #pragma once
 
 #include <QObject>

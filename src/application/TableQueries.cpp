@@ -1,3 +1,6 @@
+// Statements with bound values on a recordset's file, and cardholder names read many keys at a
+// time.
+
 #include "application/TableQueries.h"
 
 #include "database/DatabaseException.h"

@@ -1,3 +1,5 @@
+// Statements on the files behind the global recordsets, for table work over many rows at once.
+
 #pragma once
 
 // Statements on the files behind the global recordsets, for table work that reads or writes many

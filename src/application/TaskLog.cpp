@@ -1,3 +1,6 @@
+// Writing the task log: a run's lines are kept and appended as one locked block at its end, so
+// that another corvane's lines never land inside it.
+
 #include "application/TaskLog.h"
 
 #include "application/AppFlags.h"

@@ -1,3 +1,5 @@
+// The task log of scheduled runs, and a run's exit status.
+
 #pragma once
 
 // The task log of scheduled runs, "TaskSchedulerLog.txt" in the program folder: a header once, then

@@ -1,3 +1,6 @@
+// Running "lumetta --install" while the program folder lacks the viewer's page template; corvane
+// shares no code with the viewer.
+
 #include "application/ViewerSetup.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// Putting the memory-image viewer's files in place, by running the viewer itself.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,6 @@
+// Command records: how each kind is made with its texts and retries, and its queue file. A queued
+// file loads only as a sound memory write; anything else is a damaged file.
+
 #include "communication/CommCommand.h"
 #include "communication/WireHost.h"
 

@@ -1,3 +1,6 @@
+// One command for a controller node: the unit of work the engine sends and the queue on disk
+// holds, with its texts, time-out, retries and expected reply.
+
 #pragma once
 
 #include "memory_image/WriteRuns.h"

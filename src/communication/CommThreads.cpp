@@ -1,3 +1,6 @@
+// The connection's two I/O threads: reads cut into frames and posted to the form, the command in
+// flight framed and written. A failing line is reported to the form and stops both.
+
 #include "communication/CommThreads.h"
 
 #include "communication/Communication.h"

@@ -1,3 +1,6 @@
+// The read and write threads of a connection. They show no window and are never killed: the stop
+// event ends every wait.
+
 #pragma once
 
 // The two I/O threads of a connection. The read thread waits on the line and the stop event, cuts

@@ -1,3 +1,6 @@
+// Writing and reading the queued command file's archive. A read past the end or a count larger than
+// the bytes left fails the reader for good, so a damaged file is never read beyond its bytes.
+
 #include "communication/CommandArchive.h"
 
 #include "platform/Codec1252.h"

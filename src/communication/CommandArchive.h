@@ -1,3 +1,6 @@
+// The one layout of a queued command file, written and read by one pair so that the two cannot
+// drift apart: little-endian integers and counted Windows-1252 strings.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// Opening and setting up a connection's serial port, and the device each COM port number stands
+// for (a program setting).
+
 #include "communication/Communication.h"
 
 #include "communication/UserMessages.h"

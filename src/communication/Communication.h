@@ -1,3 +1,6 @@
+// The links to a network: the one serial line of the current connection, the stop event of its
+// threads, and the serial link that opens COM1-COM4.
+
 #pragma once
 
 // The links to a network. A connection opens one serial line, either a port of its own or the data

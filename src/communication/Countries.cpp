@@ -1,3 +1,5 @@
+// The country table. Network rows and the dialling rules store a country's id: never renumber one.
+
 #include "communication/Countries.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The built-in country list with dialling codes, for the network settings dialog and the dialling
+// rules.
+
 #pragma once
 
 // The countries a network can be dialled in, with their dialling codes: the list the network

@@ -1,3 +1,6 @@
+// Loading and saving the dialling rules and modems, and turning a network's number into what the
+// modem dials, of dialling characters only.
+
 #include "communication/DialingSettings.h"
 
 #include "communication/Countries.h"

@@ -1,3 +1,5 @@
+// The dialling rules and the configured modems, kept in the program settings' "Dialing" section.
+
 #pragma once
 
 // Where the program dials from and through which modems: the dialling rules that turn a network's

@@ -1,3 +1,6 @@
+// Framing commands for the wire, and the frame CRC. Framing shows no box: a command that cannot
+// be framed comes back with its reason, for the user-interface thread to show.
+
 #include "communication/Frame.h"
 
 #include "communication/CommCommand.h"

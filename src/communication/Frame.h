@@ -1,3 +1,6 @@
+// The wire format the controllers speak: frame layout, command codes, reply types, the frame CRC
+// and the framing of a command. A value changed here changes what goes on the wire.
+
 #pragma once
 
 #include "memory_image/NodeAddress.h"

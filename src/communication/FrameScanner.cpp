@@ -1,3 +1,6 @@
+// The frame scanner: keeps an unfinished frame between reads, rescans after a bad CRC, and gives
+// a cut-off frame up only when the line has gone quiet.
+
 #include "communication/FrameScanner.h"
 
 #include "communication/Frame.h"

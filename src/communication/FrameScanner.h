@@ -1,3 +1,5 @@
+// Cutting the bytes a link delivers into whole reply frames.
+
 #pragma once
 
 #include <QByteArray>

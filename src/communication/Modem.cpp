@@ -1,3 +1,6 @@
+// Dialling, watching and hanging up a modem call on the user-interface thread. Only dialling
+// characters from a network's number ever reach the modem.
+
 #include "communication/Modem.h"
 
 #include "platform/Clock.h"

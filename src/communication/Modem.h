@@ -1,3 +1,6 @@
+// The modem link: a distant network reached by dialling it through an AT modem on a serial device,
+// with the call states the connection dialog shows.
+
 #pragma once
 
 // The modem link: a network far away is reached by dialling it with a Hayes AT modem on a serial

@@ -1,3 +1,6 @@
+// The queue on disk: adding, drawing and deleting commands, one controller's writes as a batch,
+// and the repair at every open. Files are made durable before their rows are committed.
+
 #include "communication/NetCommandQueue.h"
 
 #include "communication/CommCommand.h"

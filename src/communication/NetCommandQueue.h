@@ -1,3 +1,6 @@
+// The installation's queue of memory writes on disk: a NetCommands row and a command file each,
+// kept in an order that never leaves a row without its file after a crash.
+
 #pragma once
 
 #include "memory_image/WriteRuns.h"

@@ -1,3 +1,5 @@
+// The network and node state tables: every node alive and every network connectable at start.
+
 #include "communication/NetStates.h"
 
 #define ALIVE_ROW                                                                                            \

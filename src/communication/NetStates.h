@@ -1,3 +1,6 @@
+// Program-wide state of every network and node (alive, given up, owed a reprogramming), shared by
+// the engine, the document and the forms.
+
 #pragma once
 
 // Program-wide state of every network and node, indexed [net - 1][node - 1] for networks and nodes

@@ -1,3 +1,6 @@
+// The serial port over a terminal device: exclusive opening, 9600 8N1 raw, reads and writes that
+// end on a stop, and the operator's texts for the errors a port meets.
+
 #include "communication/SerialPort.h"
 
 #include <cerrno>

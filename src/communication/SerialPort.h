@@ -1,3 +1,6 @@
+// The serial line under both links: a terminal device held by this program alone, whose every
+// wait a stop event can end.
+
 #pragma once
 
 // The serial line under every link: a terminal device opened by path, set to 9600 baud 8N1 raw, read

@@ -1,3 +1,6 @@
+// The program's numbered messages between the communication form, its I/O threads, the links and
+// the working views.
+
 #pragma once
 
 // The program's own numbered messages between the communication form, its two I/O threads, the

@@ -1,3 +1,6 @@
+// What the wire asks of the send model and the forms above it, through the wiring point, since
+// this folder may not include them.
+
 #pragma once
 
 #include "platform/Host.h"

@@ -1,3 +1,6 @@
+// The engine's on-line state, the command in flight with its timers, retries and give-ups, the
+// poll rounds and the switch to the next network with work. Replies are read in ReplyDispatch.cpp.
+
 #include "engine/CommEngine.h"
 
 #include "application/AppFlags.h"

@@ -1,3 +1,6 @@
+// The communication engine: one command in flight at a time, its time-outs and retries, and the
+// work loop over the networks. It holds no widget; the communication form only shows it.
+
 #pragma once
 
 // The communication engine behind the communication control form: the on-line state, the one

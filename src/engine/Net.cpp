@@ -1,3 +1,6 @@
+// The send model's node table, pending lists and send stages: in-memory commands go first, then
+// each node's queued writes from disk, oldest first, closed by its unlock with sort.
+
 #include "engine/Net.h"
 
 #include "application/CVApp.h"

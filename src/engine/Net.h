@@ -1,3 +1,6 @@
+// The send model: a node object for every controller of the installation, with its pending
+// commands, and the choice of which command goes next. Runs on the user-interface thread only.
+
 #pragma once
 
 // The send model: which command goes next to which node. Every controller of the installation has

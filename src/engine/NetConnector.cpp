@@ -1,3 +1,6 @@
+// One connection attempt and the loop over attempts: redialling a busy or silent line, the failed
+// log-in's event row and question. An unattended run asks nobody; every wait ends by itself.
+
 #include "engine/NetConnector.h"
 
 #include "application/AppFlags.h"

@@ -1,3 +1,6 @@
+// Connecting a network: the attempts (a serial port or a modem call, then the log-in) and the loop
+// that decides what a failed one leads to. No widget: the views' connection dialogs only show it.
+
 #pragma once
 
 // Connecting a network: each attempt opens the link (a serial port, or a modem call), starts the

@@ -1,3 +1,6 @@
+// The network operations and the scheduled run's steps. Wherever a node's queued writes are
+// dropped, its last-programmed copy goes too, so that the node is programmed whole next time.
+
 #include "engine/NetOperations.h"
 
 #include "application/AppFlags.h"

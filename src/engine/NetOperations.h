@@ -1,3 +1,6 @@
+// What the communication form's buttons and a scheduled run's steps do with the networks: on and
+// off line, network change, Program, event logs and time.
+
 #pragma once
 
 // What the communication form's buttons and a scheduled run's steps do with the networks: going on

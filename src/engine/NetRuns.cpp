@@ -1,3 +1,6 @@
+// The event-log poll, the node memory download and the network time-set. A log reply is
+// acknowledged only once its records are stored; until then the controller keeps them.
+
 #include "engine/NetRuns.h"
 
 #include "application/AppFlags.h"

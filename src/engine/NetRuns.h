@@ -1,3 +1,6 @@
+// The runs that ask a connected network for something and wait for the answers: event logs, a
+// node's memory download, the network's time. Each is the window of the commands it queues.
+
 #pragma once
 
 // The runs that ask the connected network for something and wait for the answers: collecting the

@@ -1,3 +1,6 @@
+// A scheduled run's steps and state: each step starts once the one before has ended, and a run
+// stopped from outside fails every network it had not finished.
+
 #include "engine/ScheduledRun.h"
 
 #include "application/AppFlags.h"

@@ -1,3 +1,6 @@
+// The steps of a scheduled run (update, time set, backup), started one after another from a timer
+// that stands in for idle time.
+
 #pragma once
 
 // The steps of a scheduled run, one at a time: Qt has no idle handler, so a short repeating timer

@@ -1,3 +1,6 @@
+// The add-a-modem dialog. Its check talks to the chosen device only, since any other serial device
+// may carry a controller network's line.
+
 #include "setup/DlgAddModem.h"
 
 #include "communication/Modem.h"

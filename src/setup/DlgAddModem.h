@@ -1,3 +1,6 @@
+// Makes a serial device of this machine one of the program's modems, with its highest rate; the
+// Dialing page keeps what it gives in the program settings.
+
 #pragma once
 
 #include <QDialog>

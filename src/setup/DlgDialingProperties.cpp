@@ -1,3 +1,6 @@
+// The dialling rules dialog. Only dialling characters get past OK: what is typed here goes into
+// the modem's dial command, where anything else would end it.
+
 #include "setup/DlgDialingProperties.h"
 
 #include "communication/Countries.h"

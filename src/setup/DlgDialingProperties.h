@@ -1,3 +1,6 @@
+// The dialling rules of the place corvane dials from, which the modem link applies to every
+// network's phone number.
+
 #pragma once
 
 #include "communication/DialingSettings.h"

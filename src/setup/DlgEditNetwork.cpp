@@ -1,3 +1,6 @@
+// The network settings dialog. Without right 4 every control stays grey; the port's serial device
+// is a program setting shared by every network on that port, written only when changed.
+
 #include "setup/DlgEditNetwork.h"
 
 #include "application/DaylightSaving.h"

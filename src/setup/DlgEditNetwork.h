@@ -1,3 +1,5 @@
+// The dialog in which the network status form edits one network's settings.
+
 #pragma once
 
 // "Edit the settings for this network": enables, names and connects one network of the networks

@@ -1,3 +1,6 @@
+// The global settings form's pages and buttons. Apply saves only with right 5, page by page in the
+// order the settings depend on; the door schedules reach the controller rows when the form is left.
+
 #include "setup/NetworkSettingDlg.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The global settings form: what holds for the whole installation and goes into every controller.
+
 #pragma once
 
 // The global settings form (F7): the settings that hold for the whole installation, on tab pages.

@@ -1,3 +1,6 @@
+// The new-controller wizard's pages. The module is read from that node's memory reply only, and a
+// module too small for what the installation's images already use is refused.
+
 #include "setup/NewNodeWizard.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// Learning a new controller on a network: the wizard that names it and checks its memory module.
+
 #pragma once
 
 // The wizard that learns a controller which answers polls but has no row yet: page 1 names the

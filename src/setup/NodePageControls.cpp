@@ -1,3 +1,6 @@
+// The up-down, range boxes, lists and text boxes of the single-controller pages; a number typed
+// beyond a range box's maximum becomes 0 at once.
+
 #include "setup/NodePageControls.h"
 
 #include "views/IntEdit.h"

@@ -1,3 +1,5 @@
+// Controls that the single-controller form's pages build alike, kept in one place.
+
 #pragma once
 
 // Small pieces the pages of the single-controller form share: the up-down beside a number box, the

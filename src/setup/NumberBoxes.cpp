@@ -1,3 +1,6 @@
+// Checking a page's number boxes on each keystroke: the first fault is reported, the boxes show the
+// values the page keeps, and a number above a box's maximum becomes 0.
+
 #include "setup/NumberBoxes.h"
 
 #include "platform/MessageBox.h"

@@ -1,3 +1,5 @@
+// The keystroke check shared by the number boxes of the global settings pages.
+
 #pragma once
 
 // The check the global settings pages run on every keystroke in one of their number boxes: all the

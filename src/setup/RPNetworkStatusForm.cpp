@@ -1,3 +1,6 @@
+// The network status form's grid, blinking icons, status list and network settings. A status reply
+// is read only as far as its length reaches; a network row is written only with right 4.
+
 #include "setup/RPNetworkStatusForm.h"
 
 #include "application/CVApp.h"

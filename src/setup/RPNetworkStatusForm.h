@@ -1,3 +1,5 @@
+// The network status form: every network and controller of the installation at a glance.
+
 #pragma once
 
 // The network status form of the right pane: the eight networks in columns and their eight nodes in

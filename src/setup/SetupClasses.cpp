@@ -1,3 +1,6 @@
+// Makes the setup forms known to the frame by class name, so that views open them without
+// including setup.
+
 #include "setup/SetupClasses.h"
 
 #include "setup/NetworkSettingDlg.h"

@@ -1,3 +1,6 @@
+// Builds the setup sheet's pages for the logged-in operator and takes back, on OK, the chosen modem
+// and the cardholder field labels (those only from an operator with right 4).
+
 #include "setup/SetupSheet.h"
 
 #include "application/CVApp.h"

@@ -1,3 +1,5 @@
+// The program setup sheet: the pages that set corvane up, offered by the operator's rights.
+
 #pragma once
 
 // The program setup sheet ("Corvane Setup"): the pages an operator may use, chosen by right. The

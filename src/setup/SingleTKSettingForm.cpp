@@ -1,3 +1,6 @@
+// The single-controller form's pages, Apply and closing save. Only here do the pages' values reach
+// the node image and the controller row; a box without a selection keeps what the image holds.
+
 #include "setup/SingleTKSettingForm.h"
 
 #include "application/CVDoc.h"

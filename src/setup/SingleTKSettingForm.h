@@ -1,3 +1,5 @@
+// The single-controller settings form: everything set for one controller, in its image and its row.
+
 #pragma once
 
 // The settings of one controller, on tab pages in the right pane: its names and general options,

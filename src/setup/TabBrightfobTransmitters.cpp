@@ -1,3 +1,6 @@
+// The fixed transmitter slots page: numbers checked on every keystroke, removals asked about, and
+// nothing written into the settings image before Save, which needs right 5.
+
 #include "setup/TabBrightfobTransmitters.h"
 
 #include "application/CVDoc.h"

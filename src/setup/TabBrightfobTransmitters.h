@@ -1,3 +1,5 @@
+// The global settings page of the installation's eight fixed transmitter slots.
+
 #pragma once
 
 // The "Brightfob Transmitters" page of the global settings form: the eight fixed transmitter slots

@@ -1,3 +1,6 @@
+// The button schedule page: shows one validation group's buttons and on Save gives every group the
+// same. A stored value beyond the list shows no selection and is kept.
+
 #include "setup/TabButtonSchedule.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The global settings page that says which transmitter button opens each relay, installation-wide.
+
 #pragma once
 
 // The "Button Schedule" page of the global settings form: for each relay A to D, the transmitter

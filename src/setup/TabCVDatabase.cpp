@@ -1,3 +1,6 @@
+// The Database page's buttons. Each acts only on an open installation and checks right 4 again
+// where it acts; the work itself is the application's database upkeep.
+
 #include "setup/TabCVDatabase.h"
 
 #include "application/CVDoc.h"

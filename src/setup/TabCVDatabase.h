@@ -1,3 +1,5 @@
+// The setup page for the upkeep of an installation's databases and its event log.
+
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,6 @@
+// The Dialing page: lists the configured modems fast enough for the controllers' line, and keeps
+// new modems and dialling rules in the program settings at once.
+
 #include "setup/TabCVModemProberties.h"
 
 #include "application/CVApp.h"

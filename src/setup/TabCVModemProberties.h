@@ -1,3 +1,5 @@
+// The Dialing page of the program setup: the modem corvane dials the networks with.
+
 #pragma once
 
 #include <QWidget>

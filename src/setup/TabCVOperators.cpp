@@ -1,3 +1,6 @@
+// The Operators page. A stored password is never loaded into the edits; one typed twice alike
+// replaces it. Every save checks the administrator right again.
+
 #include "setup/TabCVOperators.h"
 
 #include "application/CVApp.h"

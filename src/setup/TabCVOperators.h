@@ -1,3 +1,5 @@
+// The Operators page of the program setup: who may use corvane, and with which rights.
+
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,6 @@
+// The cardholder field labels page: four edits, open to right 4 only; the setup sheet takes the
+// labels back on OK.
+
 #include "setup/TabCvAcountHolderFields.h"
 
 #include "application/ProgramHelpers.h"

@@ -1,3 +1,5 @@
+// The setup page that names the four custom cardholder fields of the installation.
+
 #pragma once
 
 #include <QWidget>

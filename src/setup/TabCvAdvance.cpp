@@ -1,3 +1,6 @@
+// Clear Queue: drops every command waiting for the networks and every last-programmed copy, so the
+// next Program sends each controller whole. Only files inside the installation are deleted.
+
 #include "setup/TabCvAdvance.h"
 
 #include "application/CVDoc.h"

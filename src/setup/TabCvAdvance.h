@@ -1,3 +1,5 @@
+// The Advanced page of the program setup: the last resort when programming the installation fails.
+
 #pragma once
 
 #include <QWidget>

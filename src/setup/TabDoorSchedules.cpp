@@ -1,3 +1,6 @@
+// The door schedules page. Apply only compares the controller rows; they are written, in one
+// transaction, when the form is left without Cancel.
+
 #include "setup/TabDoorSchedules.h"
 
 #include "application/ProgramHelpers.h"

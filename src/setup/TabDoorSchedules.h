@@ -1,3 +1,5 @@
+// The global settings page that puts each controller's relay channels into door schedules.
+
 #pragma once
 
 // The "Door Schedules" page of the global settings form: for each door schedule 1 to 15, the relay

@@ -1,3 +1,6 @@
+// The site and facility codes page: six number boxes checked on every keystroke, written into the
+// settings image on Save.
+
 #include "setup/TabFacilityCodes.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The global settings page of the installation's site and facility codes.
+
 #pragma once
 
 // The "Facility/Site Codes" page of the global settings form: the system site code, the transmitter

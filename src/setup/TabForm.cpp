@@ -1,3 +1,5 @@
+// Lays out a settings form's tab widget above Apply and Cancel, neither of them a default button.
+
 #include "setup/TabForm.h"
 
 #include <QHBoxLayout>

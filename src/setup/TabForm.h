@@ -1,3 +1,5 @@
+// The tab-and-buttons frame that the global and the single-controller settings forms share.
+
 #pragma once
 
 // The frame of the setup forms that hold their pages in a tab widget with "Apply" and "Cancel" below.

@@ -1,3 +1,6 @@
+// The holidays page: dates checked before they are listed, and the lists written back into the
+// settings image's slots in list order on Save. A stored date that is no date is kept as it is.
+
 #include "setup/TabHolidays.h"
 
 #include "application/CVDoc.h"

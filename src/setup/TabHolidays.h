@@ -1,3 +1,5 @@
+// The global settings page of the installation's holidays and downlight times.
+
 #pragma once
 
 // The "Time && Calendar" page of the global settings form: the downlight's on and off times and the

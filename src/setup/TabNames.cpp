@@ -1,3 +1,6 @@
+// The Names page. A new event-log size is checked against the free pages and asked about, and the
+// node is locked while the new log is programmed; a changed directory subset reprograms the node.
+
 #include "setup/TabNames.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The single-controller page of names and general options, the retained event log among them.
+
 #pragma once
 
 // The "Names" page of the single-controller form: the names of the controller and its channels and

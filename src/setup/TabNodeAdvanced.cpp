@@ -1,3 +1,6 @@
+// The memory-use page: module size, free pages and what each kind of record takes. It only reads;
+// rows are counted without moving the program-wide recordsets.
+
 #include "setup/TabNodeAdvanced.h"
 
 #include "application/CVDoc.h"

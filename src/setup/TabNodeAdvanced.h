@@ -1,3 +1,5 @@
+// The single-controller page that shows how the controller's memory module is used.
+
 #pragma once
 
 // The "Advanced" page of the single-controller form, read-only: the controller's memory module, its

@@ -1,3 +1,6 @@
+// The obstacle transmitters page: two 32-byte records of the node image, written on save; a
+// transmitter with ID 0 is stored as not in use.
+
 #include "setup/TabObstacleTransmitters.h"
 
 #include "application/CVDoc.h"

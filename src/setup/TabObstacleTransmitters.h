@@ -1,3 +1,5 @@
+// The single-controller page of the controller's two obstacle transmitters.
+
 #pragma once
 
 // The "Obstacle Transmitters" page of the single-controller form: OBTx1 (relay C) and OBTx2 (relay

@@ -1,3 +1,6 @@
+// The RS-232, Access Out and Passwords pages. The controller's passwords stay in the clear because
+// the controller needs them so; they are masked on the screen and never logged.
+
 #include "setup/TabPortsAndPasswords.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The single-controller pages of the serial port's device, the access-out output and passwords.
+
 #pragma once
 
 // Three small pages of the single-controller form: the device on the controller's serial port with

@@ -1,3 +1,6 @@
+// The Relays page. A relay's record goes into the node image when another relay is chosen or on
+// save; moving an auto-open zone resets every controller after its next programming.
+
 #include "setup/TabRelays.h"
 
 #include "application/CVDoc.h"

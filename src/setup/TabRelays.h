@@ -1,3 +1,5 @@
+// The single-controller page of the relay channels and the time zones that open them.
+
 #pragma once
 
 // The "Relays" page of the single-controller form: for each relay channel A to D its activation

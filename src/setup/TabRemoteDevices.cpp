@@ -1,3 +1,6 @@
+// The remote devices page: seven records of the node image, written on save; a box without a
+// selection keeps the stored byte.
+
 #include "setup/TabRemoteDevices.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The single-controller page of the devices on the controller's bus.
+
 #pragma once
 
 // The "Remote Device" page of the single-controller form: the devices DV1 to DV7 on the controller's

@@ -1,3 +1,6 @@
+// The telephone directory page. Initialize and Reset write at once and leave data to program; the
+// panels' settings wait for Save, and the priority access password is masked on the screen.
+
 #include "setup/TabTelephoneEntry.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The global settings page of the telephone-entry panels and their directory.
+
 #pragma once
 
 // The "Telephone Directory" page of the global settings form: the telephone-entry panels' settings

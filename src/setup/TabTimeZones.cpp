@@ -1,3 +1,6 @@
+// The time zones page: days and periods into the settings image on Save; a changed zone makes every
+// controller reset after its next programming, set in one walk over the controller rows.
+
 #include "setup/TabTimeZones.h"
 
 #include "application/ProgramHelpers.h"

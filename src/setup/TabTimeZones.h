@@ -1,3 +1,5 @@
+// The global settings page of the installation's fifteen time zones.
+
 #pragma once
 
 // The "Time Zones" page of the global settings form: for zones 1 to 15 the valid days (check boxes)

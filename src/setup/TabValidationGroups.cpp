@@ -1,3 +1,6 @@
+// The validation groups page. The group shown goes into the settings image as soon as it is left or
+// renamed, so those edits outlive Cancel; without right 5 the groups are only browsed.
+
 #include "setup/TabValidationGroups.h"
 
 #include "application/CVDoc.h"

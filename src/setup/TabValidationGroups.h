@@ -1,3 +1,5 @@
+// The global settings page of the validation groups that cardholders belong to.
+
 #pragma once
 
 // The "Validation Groups" page of the global settings form: groups 1 to 15, each with up to four

@@ -1,3 +1,6 @@
+// Starts lumetta detached with the image's absolute path as its one argument: no shell is involved,
+// and tests replace the launcher.
+
 #include "setup/ViewerLauncher.h"
 
 #include "application/ViewerSetup.h"

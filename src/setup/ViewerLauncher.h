@@ -1,3 +1,5 @@
+// How corvane hands a downloaded memory image to lumetta, the separate viewer program.
+
 #pragma once
 
 // Opens a downloaded memory image in lumetta, the viewer beside corvane's executable

@@ -1,3 +1,5 @@
+// Builds the day letters and read-only day boxes of time-zone rows, named so that tests find them.
+
 #include "setup/ZoneRows.h"
 
 #include "views/ReadOnlyButton.h"

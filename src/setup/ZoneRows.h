@@ -1,3 +1,5 @@
+// The day columns of time-zone rows, shared by the validation-group and relay pages.
+
 #pragma once
 
 // The time-zone rows that the validation-group and relay pages share: the day columns M, T, W, T,

@@ -1,3 +1,6 @@
+// What "lumetta --install" writes. Each file is replaced whole or not at all, and the paths go
+// into the desktop entry quoted and escaped as its format requires.
+
 #include "DesktopInstall.h"
 
 #include "Resources.h"

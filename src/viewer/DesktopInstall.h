@@ -1,3 +1,6 @@
+// Setting lumetta up for one user: the page template in a program folder, the ".cvm" file type
+// and the desktop entry that opens downloaded memory images with lumetta.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,6 @@
+// lumetta's start-up and commands. A second start hands its files to the running lumetta over a
+// socket only this user can reach; the print verb prints without showing a window and ends.
+
 #include "LMApp.h"
 
 #include "LMDoc.h"

@@ -1,3 +1,6 @@
+// lumetta's application object: where images come in (command line, open command, drops, a second
+// start handing over its files) and where the shown page is printed from.
+
 #pragma once
 
 #include <QObject>

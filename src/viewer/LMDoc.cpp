@@ -1,3 +1,6 @@
+// Opening a memory image: read it, write its table files, read them back, and title the window with
+// the installation name and the file's time. A damaged image still shows what it holds.
+
 #include "LMDoc.h"
 
 #include "Text1252.h"

@@ -1,3 +1,6 @@
+// One opened memory image: the image as read and its table files as written and read back, so the
+// window shows exactly what the files hold.
+
 #pragma once
 
 #include "ModuleImage.h"

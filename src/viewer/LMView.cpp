@@ -1,3 +1,6 @@
+// Showing and printing an opened image's page. The start directory's template is used when it
+// exists, else the built-in copy; printing lays out every table whole, a thousand rows at a time.
+
 #include "LMView.h"
 
 #include "LMDoc.h"

@@ -1,3 +1,5 @@
+// The view of one opened memory image: the page template filled with its tables.
+
 #pragma once
 
 #include <QTextBrowser>

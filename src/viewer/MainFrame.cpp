@@ -1,3 +1,6 @@
+// The main window's menus, keys and file drops, and the document windows it holds; a document
+// window deletes its view before the document the view reads.
+
 #include "MainFrame.h"
 
 #include "LMApp.h"

@@ -1,3 +1,6 @@
+// lumetta's windows: the main window with its menus, keys and file drops, and one maximised window
+// per opened image, which owns that image's document.
+
 #pragma once
 
 #include "LMDoc.h"

@@ -1,3 +1,6 @@
+// Reading a memory image: header, data pages, chains and the header fields as the tables show them.
+// Bytes come from a controller: a chain walk stops at a link past the pages read or seen before.
+
 #include "ModuleImage.h"
 
 #include "Text1252.h"

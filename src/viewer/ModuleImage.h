@@ -1,3 +1,6 @@
+// lumetta's own reading of a controller memory image downloaded by corvane. It shares no code with
+// corvane and never writes an image.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// The event-log table line of each event record in a memory image: when, at which door, what
+// happened. A record may hold any bytes, so none may index past a text table or break the line.
+
 #include "ModuleImage.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The 17 table files written from a memory image: "|" separated, CRLF lines, text as the image
+// holds it. The page is built from them; the first file that cannot be written ends the export.
+
 #include "ModuleImage.h"
 
 #include <QDir>

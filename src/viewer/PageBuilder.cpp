@@ -1,3 +1,6 @@
+// The HTML of an image's page: the template's placeholders filled with tables, every cell escaped
+// (the text comes from a controller), long tables shown a page of rows at a time but printed whole.
+
 #include "PageBuilder.h"
 
 #include "Text1252.h"

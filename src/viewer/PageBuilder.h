@@ -1,3 +1,5 @@
+// Turns an image's table files into the HTML that lumetta's view shows and prints.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// Registers lumetta's built-in files once; a static library's resources are not found without it.
+
 #include "Resources.h"
 
 #include <QtGlobal>

@@ -1,3 +1,5 @@
+// Decodes the images' 8-bit text with our own table, so lumetta needs no codec from the system.
+
 #include "Text1252.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Text as memory images and table files hold it: 8 bits, one character per byte.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// lumetta's main(): the window program, or with "--install <program folder>" the per-user set-up
+// that corvane's first start runs, which needs no display.
+
 #include "DesktopInstall.h"
 #include "LMApp.h"
 #include "ModuleImage.h"

@@ -1,3 +1,5 @@
+// Help > About: the program's icon beside its name and version.
+
 #include "views/AboutDlg.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// Help > About: the dialog that shows the program's version.
+
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,6 @@
+// Start-up, step by step: command line, single instance, reminder, program files, log-in and the
+// installation, then the main window. A scheduled run must never wait on a dialog nobody answers.
+
 #include "views/AppStartup.h"
 
 #include "application/AppFlags.h"

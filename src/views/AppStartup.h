@@ -1,3 +1,6 @@
+// The start-up of corvane and the File commands, the part of the application object that shows
+// windows; theApp keeps the state, this runs the steps that need the views.
+
 #pragma once
 
 #include <QString>

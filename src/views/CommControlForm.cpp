@@ -1,3 +1,6 @@
+// The communication control form: buttons, lamps, queue count and the networks list over the
+// engine. The engine does the work and runs without it; the form only shows and forwards.
+
 #include "views/CommControlForm.h"
 
 #include "application/AppFlags.h"

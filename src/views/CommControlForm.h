@@ -1,3 +1,5 @@
+// The communication control form of the lower left pane: the engine's face in the main window.
+
 #pragma once
 
 // The communication control form in the lower left pane, created once with the main window and

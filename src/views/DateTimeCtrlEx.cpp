@@ -1,3 +1,6 @@
+// The expiration-date picker: its range runs from now to the last day the controllers can store,
+// so no expiry is picked in the past or out of their reach.
+
 #include "views/DateTimeCtrlEx.h"
 
 #include "platform/Clock.h"

@@ -1,3 +1,5 @@
+// The date picker of cardholders' expiration dates.
+
 #pragma once
 
 // The date picker of expiration dates: SetRangeFromNow allows today up to the end of 2088 and sets

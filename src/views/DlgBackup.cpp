@@ -1,3 +1,6 @@
+// The Backup, Save As and Migrate dialogs. Backup and Migrate do their work when Start is pressed;
+// Save As only checks the name and the full folder path that the document command copies to.
+
 #include "views/DlgBackup.h"
 
 #include "application/AppFlags.h"

@@ -1,3 +1,6 @@
+// The dialogs of Backup, Save As and Migrate: the name of a backup, of a copy of the installation,
+// or the earlier version to migrate.
+
 #pragma once
 
 // The dialogs of the Backup, Save As and Migrate commands: the name and folder of a backup, the name

@@ -1,3 +1,6 @@
+// "Change Media Status": assigned, suspended and lost for one medium. The dialog writes no row; it
+// can take a medium from its cardholder, never give it one.
+
 #include "views/DlgChangeMediaStatus.h"
 
 #include "views/DoModal.h"

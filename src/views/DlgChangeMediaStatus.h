@@ -1,3 +1,5 @@
+// "Change Media Status", shared by the card, transmitter and entry code views.
+
 #pragma once
 
 #include <QDialog>

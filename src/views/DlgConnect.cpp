@@ -1,3 +1,6 @@
+// The connection dialogs over the engine's attempt: they show its lines, time and retries, and the
+// 15-second countdown after a failed call. Only Cancel gives up; the work stays the engine's.
+
 #include "views/DlgConnect.h"
 
 #include "platform/Clock.h"

@@ -1,3 +1,5 @@
+// The dialogs of connecting to a network: the attempt in progress, the countdown to the next call.
+
 #pragma once
 
 // The connection dialogs: the progress of one connection attempt (its status lines, the time it

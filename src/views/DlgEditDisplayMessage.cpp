@@ -1,3 +1,6 @@
+// The display message editor: each line is a row of character cells as wide as the panel's display,
+// 16 or 20, so every position keeps its place; lines come back padded, without "|".
+
 #include "views/DlgEditDisplayMessage.h"
 
 #include "application/CVApp.h"

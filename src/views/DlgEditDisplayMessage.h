@@ -1,3 +1,5 @@
+// The editor of one pair of display messages, the two lines a telephone-entry panel shows together.
+
 #pragma once
 
 // The modal dialog in which one pair of telephone-entry display messages (the top and bottom line a

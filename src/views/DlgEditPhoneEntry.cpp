@@ -1,3 +1,6 @@
+// Adding or editing a directory entry: code, tenant, telephone number and extended talk time. The
+// code is checked against the directory's rules; subsets are only shown here.
+
 #include "views/DlgEditPhoneEntry.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The dialog that adds or edits one entry of the telephone directory.
+
 #pragma once
 
 // The modal dialog of the telephone directory view in which one directory entry is added or edited:

@@ -1,3 +1,6 @@
+// "Entry Code...": a new entry code, or new text for a code without a cardholder. OK stores the
+// code through the entry-code store and stays open when no page is free.
+
 #include "views/DlgEntryCode.h"
 
 #include "application/CVDoc.h"

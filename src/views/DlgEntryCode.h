@@ -1,3 +1,5 @@
+// The "Entry Code..." dialog of the entry codes view.
+
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,6 @@
+// The installations window (open, copy, delete, rename, or restore a backup), the start-up choice
+// between opening and creating, and the new installation's name, checked as it is typed.
+
 #include "views/DlgInstallations.h"
 
 #include "application/CVApp.h"

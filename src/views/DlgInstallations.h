@@ -1,3 +1,6 @@
+// The dialogs around the installations list: icons to open or restore, the start-up choice and the
+// name of a new installation.
+
 #pragma once
 
 // The dialogs around the installations list: the window of installation icons (which in its second

@@ -1,3 +1,6 @@
+// The operator log-in: the accounts that hold a right and a password check. An operators file that
+// cannot be read lets nobody in; a password left in the clear is hashed once it has been typed.
+
 #include "views/DlgLogin.h"
 
 #include "application/CVApp.h"

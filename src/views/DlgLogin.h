@@ -1,3 +1,5 @@
+// The operator log-in at start-up.
+
 #pragma once
 
 #include <QDialog>

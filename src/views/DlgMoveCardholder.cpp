@@ -1,3 +1,6 @@
+// Moving a cardholder into another set: the sets sorted without regard to case, and the chosen one
+// written into the cardholder's row. The cardholder tree opens it on a drag.
+
 #include "views/DlgMoveCardholder.h"
 
 #include "application/ProgramHelpers.h"

@@ -1,3 +1,6 @@
+// The dialogs of collecting event logs, downloading a node and setting the network time, and the
+// daylight-saving notices. Each shows its run and ends when the run ends; the work is the engine's.
+
 #include "views/DlgNetRuns.h"
 
 #include "platform/MessageBox.h"

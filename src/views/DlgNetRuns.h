@@ -1,3 +1,5 @@
+// The progress dialogs of the network runs and the notices of a daylight-saving change.
+
 #pragma once
 
 // The progress dialogs of the network runs (collecting event logs, downloading a node's memory,

@@ -1,3 +1,6 @@
+// A new card or transmitter block: name, number range and validation group. Its rows are written in
+// one transaction, so a failure leaves nothing and uses no page.
+
 #include "views/DlgNewMediaBlock.h"
 
 #include "application/ProgramHelpers.h"

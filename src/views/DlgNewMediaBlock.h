@@ -1,3 +1,5 @@
+// The dialogs that create a new card block or transmitter block.
+
 #pragma once
 
 #include "application/MediaBlocks.h"

@@ -1,3 +1,6 @@
+// The start-up reminder to back up the installation. Only OK ends it; it hands the "don't show
+// again" box to the application.
+
 #include "views/DlgStartup.h"
 
 #include "application/CVApp.h"

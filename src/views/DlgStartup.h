@@ -1,3 +1,5 @@
+// The reminder to back up that start-up shows.
+
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,5 @@
+// The one way a view runs a dialog modally.
+
 #pragma once
 
 class QDialog;

@@ -1,3 +1,6 @@
+// Backup, Restore, Save As and Migrate for the menus, the toolbar and the scheduled backup. Save As
+// leaves a whole copy under the new name or none at all.
+
 #include "views/DocCommands.h"
 
 #include "application/AppFlags.h"

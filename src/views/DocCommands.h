@@ -1,3 +1,5 @@
+// The document commands that need windows: Backup, Restore, Save As and Migrate.
+
 #pragma once
 
 // The document's commands that need windows: Backup, Restore, Save As and Migrate. The main window's

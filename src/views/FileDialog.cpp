@@ -1,3 +1,5 @@
+// The file and folder choosers. Tests queue their answers here instead of showing a window.
+
 #include "views/FileDialog.h"
 
 #include <QFileDialog>

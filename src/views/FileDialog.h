@@ -1,3 +1,5 @@
+// The one way the program asks the operator for a file or a folder.
+
 #pragma once
 
 #include <QString>

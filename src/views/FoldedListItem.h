@@ -1,3 +1,5 @@
+// A list entry that sorts as the database orders text: without regard to case.
+
 #pragma once
 
 // An entry of a sorted list: lists sort by text without regard to case, as the database orders

@@ -1,3 +1,6 @@
+// The command numbers of the main window's menus, keys and toolbar, and the messages that carry
+// them. Forms and tests find commands by these numbers.
+
 #pragma once
 
 // Command numbers of the main window's menus, keys and toolbar, and the window messages that carry a

@@ -1,3 +1,6 @@
+// The panes and the communication control form for code outside the frame, and the two checks that
+// a command needs: on line, or off line first.
+
 #include "views/FrameHelpers.h"
 
 #include "platform/MessageBox.h"

@@ -1,3 +1,5 @@
+// How code that is not a view reaches the main window's panes and the communication control form.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,6 @@
+// What the main frame and start-up ask of parts filled in at the wiring point (network time, the
+// daylight-saving notices, the installations dialogs, program setup), so views never include setup.
+
 #pragma once
 
 #include "platform/Host.h"

@@ -1,3 +1,6 @@
+// The menu forms' icon buttons: an icon over its caption in a raised frame, drawn the same whether
+// pressed, focused or disabled.
+
 #include "views/IconButton.h"
 
 #include <QApplication>

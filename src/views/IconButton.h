@@ -1,3 +1,5 @@
+// The large icon-and-caption buttons of the menu forms.
+
 #pragma once
 
 // A large push button with an icon and a caption, drawn the same whether pressed, focused or

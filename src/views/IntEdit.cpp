@@ -1,3 +1,6 @@
+// The number edit: leaving it with a text that is no whole number in range says so and takes the
+// focus back, as the forms' data exchange did. Leaving for Cancel is never checked.
+
 #include "views/IntEdit.h"
 
 #include "platform/MessageBox.h"

@@ -1,3 +1,5 @@
+// The whole-number edit of the forms, with its optional range.
+
 #pragma once
 
 // The number box of the forms: a line edit that holds a whole number, optionally within a range.

@@ -1,3 +1,6 @@
+// The shared report list: full-row selection to the right edge, our own "..." cut so every font and
+// locale shows the same text, row colours by image, and the list-control operations the forms call.
+
 #include "views/ListCtrlEx.h"
 
 #include <QFocusEvent>

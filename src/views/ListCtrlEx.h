@@ -1,3 +1,5 @@
+// The report list every list form builds on, and the delegate that paints its rows.
+
 #pragma once
 
 // The list control of the list forms (monitor events, media views, network status, telephone

@@ -1,3 +1,6 @@
+// The event-log filter pages: each turns what is checked into its part of the report filter and
+// keeps its selection for the next time. Only rows whose check changed are written back.
+
 #include "views/LogFilterPages.h"
 
 #include "application/CVApp.h"

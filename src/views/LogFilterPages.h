@@ -1,3 +1,5 @@
+// The five filter pages of the event-log menu: dates, event types, doors, cardholders, sources.
+
 #pragma once
 
 // The five filter pages of the event-log menu. Each turns its selection into one part of the report

@@ -1,3 +1,6 @@
+// The main window: commands and keys, the panes it swaps by view class, the title, the update of
+// every view. A replaced view saves as it closes and is deleted once its command has returned.
+
 #include "views/MainFrame.h"
 #include "views/AppStartup.h"
 

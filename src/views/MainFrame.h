@@ -1,3 +1,6 @@
+// The main window of corvane: the left column of menu form and communication control form, and the
+// right pane. Every change of view goes through SetLeftPane and SetRightPane.
+
 #pragma once
 
 #include "platform/WindowMessage.h"

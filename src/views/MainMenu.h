@@ -1,3 +1,5 @@
+// The empty left form shown beside the network and global-settings views.
+
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,5 @@
+// The left-hand menu form of the event log.
+
 #pragma once
 
 // The left-hand menu form of the event log: chooses the log, composes the report filter on five

@@ -1,3 +1,6 @@
+// The media menu (F4): transmitters, cards, entry codes and directory codes; each button puts its
+// view into the right pane.
+
 #include "views/MenuMedias.h"
 
 #include "views/IconButton.h"

@@ -1,3 +1,5 @@
+// The left-hand menu form of the media views.
+
 #pragma once
 
 // The left-hand menu form of the media views (F4): four large buttons, each putting one media view

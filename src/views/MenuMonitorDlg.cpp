@@ -1,3 +1,6 @@
+// The monitor menu (F3): the controllers of the selected network and their doors. Selecting doors
+// hands them to the monitor in the right pane, keyed by the controller's own address.
+
 #include "views/MenuMonitorDlg.h"
 
 #include "communication/UserMessages.h"

@@ -1,3 +1,5 @@
+// The left-hand menu form of the door monitor.
+
 #pragma once
 
 // The left-hand menu form of the monitor (F3): the controllers of the network selected in the

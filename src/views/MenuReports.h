@@ -1,3 +1,5 @@
+// The left-hand menu form of the reports.
+
 #pragma once
 
 // The left-hand menu form of the reports: one button per list report, the system report, and a

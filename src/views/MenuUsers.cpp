@@ -1,3 +1,6 @@
+// The cardholder tree (F5): sets and cardholders, created, deleted and suspended here. Media are
+// freed before a cardholder's row is marked deleted, so deleting again finishes a failed delete.
+
 #include "views/MenuUsers.h"
 
 #include "application/CVDoc.h"

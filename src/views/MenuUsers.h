@@ -1,3 +1,5 @@
+// The left-hand menu form of the cardholders: the tree of sets and cardholders.
+
 #pragma once
 
 // The left-hand menu form of the cardholder view (F5): the tree of cardholder sets with their

@@ -1,3 +1,6 @@
+// The door monitor: live events of the connected network, newest first and filtered by kind, and
+// the monitored doors with their state. Door commands need right 3 and a connection.
+
 #include "views/MonitorForm.h"
 
 #include "application/CVApp.h"

@@ -1,3 +1,5 @@
+// The live door monitor of the right pane.
+
 #pragma once
 
 // The live door monitor (F3, right pane): the events the controllers of the connected network

@@ -1,3 +1,6 @@
+// The progress windows: they disable their owner and let events through at each step. They are
+// never the owner's children, or Cancel would be disabled with it.
+
 #include "views/ProgressDlg.h"
 
 #include "platform/PercentProgress.h"

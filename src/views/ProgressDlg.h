@@ -1,3 +1,6 @@
+// The progress windows of long work on the UI thread, and the percent window the code below the
+// views reaches through its progress interface.
+
 #pragma once
 
 // The two progress windows of long work done on the UI thread. Both disable their owner window while

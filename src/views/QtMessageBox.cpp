@@ -1,3 +1,6 @@
+// Message boxes on the screen: the box type's buttons, icon and default button, and the answer the
+// rest of the program expects. Tests and scheduled runs put other services in its place.
+
 #include "views/QtMessageBox.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The message-box service of an interactive run.
+
 #pragma once
 
 #include "platform/MessageBox.h"

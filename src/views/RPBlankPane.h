@@ -1,3 +1,5 @@
+// The empty form a pane shows when it has nothing else to show.
+
 #pragma once
 
 #include <QWidget>

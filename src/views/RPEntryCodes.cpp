@@ -1,3 +1,6 @@
+// The entry codes view: the live keypad codes with their cardholder, group and status. Every change
+// goes through the entry-code store and needs right 0.
+
 #include "views/RPEntryCodes.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The entry codes view of the media menu.
+
 #pragma once
 
 #include <QIcon>

@@ -1,3 +1,5 @@
+// The list report view of the right pane and the row model under it.
+
 #pragma once
 
 // The list report view of the right pane: every list report of the program (media, directory,

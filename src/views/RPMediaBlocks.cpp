@@ -1,3 +1,6 @@
+// The block views: blocks of one kind of medium, adding and deleting a block, the media of a number
+// range and one medium's status. A block leaves every controller image before its rows are deleted.
+
 #include "views/RPMediaBlocks.h"
 
 #include "application/CVDoc.h"

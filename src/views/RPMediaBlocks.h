@@ -1,3 +1,5 @@
+// The card block and transmitter block views of the media menu, one form for both kinds.
+
 #pragma once
 
 #include "application/MediaBlocks.h"

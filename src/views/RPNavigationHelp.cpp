@@ -1,3 +1,6 @@
+// The navigation help: ten framed areas that explain the main functions; a click on one sends its
+// command to the frame or the communication control form.
+
 #include "views/RPNavigationHelp.h"
 
 #include "views/CommControlForm.h"

@@ -1,3 +1,5 @@
+// The start and help screen of the right pane.
+
 #pragma once
 
 #include <QWidget>

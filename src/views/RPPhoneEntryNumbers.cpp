@@ -1,3 +1,6 @@
+// The telephone directory view: every used slot in table order, whatever sort a report left on the
+// recordset, with adding, editing and freeing an entry.
+
 #include "views/RPPhoneEntryNumbers.h"
 
 #include "application/CVDoc.h"

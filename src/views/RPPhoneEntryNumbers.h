@@ -1,3 +1,5 @@
+// The telephone directory view of the media menu.
+
 #pragma once
 
 // The "Telephone Directory" form of the media menu: every used slot of the installation's telephone

@@ -1,3 +1,5 @@
+// The system report view of the right pane.
+
 #pragma once
 
 #include "application/CVDoc.h"

@@ -1,3 +1,6 @@
+// The cardholder editor: one cardholder's row and the pages of its media. There is no Save: the row
+// is written when it is left, and only validation groups and expiry mark data to program.
+
 #include "views/RPUser.h"
 
 #include "application/CVDoc.h"

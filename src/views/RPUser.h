@@ -1,3 +1,5 @@
+// The cardholder editor of the right pane, with its media pages.
+
 #pragma once
 
 // The right-hand form of one cardholder: name, address, custom fields, expiry and validation groups,

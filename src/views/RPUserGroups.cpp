@@ -1,3 +1,6 @@
+// The set editor: a set's name and notes, saved when another set is selected or the form closes.
+// Sets never mark the installation as having data to program.
+
 #include "views/RPUserGroups.h"
 
 #include "application/ProgramHelpers.h"

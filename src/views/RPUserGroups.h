@@ -1,3 +1,5 @@
+// The cardholder set editor of the right pane.
+
 #pragma once
 
 // The right-hand form of one cardholder set: its name and notes. The shown set is saved when another

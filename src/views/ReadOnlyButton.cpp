@@ -1,3 +1,6 @@
+// The read-only check box of the schedules' day boxes: mouse presses are dropped and a click does
+// not take the focus; the form sets the state.
+
 #include "views/ReadOnlyButton.h"
 
 #include <QMouseEvent>

@@ -1,3 +1,5 @@
+// A check box that shows a state the mouse may not change.
+
 #pragma once
 
 // A check box that shows a state the mouse may not change (the day boxes of the schedules): presses

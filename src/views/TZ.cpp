@@ -1,3 +1,6 @@
+// The period bar: one day with four coloured periods, their starts and ends in minutes, moved by
+// mouse or keys. Values are kept as given, so what the document wrote reads back unchanged.
+
 #include "views/TZ.h"
 
 #include <QKeyEvent>

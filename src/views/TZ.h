@@ -1,3 +1,5 @@
+// The period bar of the time-zone, validation-group and relay pages.
+
 #pragma once
 
 // The period bar of the time-zone, validation-group and relay pages: one day drawn as a bar with

@@ -1,3 +1,6 @@
+// The cardholder's telephone-directory codes: assigning, surrendering and each code's entry. Edits
+// are saved when the selection moves or the editor saves; nothing is written without right 0.
+
 #include "views/TabUserDirectory.h"
 
 #include "application/CVDoc.h"

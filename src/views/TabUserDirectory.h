@@ -1,3 +1,5 @@
+// The directory codes page of the cardholder editor.
+
 #pragma once
 
 // The "Directory Codes" page of the cardholder editor: the telephone-directory codes a cardholder

@@ -1,3 +1,6 @@
+// A cardholder's entry codes: giving one out (new, or one removed before), taking one back, and its
+// Suspended status, all through the entry-code store.
+
 #include "views/TabUserEntryCodes.h"
 
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The entry codes page of the cardholder editor.
+
 #pragma once
 
 // The entry-codes page of the cardholder editor: the keypad codes the cardholder holds, giving out a

@@ -1,3 +1,6 @@
+// A cardholder's cards or transmitters: the free media to assign, surrendering, Suspended and Lost.
+// Both media share every step through one description of their table and row.
+
 #include "views/TabUserMedia.h"
 
 #include "application/CVDoc.h"

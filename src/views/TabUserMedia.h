@@ -1,3 +1,5 @@
+// The cards and transmitters pages of the cardholder editor, one class for both media.
+
 #pragma once
 
 // The cards and transmitters pages of the cardholder editor: the media a cardholder holds, the free

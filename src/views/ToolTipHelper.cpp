@@ -1,3 +1,6 @@
+// Tool tips attached control by control, shown only while the helper is active and after its own
+// delay when it has one.
+
 #include "views/ToolTipHelper.h"
 
 #include <QCursor>

@@ -1,3 +1,5 @@
+// The tool tips of a form's controls.
+
 #pragma once
 
 // The tool tips of a form: the form creates one helper, attaches a text to each control in its initial

@@ -1,3 +1,6 @@
+// The view classes by name: the frame builds a pane's view only from what is registered here, and
+// this folder's views are registered at the program's wiring point.
+
 #include "views/ViewClasses.h"
 
 #include "views/CommControlForm.h"

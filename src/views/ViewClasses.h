@@ -1,3 +1,5 @@
+// The registry of view classes by name, through which the frame fills its panes.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Putting a terminal into raw mode and making a raw pseudo-terminal.
+
 #include "RawTerminal.h"
 
 #include <cerrno>

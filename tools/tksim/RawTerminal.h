@@ -1,3 +1,6 @@
+// Raw serial lines for the simulator and the tests: a terminal whose bytes pass unchanged, and a
+// pseudo-terminal made that way.
+
 #pragma once
 
 #include <QString>

@@ -1,3 +1,6 @@
+// The control commands, one line each, answered "ok ...", with the text asked for, or "error: ...".
+// Their help text follows tools/tksim/README.md.
+
 #include "SimControl.h"
 
 #include <QFile>

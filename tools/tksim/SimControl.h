@@ -1,3 +1,6 @@
+// The simulator's control input: the text commands with which a test or the demonstration changes
+// the controllers, sends live events and sets faults.
+
 #pragma once
 
 #include "SimLink.h"

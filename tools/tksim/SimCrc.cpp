@@ -1,3 +1,5 @@
+// The frame CRC bit by bit, so that the simulator checks corvane's formula instead of copying it.
+
 #include "SimCrc.h"
 
 uint16_t SimCrc(const QByteArray& bytes) {

@@ -1,3 +1,5 @@
+// The simulator's own frame CRC, worked out apart from corvane's.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// The line thread: reads what corvane sends, answers through the network and sends under the
+// faults set (dropped, garbled, late or split frames, silence, hang-ups), paced at the baud asked.
+
 #include "SimLink.h"
 
 #include "RawTerminal.h"

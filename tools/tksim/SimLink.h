@@ -1,3 +1,6 @@
+// The simulator's end of the line: a pseudo-terminal or a device, with the line faults and baud
+// pacing that show how corvane meets a poor line.
+
 #pragma once
 
 #include "SimModem.h"

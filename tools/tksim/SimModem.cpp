@@ -1,3 +1,6 @@
+// The simulated modem: command mode, the outcome of a dial, data mode, and the escape between
+// guard times.
+
 #include "SimModem.h"
 
 namespace {

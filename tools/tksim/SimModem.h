@@ -1,3 +1,6 @@
+// An AT modem in front of the simulated network, so that the modem link is tried without a
+// telephone line.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// How the simulated network answers each frame: log-in, status, memory reads and writes, event
+// logs, polls, time and acknowledgements, and the reply faults set on it.
+
 #include "SimNetwork.h"
 
 #include "SimCrc.h"

@@ -1,3 +1,6 @@
+// The simulated controllers: up to eight nodes behind one line, each with its memory, status, event
+// log and clock. It keeps its own protocol numbers, to check corvane instead of copying it.
+
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// tksim: plays a network of controllers on a pseudo-terminal or a serial device for the tests and
+// the demonstration, driven by control lines on its standard input.
+
 #include "SimControl.h"
 #include "SimLink.h"
 #include "SimNetwork.h"

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -268,6 +269,9 @@ void BM_ProgramAfterOneChange(benchmark::State& state) {
         g_setUsers2.m_ValGrp1 = uint8_t(++group % 16);
         g_setUsers2.Update();
         g_setUsers2.Requery();
+        // The set-up's deletion of the first Program's tens of thousands of files would otherwise
+        // still be in the disk's journal, and the timed syncs would wait for it.
+        ::sync();
         state.ResumeTiming();
         clock.start();
         if (!ProgramControllers(in.services, 0))

@@ -161,6 +161,9 @@ std::shared_ptr<CDatabaseFile> CDatabaseFile::Acquire(const QString& requested) 
     }
     // Reading the schema tells a database file from any other file.
     file->Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // The default page cache (2 MB) holds the tables of a small installation only; a large one would
+    // read every page again from the file at each query.
+    file->Exec(QStringLiteral("PRAGMA cache_size = -32768"));
     registry[key] = file;
     return file;
 }

@@ -223,7 +223,6 @@ void CCommControlForm::OnOnOffLine() {
 void CCommControlForm::OnProgram() {
     if (!MayProgram())
         return;
-    emit ProgramRequested();
     m_pOperations->OnProgram();
     ShowProgramImage(m_pDoc && m_pDoc->GetDataToProgram());
 }
@@ -231,7 +230,6 @@ void CCommControlForm::OnProgram() {
 void CCommControlForm::OnEventlog() {
     if (!AfxCanOperatorDo(1) && !MayProgram())
         return;
-    emit EventlogRequested();
     m_pOperations->OnEventlog();
 }
 

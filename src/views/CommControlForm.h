@@ -63,11 +63,6 @@ public:
     void RunSetNetTime(CSetNetTimeRun& run) override;
     void RunBackup() override;
 
-signals:
-    // Program and Eventlog allowed for this operator; their work runs where they are connected.
-    void ProgramRequested();
-    void EventlogRequested();
-
 private:
     void UpdateControls();
     void ShowProgramImage(bool dataToProgram);

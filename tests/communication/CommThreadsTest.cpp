@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sys/ioctl.h>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -53,9 +54,18 @@ public:
     std::vector<Message> m_messages;
 };
 
+// A message of the test's own, posted last to show that every earlier one has arrived.
+constexpr unsigned int kLast = WM_USER + 0x3ff;
+
 // A frame as the form gets it: from the address byte on.
 QByteArray Packet(uint8_t address, uint8_t type, const QByteArray& data = {}) {
     return sim::MakeFrame(address, type, data).mid(4);
+}
+
+// Bytes that arrived at the terminal and that no reader has taken yet.
+int UnreadBytes(int fd) {
+    int count = -1;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
 }
 
 void SetLastCommand(const CCommCommand& command) {
@@ -135,8 +145,11 @@ TEST_F(CommThreadsTest, DeviceRemovedEndsTheLinkWithTheThreadFailure) {
     EXPECT_EQ(failed->wParam, WPARAM(COMM_THREAD_FAILED));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !m_threads.IsReadRunning() && !m_threads.IsWriteRunning(); }, 5000));
-    // No spinning, no second report.
-    QTest::qWait(300);
+    // No spinning, no second report: once the threads are joined, a message posted behind whatever
+    // they posted arrives after all of it.
+    m_threads.Stop();
+    ASSERT_TRUE(PostMessage(&m_form, kLast));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form.Count(kLast) == 1; }, 5000));
     EXPECT_EQ(m_form.Count(WM_COMM_THREAD_FAILED), 1);
 }
 
@@ -178,7 +191,10 @@ TEST(CommThreadsLine, AcknowledgementAfterACutOffReplyIsNotHeldBack) {
 
     const QByteArray status = sim::MakeFrame(0x11, RESP_STATUS, QByteArray(STATUS_RECORD_SIZE, 0));
     ASSERT_TRUE(WriteAll(pty.MasterFd(), status.left(status.size() / 2)));
-    // Longer than a read interval: the line goes quiet.
+    // The reader takes the half reply in a read of its own...
+    ASSERT_TRUE(QTest::qWaitFor([&] { return UnreadBytes(pty.SlaveFd()) == 0; }, 3000));
+    // ...and the line then stays quiet past a read interval. The pause is the case itself: no
+    // event marks a quiet line, and nothing is asserted to have not happened during it.
     QTest::qWait(CSerialPort::READ_INTERVAL_MS * 2);
     ASSERT_TRUE(WriteAll(pty.MasterFd(), sim::MakeFrame(0x11, RESP_ACK)));
     // Nothing follows the acknowledgement; it must come out on its own.

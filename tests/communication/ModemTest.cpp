@@ -96,6 +96,14 @@ protected:
         return WaitFor([&] { return m_dialog.events.contains(event); });
     }
     QStringList Commands() { return m_link.Modem()->CommandLines(); }
+    // A good call after a refused one: the modem takes the lines in the order written, so anything
+    // the refused call had sent would come before this call's set-up and dial.
+    void ExpectOnlyTheNextCallReachesTheModem() {
+        ASSERT_TRUE(m_modem.Dial("5551234", 0));
+        ASSERT_TRUE(Saw("11"));
+        EXPECT_EQ(Commands(), QStringList({"AT&FE0V1Q0X4&C1&D2", "ATDT5551234"}));
+        EXPECT_EQ(m_dialog.events, QStringList({"7", "8", "10", "11"}));
+    }
 
     CSimNetwork m_net{1, "908070"};
     CSimLink m_link{m_net};
@@ -217,10 +225,8 @@ TEST_F(ModemTest, NumbersWithOtherThanDiallingCharactersNeverReachTheModem) {
         m_boxes.Clear();
         EXPECT_TRUE(m_modem.LinePath().isEmpty()) << "the line is not even opened";
     }
-    // Nothing was written: the modem saw no command line at all.
-    usleep(100000);
-    EXPECT_TRUE(Commands().isEmpty());
-    EXPECT_TRUE(m_dialog.events.isEmpty());
+    // Nothing was written: the first command lines the modem sees are those of the next good call.
+    ExpectOnlyTheNextCallReachesTheModem();
 }
 
 TEST_F(ModemTest, DialableNumberFollowsTheDiallingSettings) {
@@ -269,8 +275,7 @@ TEST_F(ModemTest, EmptyAreaCodeIsAskedForAndNothingIsDialled) {
     EXPECT_FALSE(m_modem.TranslateNumber(true, "1", "", "1234567"));
     EXPECT_EQ(m_boxes.Texts(), QStringList({"Please enter an area code for the network phone number."}));
     EXPECT_TRUE(m_modem.m_strDialable.isEmpty());
-    usleep(50000);
-    EXPECT_TRUE(Commands().isEmpty());
+    ExpectOnlyTheNextCallReachesTheModem();
 }
 
 TEST_F(ModemTest, LineHeldElsewhereIsAlreadyInUse) {
@@ -279,8 +284,8 @@ TEST_F(ModemTest, LineHeldElsewhereIsAlreadyInUse) {
     m_boxes.Answer(IDOK);
     EXPECT_TRUE(m_modem.Dial("5551234", 0));
     EXPECT_EQ(m_boxes.Texts(), QStringList({"Requested line is already in use\n Unable to use line."}));
-    usleep(50000);
-    EXPECT_TRUE(Commands().isEmpty());
+    other.Close();
+    ExpectOnlyTheNextCallReachesTheModem();
 }
 
 TEST_F(ModemTest, NoModemConfiguredOrSelected) {

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -17,6 +21,29 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// Whether the thread is asleep in poll(), where a read waits for its line or its stop.
+bool WaitsInPoll(pid_t thread) {
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    file >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+template <typename F>
+bool Within(Clock::duration bound, F condition) {
+    const auto start = Clock::now();
+    while (!condition()) {
+        if (Clock::now() - start > bound)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class SerialPortTest : public ::testing::Test {
 protected:
@@ -110,14 +137,24 @@ TEST_F(SerialPortTest, ReadEndsOnQuietLineAndOnStop) {
 
     CStopEvent stop;
     ASSERT_TRUE(stop.IsValid());
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        stop.Set();
+    std::atomic<pid_t> reader{0};
+    std::atomic<bool> ended{false};
+    CSerialPort::Result result = CSerialPort::Result::Ok;
+    std::thread reading([&] {
+        reader = gettid();
+        result = port.Read(buffer, sizeof buffer, got, stop.Fd(), -1);
+        ended = true;
     });
-    const auto start = Clock::now();
-    EXPECT_EQ(port.Read(buffer, sizeof buffer, got, stop.Fd(), -1), CSerialPort::Result::Stopped);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-    setter.join();
+    // The stop comes while the read waits, not before it starts.
+    EXPECT_TRUE(Within(std::chrono::seconds(5), [&] { return reader != 0 && WaitsInPoll(reader); }));
+    stop.Set();
+    const bool endedByStop = Within(std::chrono::seconds(5), [&] { return ended.load(); });
+    if (!endedByStop) {
+        EXPECT_TRUE(WriteAll(m_pty.MasterFd(), QByteArray("x"))); // ends a read that missed the stop
+    }
+    reading.join();
+    EXPECT_TRUE(endedByStop);
+    EXPECT_EQ(result, CSerialPort::Result::Stopped);
     EXPECT_TRUE(stop.IsSet());
     stop.Reset();
     EXPECT_FALSE(stop.IsSet());

@@ -530,12 +530,12 @@ TEST_F(CommEngineTest, RefusedCommandIsGivenUpExactlyOnce) {
     ASSERT_TRUE(
         WaitFor([&] { return sim.Frames(STATUS_COMMAND).size() >= 8 && !m_engine.m_bCommandInFlight; }, 20));
     sim.Mark();
-    // An idle round ends with the refused status of node 2; its wait runs out well before the next.
-    ASSERT_TRUE(WaitFor([&] { return sim.Frames(STATUS_COMMAND).size() >= 2; }, 20));
-    QTest::qWait(int(9000 * kScale));
+    // An idle round ends with the refused status of node 2. Its wait would run out well before the
+    // next round starts, 10 s after it: the first poll of that round comes after any second give-up.
+    ASSERT_TRUE(WaitFor([&] { return sim.Frames(STATUS_COMMAND).size() >= 3; }, 30));
     const std::vector<Taken> polls = sim.Frames(STATUS_COMMAND);
-    ASSERT_GE(polls.size(), 2u);
     EXPECT_EQ(polls[1].address, 0x12);
+    EXPECT_EQ(polls[2].address, 0x11);
     EXPECT_EQ(m_connector.m_connects, 1) << "the refused poll was given up again at its time-out";
     EXPECT_TRUE(m_engine.m_bConnected);
     EXPECT_EQ(sim.Frames(LOGIN_COMMAND).size(), 0u);

@@ -111,12 +111,7 @@ TEST_F(ConnectTest, ALogInNobodyAnswersLeavesItsEventRowAndAsksRetryOrCancel) {
 }
 
 TEST_F(ConnectTest, ABusyLineIsDialledFiveTimesWithTheCountdownBetweenThenGivenUp) {
-    AddController(1, 1);
-    SetNetwork(1, 0, QStringLiteral("5550123"));
-    StartSimulator(true);
-    m_link->Modem()->SetOutcome(CSimModem::Outcome::Busy);
-    theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {m_link->SlavePath()};
-    theApp.m_acbProgramSetting.m_nSelectedModem = 0;
+    ASSERT_NO_FATAL_FAILURE(StartModemNetwork(CSimModem::Outcome::Busy));
 
     EXPECT_FALSE(m_engine.ConnectToNet());
     EXPECT_EQ(m_ui.countdowns, 4);
@@ -307,11 +302,7 @@ TEST_F(ConnectTest, AMissingModemIsSaidAndNothingIsDialled) {
 }
 
 TEST_F(ConnectTest, ADialSoonAfterADisconnectCountsDownItsWait) {
-    AddController(1, 1);
-    SetNetwork(1, 0, QStringLiteral("5550123"));
-    StartSimulator(true);
-    theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {m_link->SlavePath()};
-    theApp.m_acbProgramSetting.m_nSelectedModem = 0;
+    ASSERT_NO_FATAL_FAILURE(StartModemNetwork(CSimModem::Outcome::Connect));
     m_engine.m_timeLastDisconnect = CClock::Now();
 
     ASSERT_TRUE(m_engine.ConnectToNet());

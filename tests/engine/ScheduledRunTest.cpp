@@ -223,12 +223,7 @@ TEST_F(ScheduledRunTest, TheHeaderIsWrittenOnceWhateverItsCase) {
 // A modem line that answers BUSY to every dial: the step dials it five times, the window is asked
 // to close only after the last attempt, and the run ends failed with nothing but its result logged.
 TEST_F(ScheduledRunTest, ABusyModemLineIsDialledFiveTimesAndTheRunEndsFailedWithoutABox) {
-    AddController(1, 1);
-    SetNetwork(1, 0, QStringLiteral("5550123"));
-    StartSimulator(true);
-    m_link->Modem()->SetOutcome(CSimModem::Outcome::Busy);
-    theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {m_link->SlavePath()};
-    theApp.m_acbProgramSetting.m_nSelectedModem = 0;
+    ASSERT_NO_FATAL_FAILURE(StartModemNetwork(CSimModem::Outcome::Busy));
     // Nothing to program or send: the event-log or time-set step is the one that dials.
     m_doc.SetDataToProgram(false);
     struct Case {

@@ -118,6 +118,16 @@ protected:
         m_link->Start();
         SetComPortDevice(1, m_link->SlavePath());
     }
+    // Network A with one controller, reached by dialling the simulator's modem, which answers every
+    // dial as outcome says.
+    void StartModemNetwork(CSimModem::Outcome outcome) {
+        AddController(1, 1);
+        SetNetwork(1, 0, QStringLiteral("5550123"));
+        StartSimulator(true);
+        m_link->Modem()->SetOutcome(outcome);
+        theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {m_link->SlavePath()};
+        theApp.m_acbProgramSetting.m_nSelectedModem = 0;
+    }
     int Queued() { return m_doc.GetNetCommandCount(); }
 
     CSimNetwork m_sim;

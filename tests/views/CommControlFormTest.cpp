@@ -14,6 +14,7 @@
 #include "document/DocumentFixture.h"
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
+#include "support/ScopedState.h"
 #include "support/TempFolder.h"
 
 #include <QCheckBox>
@@ -30,10 +31,8 @@ protected:
     void SetUp() override {
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());
-        m_saved = theApp.m_operator;
     }
     void TearDown() override {
-        theApp.m_operator = m_saved;
         g_bReportMemoryErrors = false;
         CClock::SetTimerScale(1.0);
         CloseGlobalRecordsets(false);
@@ -50,7 +49,6 @@ protected:
     }
 
     TempFolder m_folder;
-    COperator m_saved;
 };
 
 } // namespace
@@ -106,29 +104,6 @@ TEST_F(CommControlFormTest, NetworksListEnabledOnlyWithTwoOrMore) {
     EXPECT_FALSE(form.IsNetInList(2));
 }
 
-TEST_F(CommControlFormTest, ProgramOnlyForOperatorsWhoMayChangeTheControllers) {
-    struct Case {
-        int right; // -1: none
-        bool shown;
-    };
-    for (const Case& c : {Case{-1, false}, Case{1, false}, Case{3, false}, Case{0, true}, Case{2, true},
-                          Case{4, true}, Case{5, true}}) {
-        SCOPED_TRACE(c.right);
-        theApp.m_operator = COperator();
-        theApp.m_operator.m_nIndex = 0;
-        theApp.m_operator.m_bAdministrator = 0;
-        if (c.right >= 0)
-            theApp.m_operator.m_anRights[c.right] = 1;
-        CCommControlForm form;
-        EXPECT_EQ(!Find<QPushButton>(form, 1323)->isHidden(), c.shown);
-        // The handler checks again: a hidden button clicked by other means does nothing.
-        int requested = 0;
-        QObject::connect(&form, &CCommControlForm::ProgramRequested, [&] { ++requested; });
-        form.OnProgram();
-        EXPECT_EQ(requested, c.shown ? 1 : 0);
-    }
-}
-
 TEST_F(CommControlFormTest, NakCountShownOnlyInTestMode) {
     CCommControlForm form;
     QLabel* count = Find<QLabel>(form, 1687);
@@ -159,6 +134,49 @@ TEST_F(CommControlFormTest, SendLampGoesOutAfterItsTime) {
 namespace {
 class CommControlFormDocumentTest : public DocumentTest {};
 } // namespace
+
+TEST_F(CommControlFormDocumentTest, ProgramAndEventLogOnlyForOperatorsWithTheirRights) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Gate"))));
+    ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 1));
+    g_setTKNetworks.Edit();
+    g_setTKNetworks.m_Active = true;
+    g_setTKNetworks.Update();
+    // A run let through stops at once with its message: a collection at the controller that does
+    // not answer, programming at the installation without controllers.
+    CScopedValue<unsigned char> silent(g_ucNodeState[0][2], NODE_STATE_NOT_RESPONDING);
+    CScopedValue<COperator> who(theApp.m_operator, COperator());
+    const QStringList badNode = {
+        QStringLiteral("You cannot download an Event Log when a bad node is present.")};
+    const QStringList noController = {QStringLiteral("No TK/II found in the installation.")};
+    struct Case {
+        int right; // -1: none
+        bool program;
+        bool eventLog;
+    };
+    for (const Case& c :
+         {Case{-1, false, false}, Case{1, false, true}, Case{3, false, false}, Case{0, true, true},
+          Case{2, true, true}, Case{4, true, true}, Case{5, true, true}}) {
+        SCOPED_TRACE(c.right);
+        theApp.m_operator = COperator();
+        theApp.m_operator.m_nIndex = 0;
+        theApp.m_operator.m_bAdministrator = 0;
+        if (c.right >= 0)
+            theApp.m_operator.m_anRights[c.right] = 1;
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        CCommControlForm form;
+        form.OnInitialUpdate(&m_doc);
+        EXPECT_EQ(!form.findChild<QPushButton*>(QStringLiteral("id1323"))->isHidden(), c.program);
+
+        // The handlers check again: a hidden button clicked by other means does nothing.
+        form.OnEventlog();
+        EXPECT_EQ(boxes.Texts(), c.eventLog ? badNode : QStringList());
+        boxes.Clear();
+        m_doc.SetDataToProgram(true);
+        form.OnProgram();
+        EXPECT_EQ(boxes.Texts(), c.program ? noController : QStringList());
+    }
+}
 
 TEST_F(CommControlFormDocumentTest, QueuedCommandsAreRecalledAtOpeningExceptInAScheduledRun) {
     ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Gate"))));

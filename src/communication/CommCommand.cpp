@@ -13,6 +13,7 @@
 
 CCommCommand g_lastCmdSent(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 std::recursive_mutex g_csLastCmd;
+uint64_t g_nLastCmdSerial = 0;
 
 bool g_bStartupDone = false;
 

@@ -67,6 +67,9 @@ public:
 // it stands for may be entered again by the thread that holds it.
 extern CCommCommand g_lastCmdSent;
 extern std::recursive_mutex g_csLastCmd;
+// Counts each command put in flight and each one ended, under g_csLastCmd: a send asked for one
+// command is not carried out for whatever the slot holds once that command has ended.
+extern uint64_t g_nLastCmdSerial;
 
 // Start-up is done once the
 // communication link objects exist.

@@ -60,13 +60,22 @@ void CCommThreads::Stop() {
 }
 
 void CCommThreads::RequestSend() {
-    PostToWriter(WM_SEND_COMMAND);
+    uint64_t serial = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+        serial = g_nLastCmdSerial;
+    }
+    Post({WM_SEND_COMMAND, serial});
 }
 
 void CCommThreads::PostToWriter(unsigned int message) {
+    Post({message, 0});
+}
+
+void CCommThreads::Post(const Request& request) {
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
-        m_queue.push_back(message);
+        m_queue.push_back(request);
     }
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
@@ -123,20 +132,21 @@ void CCommThreads::ThreadWrite(LPARAM connection) {
         [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
         bool leave = false;
         for (;;) {
-            unsigned int message = 0;
+            Request request{0, 0};
             {
                 std::lock_guard<std::mutex> guard(m_queueLock);
                 if (m_queue.empty())
                     break;
-                message = m_queue.front();
+                request = m_queue.front();
                 m_queue.pop_front();
             }
+            const unsigned int message = request.message;
             if (m_stop.IsSet()) {
                 leave = true;
                 break;
             }
             if (message == WM_SEND_COMMAND) {
-                if (!WriteCommand(connection)) {
+                if (!WriteCommand(connection, request.serial)) {
                     leave = true;
                     break;
                 }
@@ -151,12 +161,17 @@ void CCommThreads::ThreadWrite(LPARAM connection) {
     m_bWriteRunning = false;
 }
 
-bool CCommThreads::WriteCommand(LPARAM connection) {
-    const FrameBuild built = BuildPacketOfLastCmd();
+bool CCommThreads::WriteCommand(LPARAM connection, uint64_t serial) {
+    std::unique_lock<std::recursive_mutex> lock(g_csLastCmd);
+    // A resend asked for just before the reply ended its command: what the slot holds now is not
+    // what was asked for (an ended command has no bytes left and would be refused as corrupt).
+    if (serial != g_nLastCmdSerial)
+        return true;
+    const FrameBuild built = BuildPacket(g_lastCmdSent);
     if (!built.Ok()) {
         // A command that cannot be framed would be asked for again and again: hand it to the
         // user-interface thread, which reports and drops it, and stay ready for the next one.
-        std::unique_lock<std::recursive_mutex> lock(g_csLastCmd);
+        // The copy is taken with the framing, before the slot can change.
         CCommCommand refused = g_lastCmdSent;
         lock.unlock();
         refused.pNext = nullptr;
@@ -170,6 +185,7 @@ bool CCommThreads::WriteCommand(LPARAM connection) {
             Qt::QueuedConnection);
         return true;
     }
+    lock.unlock();
     switch (m_port.Write(built.frame.constData(), int(built.frame.size()), m_stop.Fd())) {
     case CSerialPort::Result::Ok:
         return true;

@@ -34,7 +34,8 @@ public:
     // Starts both threads; frames and WM_COMM_THREAD_FAILED go to the form. The failure carries the
     // connection's number in lParam, so one that arrives after a reconnection can be told apart.
     bool Start(QObject* form);
-    // Asks the write thread to frame and write g_lastCmdSent (WM_SEND_COMMAND).
+    // Asks the write thread to frame and write g_lastCmdSent (WM_SEND_COMMAND) as it is now: a
+    // request that reaches the writer after that command has ended is dropped.
     void RequestSend();
     // Any other number reaches the write thread as an unexpected message.
     void PostToWriter(unsigned int message);
@@ -53,7 +54,9 @@ public:
 private:
     void ThreadRead(LPARAM connection);
     void ThreadWrite(LPARAM connection);
-    bool WriteCommand(LPARAM connection);
+    bool WriteCommand(LPARAM connection, uint64_t serial);
+    struct Request;
+    void Post(const Request& request);
     void PostFrames(const QList<QByteArray>& frames);
     void Failed(LPARAM connection);
 
@@ -69,6 +72,10 @@ private:
 
     // The write thread's message queue, with an eventfd that wakes it.
     std::mutex m_queueLock;
-    std::deque<unsigned int> m_queue;
+    struct Request {
+        unsigned int message;
+        uint64_t serial; // of the command a send is for
+    };
+    std::deque<Request> m_queue;
     int m_wake = -1;
 };

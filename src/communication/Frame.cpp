@@ -150,8 +150,3 @@ FrameBuild BuildPacket(const CCommCommand& command) {
     }
     return result;
 }
-
-FrameBuild BuildPacketOfLastCmd() {
-    std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
-    return BuildPacket(g_lastCmdSent);
-}

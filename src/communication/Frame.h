@@ -126,8 +126,6 @@ struct FrameBuild {
 // Frames the command. Records the sent type and lock-out flags as the writer does; tests and the
 // writer alike go through here.
 FrameBuild BuildPacket(const CCommCommand& command);
-// Frames the command in flight under its lock, so a late reply cannot release its data mid-build.
-FrameBuild BuildPacketOfLastCmd();
 
 // The six SET_TIME_COMMAND data bytes for an instant, the network's daylight-saving choice
 // (0x81 local time, otherwise standard time) and its hours offset.

@@ -425,6 +425,7 @@ bool CCommEngine::SendNextCommand() {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
         g_lastCmdSent = next;
         g_lastCmdSent.pNext = nullptr;
+        ++g_nLastCmdSerial;
         timeout = g_lastCmdSent.nTimeout;
     }
     m_strStatus = next.strPending;
@@ -447,6 +448,7 @@ void CCommEngine::SendCommand(CCommCommand command) {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
         g_lastCmdSent = command;
         g_lastCmdSent.pNext = nullptr;
+        ++g_nLastCmdSerial;
     }
     m_strStatus = command.strPending;
     ShowSendLamp();
@@ -471,6 +473,7 @@ bool CCommEngine::DeleteSendCommand() {
         if (write)
             span = CWriteSpan::Of(g_lastCmdSent);
         g_lastCmdSent.ReleaseData();
+        ++g_nLastCmdSerial;
     }
     if (write && id != 0 && !m_bFlightRowCleared) {
         // Made durable once the next frame is on its way (SendNextCommand), at the latest when

@@ -294,6 +294,7 @@ void CCommEngine::OnRefusal(const uint8_t* frame, const CCommCommand& command) {
         {
             std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
             g_lastCmdSent.ReleaseData();
+            ++g_nLastCmdSerial;
         }
         DisconnectFromNet();
         break;

@@ -177,6 +177,40 @@ TEST_F(CommThreadsTest, CommandThatCannotBeFramedIsHandedBackAndTheNextOneGoes) 
     EXPECT_EQ(uint8_t(m_form.Packets()[0][0]), 0x12);
 }
 
+TEST_F(CommThreadsTest, ResendAskedJustBeforeTheReplyEndedTheCommandIsDropped) {
+    std::vector<long> refused;
+    m_threads.m_fnCommandRefused = [&](const CCommCommand& command, const QString&) {
+        refused.push_back(command.nNetCommandID);
+    };
+    ASSERT_TRUE(m_threads.Start(&m_form));
+    std::vector<uint8_t> block{1, 0x80, 0x00, 0x00, 0x02, 0xAA, 0x55};
+    CCommCommand write(WRITE_MEMORY_COMMAND, 0x12, block);
+    write.nNetCommandID = 41;
+    SetLastCommand(write);
+    {
+        // The time-out asks for a resend while the writer is held; before the writer gets to the
+        // request, the reply ends the command as the engine does and the next one is put in flight.
+        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+        m_threads.RequestSend();
+        g_lastCmdSent.ReleaseData();
+        ++g_nLastCmdSerial;
+        g_lastCmdSent = CCommCommand(STATUS_COMMAND, 1, 2, 0, 0, 0, 0, 0, 0, 0);
+        ++g_nLastCmdSerial;
+    }
+    m_threads.RequestSend();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form.Packets().size() == 1; }, 5000));
+    // A later command's reply comes after anything the stale request could have caused.
+    SetLastCommand(CCommCommand(STATUS_COMMAND, 1, 1, 0, 0, 0, 0, 0, 0, 0));
+    ++g_nLastCmdSerial;
+    m_threads.RequestSend();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form.Packets().size() >= 2; }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_form.Packets().size(), 2u) << "the stale request sent the next command twice";
+    EXPECT_EQ(uint8_t(m_form.Packets()[0][0]), 0x12);
+    EXPECT_EQ(uint8_t(m_form.Packets()[1][0]), 0x11);
+    EXPECT_TRUE(refused.empty());
+}
+
 // The far end played by hand: a reply cut off half-way, then a whole acknowledgement.
 TEST(CommThreadsLine, AcknowledgementAfterACutOffReplyIsNotHeldBack) {
     PtyPair pty;

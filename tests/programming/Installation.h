@@ -12,6 +12,7 @@
 #include "support/Files.h"
 #include "support/Printers.h"
 #include "support/TempFolder.h"
+#include "application/ProgramImageHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,9 @@ struct RecordingWireHost : IWireHost {
 // A scratch installation: folders, databases, GlobalSettings.dat, and the document's queue.
 class InstallationTest : public ::testing::Test {
 protected:
+    CProgramImageHost imageHost;
+    CScopedHost<IImageHost> imageHostScope{&imageHost};
+
     void SetUp() override {
         g_bReportMemoryErrors = false;
         doc.m_strInstallationFolder = folder.Path();

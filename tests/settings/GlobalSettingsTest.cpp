@@ -3,6 +3,7 @@
 #include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
+#include "support/ImageHostScope.h"
 
 #include <QFile>
 #include <array>
@@ -17,6 +18,7 @@ using Bytes = std::vector<uint8_t>;
 // A header-only settings file as the installation template holds it.
 class GlobalSettingsTest : public ::testing::Test {
 protected:
+    CScopedImageDefaults m_imageHost;
     void SetUp() override {
         m_path = m_folder.File("GlobalSettings.dat");
         ASSERT_TRUE(WriteDefaultGlobalSettings(m_path));

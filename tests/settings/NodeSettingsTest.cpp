@@ -2,6 +2,7 @@
 #include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
+#include "support/ImageHostScope.h"
 
 #include <QFile>
 #include <array>
@@ -27,6 +28,7 @@ Bytes Field24(const char* text) {
 
 class NodeSettingsTest : public ::testing::Test {
 protected:
+    CScopedImageDefaults m_imageHost;
     void Open(uint8_t sizeCode) {
         m_path = m_folder.File("Tarvik7.dat");
         ASSERT_TRUE(m_node.OpenImage(m_path, true, sizeCode, 5, "230"));

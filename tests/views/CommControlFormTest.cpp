@@ -15,6 +15,7 @@
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
 #include "support/TempFolder.h"
+#include "support/ViewHostsScope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@ namespace {
 
 class CommControlFormTest : public ::testing::Test {
 protected:
+    CScopedProgramViews m_programViews;
     void SetUp() override {
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());
@@ -157,7 +159,10 @@ TEST_F(CommControlFormTest, SendLampGoesOutAfterItsTime) {
 }
 
 namespace {
-class CommControlFormDocumentTest : public DocumentTest {};
+class CommControlFormDocumentTest : public DocumentTest {
+protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
+};
 } // namespace
 
 TEST_F(CommControlFormDocumentTest, QueuedCommandsAreRecalledAtOpeningExceptInAScheduledRun) {

@@ -4,6 +4,7 @@
 #include "document/DocumentFixture.h"
 #include "platform/IniFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewHostsScope.h"
 #include "views/DlgBackup.h"
 #include "views/DocCommands.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 class SaveAsTest : public DocumentTest {
 protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
         m_north = MakeInstallation(QStringLiteral("North"));

@@ -87,7 +87,9 @@ CEngineHosts::CEngineHosts() : m_hosts(std::make_unique<Hosts>(m_sendModel)) {
     };
     m_sendModel.m_fnShowNetworkStatus = [] { DocumentHost().ShowNetworkStatus(); };
     // Only the networks the communication form lists are served.
-    m_sendModel.m_fnIsNetInList = [](uint8_t net) { return !g_pCommEngine || g_pCommEngine->IsNetInList(net); };
+    m_sendModel.m_fnIsNetInList = [](uint8_t net) {
+        return !g_pCommEngine || g_pCommEngine->IsNetInList(net);
+    };
 }
 
 CEngineHosts::~CEngineHosts() = default;

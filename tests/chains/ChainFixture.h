@@ -1,9 +1,9 @@
 #pragma once
 
 #include "memory_image/TKPageFile.h"
+#include "support/ImageHostScope.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
-#include "support/ImageHostScope.h"
 
 #include <QByteArray>
 #include <QFile>

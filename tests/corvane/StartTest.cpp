@@ -1,8 +1,8 @@
 #include "application/ProgramFiles.h"
+#include "application/ProgramImageHost.h"
 #include "platform/SettingsStore.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
-#include "application/ProgramImageHost.h"
 
 #include <QDir>
 #include <QFile>

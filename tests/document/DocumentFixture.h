@@ -3,12 +3,12 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/ProgramFiles.h"
+#include "application/ProgramImageHost.h"
 #include "communication/NetStates.h"
 #include "communication/WireHost.h"
 #include "support/Files.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
-#include "application/ProgramImageHost.h"
 
 #include <QDir>
 #include <QFile>

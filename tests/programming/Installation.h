@@ -2,6 +2,7 @@
 
 #include "RunSink.h"
 #include "application/CVDoc.h"
+#include "application/ProgramImageHost.h"
 #include "application/ProgrammingData.h"
 #include "communication/NetCommandQueue.h"
 #include "communication/WireHost.h"
@@ -12,7 +13,6 @@
 #include "support/Files.h"
 #include "support/Printers.h"
 #include "support/TempFolder.h"
-#include "application/ProgramImageHost.h"
 
 #include <QDir>
 #include <QFile>

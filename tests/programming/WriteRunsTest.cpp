@@ -1,9 +1,9 @@
 #include "RunSink.h"
+#include "application/ProgramImageHost.h"
 #include "communication/Frame.h"
 #include "memory_image/TKPageFile.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
-#include "application/ProgramImageHost.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

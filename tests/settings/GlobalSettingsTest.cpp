@@ -1,9 +1,9 @@
 #include "memory_image/TKGlobalSettingsMemory.h"
 #include "memory_image/TKPageFile.h"
+#include "support/ImageHostScope.h"
 #include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
-#include "support/ImageHostScope.h"
 
 #include <QFile>
 #include <array>

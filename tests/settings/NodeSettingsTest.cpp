@@ -1,8 +1,8 @@
 #include "memory_image/TKNodeSettingsMemory.h"
+#include "support/ImageHostScope.h"
 #include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
-#include "support/ImageHostScope.h"
 
 #include <QFile>
 #include <array>

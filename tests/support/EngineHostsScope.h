@@ -3,12 +3,12 @@
 // The program's own send model, serial link, modem and engine hosts, installed for one scope. The
 // test program makes them once, as the program does at its wiring point.
 
-#include "engine/EngineHosts.h"
-#include "platform/Host.h"
-#include "support/ScopedState.h"
 #include "communication/WireHost.h"
 #include "database/EventHost.h"
+#include "engine/EngineHosts.h"
 #include "memory_image/ImageHost.h"
+#include "platform/Host.h"
+#include "support/ScopedState.h"
 
 inline CEngineHosts& ProgramEngineHosts() {
     static CEngineHosts hosts;

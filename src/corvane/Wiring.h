@@ -3,7 +3,7 @@
 #pragma once
 
 // The one place where the program connects its folders: it installs the hosts through which the
-// lower folders reach the higher ones (image, wire, document and frame hosts), the maker of
-// progress windows, and registers every view and form class with the frame. corvane's main calls it
-// once before start-up; the test programs call it too, so they run what the program runs.
+// lower folders reach the higher ones (the engine's and the views' hosts, made in their folders,
+// and the frame host), the maker of progress windows, and registers every view and form class
+// with the frame. corvane's main calls it once before start-up.
 void WireCorvane();

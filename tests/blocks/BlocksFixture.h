@@ -7,6 +7,7 @@
 #include "document/DocumentFixture.h"
 #include "memory_image/TKPageFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewHostsScope.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -17,6 +18,7 @@
 // An opened installation with two controllers and their image files, made the active document.
 class BlocksTest : public DocumentTest {
 protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
         ResetProgramTarget();

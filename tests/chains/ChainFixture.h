@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memory_image/TKPageFile.h"
+#include "support/ImageHostScope.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
@@ -15,6 +16,8 @@
 // Chain tests work on fresh image files in a scratch folder and check the bytes on disk.
 class ChainTest : public ::testing::Test {
 protected:
+    CScopedImageDefaults m_imageHost;
+
     // A new 128 KB image (126 free pages: bank 0 from page 2, then banks 1-3).
     QString NewImage(const QString& name = "Tarvik1.dat", uint8_t sizeCode = 0x50) {
         const QString path = m_folder.File(name);

@@ -1,4 +1,5 @@
 #include "application/ProgramFiles.h"
+#include "application/ProgramImageHost.h"
 #include "platform/SettingsStore.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
@@ -37,11 +38,18 @@ QProcessEnvironment WithoutDisplay(QProcessEnvironment env) {
 QString Program() {
     return QStringLiteral(CORVANE_BINARY_DIR "/corvane");
 }
+
+// The installations a test makes for the program get their images as the program makes them.
+class StartTest : public ::testing::Test {
+protected:
+    CProgramImageHost m_imageHost;
+    CScopedHost<IImageHost> m_imageHostScope{&m_imageHost};
+};
 } // namespace
 
 // corvane itself: it starts without a display, enters its program folder, and when told to end
 // it ends the ordinary way, saving its settings.
-TEST(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
+TEST_F(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
     const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
     if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "corvane is not built";
@@ -71,7 +79,7 @@ TEST(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
 
 // A scheduled run from cron has no display: it runs offscreen, writes its task log and ends by
 // itself, here failing because the demonstration's network does not answer.
-TEST(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
+TEST_F(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
     const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
     if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "corvane is not built";
@@ -100,7 +108,7 @@ TEST(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
 
 // Started by hand without a display: an invalid command line still gets its usage text, any other
 // start says why it cannot run; neither aborts.
-TEST(StartTest, WithoutADisplayAnInteractiveStartSaysWhyAndFails) {
+TEST_F(StartTest, WithoutADisplayAnInteractiveStartSaysWhyAndFails) {
     if (!QFileInfo(Program()).isExecutable())
         GTEST_SKIP() << "corvane is not built";
     const struct {
@@ -125,7 +133,7 @@ TEST(StartTest, WithoutADisplayAnInteractiveStartSaysWhyAndFails) {
 
 // A scheduled run whose installation is missing or cannot be opened ends by itself: its block in the
 // task log names the file and why, and it exits 1.
-TEST(StartTest, AScheduledRunThatCannotOpenItsInstallationSaysWhyInTheTaskLog) {
+TEST_F(StartTest, AScheduledRunThatCannotOpenItsInstallationSaysWhyInTheTaskLog) {
     if (!QFileInfo(Program()).isExecutable())
         GTEST_SKIP() << "corvane is not built";
     const auto replaceWithTable = [](const QString& file, const char* create) {
@@ -253,7 +261,7 @@ private:
 
 // Stopped from outside while it programs, an update run says so and fails its network; the queue
 // it leaves is what the next run sends, after which both controllers hold their images.
-TEST(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
+TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
     const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
     if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "corvane is not built";

@@ -3,7 +3,9 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/ProgramFiles.h"
+#include "application/ProgramImageHost.h"
 #include "communication/NetStates.h"
+#include "communication/WireHost.h"
 #include "support/Files.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
@@ -36,6 +38,15 @@ struct TestDocumentHost : IDocumentHost {
     void AddSendModelNode(uint8_t net, uint8_t node, bool accessEntry, int state) override {
         if (addSendModelNode)
             addSendModelNode(net, node, accessEntry, state);
+    }
+};
+
+// The wire with no send model above the document: no node is known, and the open installation's
+// queue says what waits for a node.
+struct DocumentWireHost : IWireHost {
+    bool HasNodeCommand(uint8_t net, uint8_t node) override {
+        CCVDoc* doc = GetOpenDoc();
+        return doc && doc->HasNodeCommand(net, node);
     }
 };
 
@@ -81,5 +92,12 @@ protected:
     TempSettings m_settings;
     TestDocumentHost m_host;
     CScopedHost<IDocumentHost> m_hostScope{&m_host};
+    CProgramImageHost m_imageHost;
+    CScopedHost<IImageHost> m_imageHostScope{&m_imageHost};
+    DocumentWireHost m_wireHost;
+    CScopedHost<IWireHost> m_wireHostScope{&m_wireHost};
+    // Without a window only the document's flag is set.
+    IDataChangedHost m_dataChangedHost;
+    CScopedHost<IDataChangedHost> m_dataChangedHostScope{&m_dataChangedHost};
     CCVDoc m_doc;
 };

@@ -5,6 +5,7 @@
 #include "SimLink.h"
 #include "SimNetwork.h"
 #include "application/AppFlags.h"
+#include "application/DocumentHost.h"
 #include "communication/Communication.h"
 #include "communication/Frame.h"
 #include "communication/NetCommandQueue.h"
@@ -17,6 +18,7 @@
 #include "database/SetTKNetworks.h"
 #include "engine/Net.h"
 #include "platform/Clock.h"
+#include "support/EngineHostsScope.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
@@ -157,6 +159,10 @@ public:
 
 class CommEngineTest : public ::testing::Test {
 protected:
+    CScopedEngineHosts m_engineHosts;
+    // No window around the engine.
+    IDocumentHost m_documentHost;
+    CScopedHost<IDocumentHost> m_documentHostScope{&m_documentHost};
     void SetUp() override {
         ResetNetworkStates();
         for (int& c : g_bNetConnectable)

@@ -7,6 +7,7 @@
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetNetCommands.h"
+#include "support/EngineHostsScope.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 class NetTest : public ::testing::Test {
 protected:
+    CScopedEngineHosts m_engineHosts;
     void SetUp() override {
         ResetNetworkStates();
         for (auto& row : g_bLockBeforeProgramming)

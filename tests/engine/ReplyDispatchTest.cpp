@@ -16,6 +16,7 @@
 #include "engine/NetRuns.h"
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
+#include "support/EngineHostsScope.h"
 #include "support/PtyPair.h"
 
 #include <QEventLoop>
@@ -49,6 +50,7 @@ const char* const kStatusA1 = "a55a0016"
 // as B1, both in the send model.
 class ReplyDispatchTest : public DocumentTest {
 protected:
+    CScopedEngineHosts m_engineHosts;
     void SetUp() override {
         DocumentTest::SetUp();
         ResetNetworkStates();

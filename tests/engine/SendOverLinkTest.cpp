@@ -9,6 +9,7 @@
 #include "database/NewInstallationDatabases.h"
 #include "database/SetNetCommands.h"
 #include "engine/Net.h"
+#include "support/EngineHostsScope.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
@@ -32,6 +33,7 @@ public:
 } // namespace
 
 TEST(SendOverLink, QueuedWritesAndDoorCommandReachTheControllersAndADamagedWriteStaysQueued) {
+    CScopedEngineHosts programHosts;
     ResetNetworkStates();
     for (auto& row : g_bLockBeforeProgramming)
         std::fill(std::begin(row), std::end(row), 0);

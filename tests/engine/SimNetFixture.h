@@ -22,6 +22,7 @@
 #include "engine/NetOperations.h"
 #include "memory_image/TKPageFile.h"
 #include "platform/Clock.h"
+#include "support/EngineHostsScope.h"
 #include "support/PtyPair.h"
 #include <QTest>
 
@@ -130,6 +131,7 @@ protected:
     }
     int Queued() { return m_doc.GetNetCommandCount(); }
 
+    CScopedEngineHosts m_engineHosts;
     CSimNetwork m_sim;
     std::unique_ptr<CSimLink> m_link;
     CCommEngine m_engine;

@@ -2,6 +2,7 @@
 
 #include "memory_image/TKMemory.h"
 #include "support/Files.h"
+#include "support/ImageHostScope.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,4 +18,6 @@ class MemoryImageTest : public ::testing::Test {
 protected:
     void SetUp() override { g_bReportMemoryErrors = false; }
     void TearDown() override { g_bReportMemoryErrors = false; }
+
+    CScopedImageDefaults m_imageHost;
 };

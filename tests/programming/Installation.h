@@ -2,6 +2,7 @@
 
 #include "RunSink.h"
 #include "application/CVDoc.h"
+#include "application/ProgramImageHost.h"
 #include "application/ProgrammingData.h"
 #include "communication/NetCommandQueue.h"
 #include "communication/WireHost.h"
@@ -38,6 +39,9 @@ struct RecordingWireHost : IWireHost {
 // A scratch installation: folders, databases, GlobalSettings.dat, and the document's queue.
 class InstallationTest : public ::testing::Test {
 protected:
+    CProgramImageHost imageHost;
+    CScopedHost<IImageHost> imageHostScope{&imageHost};
+
     void SetUp() override {
         g_bReportMemoryErrors = false;
         doc.m_strInstallationFolder = folder.Path();

@@ -1,4 +1,5 @@
 #include "RunSink.h"
+#include "application/ProgramImageHost.h"
 #include "communication/Frame.h"
 #include "memory_image/TKPageFile.h"
 #include "support/Files.h"
@@ -20,6 +21,9 @@ QByteArray RandomBytes(std::mt19937& rng, qint64 size) {
 // A 128 KB image whose bytes after the header are random, open as a page file.
 class WriteRunsTest : public ::testing::Test {
 protected:
+    CProgramImageHost imageHost;
+    CScopedHost<IImageHost> imageHostScope{&imageHost};
+
     void SetUp() override {
         g_bReportMemoryErrors = false;
         path = folder.File(QStringLiteral("Node.dat"));

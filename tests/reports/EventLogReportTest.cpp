@@ -7,6 +7,7 @@
 #include "support/ReportHelpers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
+#include "support/ViewHostsScope.h"
 #include "views/LogFilterPages.h"
 #include "views/MainFrame.h"
 #include "views/MenuEventLog.h"
@@ -32,6 +33,7 @@ const QDate kMarch31(2005, 3, 31);
 // The four rows around March 2005 of every test; a controller "Back" as node 3 of network B.
 class EventLogReportTest : public DocumentTest {
 protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
         m_frameHostScope = std::make_unique<CScopedHost<IDocumentHost>>(&m_frameHost);

@@ -6,6 +6,7 @@
 #include "support/ReportHelpers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/ViewHostsScope.h"
 #include "views/MainFrame.h"
 #include "views/MenuReports.h"
 #include "views/RPListView.h"
@@ -21,6 +22,7 @@ namespace {
 
 class ListReportsTest : public DocumentTest {
 protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
         m_frameHostScope = std::make_unique<CScopedHost<IDocumentHost>>(&m_frameHost);

@@ -1,5 +1,6 @@
 #include "memory_image/TKGlobalSettingsMemory.h"
 #include "memory_image/TKPageFile.h"
+#include "support/ImageHostScope.h"
 #include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
@@ -17,6 +18,7 @@ using Bytes = std::vector<uint8_t>;
 // A header-only settings file as the installation template holds it.
 class GlobalSettingsTest : public ::testing::Test {
 protected:
+    CScopedImageDefaults m_imageHost;
     void SetUp() override {
         m_path = m_folder.File("GlobalSettings.dat");
         ASSERT_TRUE(WriteDefaultGlobalSettings(m_path));

@@ -1,4 +1,5 @@
 #include "memory_image/TKNodeSettingsMemory.h"
+#include "support/ImageHostScope.h"
 #include "support/Printers.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
@@ -27,6 +28,7 @@ Bytes Field24(const char* text) {
 
 class NodeSettingsTest : public ::testing::Test {
 protected:
+    CScopedImageDefaults m_imageHost;
     void Open(uint8_t sizeCode) {
         m_path = m_folder.File("Tarvik7.dat");
         ASSERT_TRUE(m_node.OpenImage(m_path, true, sizeCode, 5, "230"));

@@ -14,6 +14,7 @@
 #include "setup/TabCvAdvance.h"
 #include "support/OperatorsFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetupScope.h"
 #include "support/WriteLock.h"
 
 #include <QDirIterator>
@@ -32,6 +33,7 @@ static_assert(CTKCardChain::HEAD_OFFSET == 0xB8);
 
 class DatabasePageTest : public DocumentTest {
 protected:
+    CScopedProgramSetup m_programSetup{CScopedProgramSetup::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
         ResetProgramTarget();

@@ -14,6 +14,7 @@
 #include "support/PtyPair.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/SetupScope.h"
 #include "support/TempSettings.h"
 
 #include <QComboBox>
@@ -30,6 +31,8 @@ namespace {
 
 class DialingPageTest : public ::testing::Test {
 protected:
+    CScopedProgramSetup m_programSetup;
+
     void SetUp() override {
         theApp.m_acbProgramSetting = CProgramSetting();
         // An operator who may configure the installation but is no administrator: Dialing comes first.

@@ -15,6 +15,7 @@
 #include "setup/RPNetworkStatusForm.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/SetupScope.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
 #include "views/MainFrame.h"
@@ -53,6 +54,8 @@ NetworkRow ReadRow(int net) {
 
 class NetworkEditDialogTest : public ::testing::Test {
 protected:
+    CScopedProgramSetup m_programSetup;
+
     void SetUp() override {
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());

@@ -16,6 +16,7 @@
 #include "setup/SetupClasses.h"
 #include "support/ScopedState.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/SetupScope.h"
 #include "support/TempFolder.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
@@ -53,6 +54,8 @@ void KeepNetworks(std::initializer_list<int> nets) {
 
 class NetworkStatusFormTest : public ::testing::Test {
 protected:
+    CScopedProgramSetup m_programSetup;
+
     void SetUp() override {
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());

@@ -24,6 +24,7 @@
 #include "setup/SetupClasses.h"
 #include "setup/ViewerLauncher.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetupScope.h"
 #include "views/CommControlForm.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
@@ -47,12 +48,11 @@ struct TakenFrame {
 
 class NodeActionsTest : public DocumentTest {
 protected:
+    CScopedProgramSetup m_programSetup{CScopedProgramSetup::KeepDocumentHost};
     static constexpr uint8_t kNet = 3; // network C
 
     void SetUp() override {
         DocumentTest::SetUp();
-        RegisterViewClasses();
-        RegisterSetupClasses();
         ResetProgramTarget();
         CClock::SetTimerScale(0.05);
         g_ucLastSentType.store(SentType{0, 0, 0, 0});

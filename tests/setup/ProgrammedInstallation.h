@@ -11,6 +11,7 @@
 #include "database/SetTarviks2.h"
 #include "document/DocumentFixture.h"
 #include "memory_image/TKPageFile.h"
+#include "support/SetupScope.h"
 
 #include <map>
 #include <string>
@@ -39,6 +40,7 @@ inline std::string Show(const ByteMap& map) {
 
 class ProgrammedInstallationTest : public DocumentTest {
 public:
+    CScopedProgramSetup m_programSetup{CScopedProgramSetup::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
         ResetProgramTarget();

@@ -5,6 +5,7 @@
 #include "support/OperatorsFile.h"
 #include "support/ScopedViewClass.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/SetupScope.h"
 #include "views/AppStartup.h"
 #include "views/DlgLogin.h"
 #include "views/MainFrame.h"
@@ -54,6 +55,7 @@ public:
 // Each action checks its right where it is carried out: called directly, as a key or a stale
 // button would, it does nothing without the right.
 TEST(RightsTest, EachActionNeedsItsRightEvenWhenCalledDirectly) {
+    CScopedProgramSetup program;
     CSavedViewClasses viewClasses;
     for (const QString& name : kStandIns)
         CViewClasses::Register(name, [] { return new QWidget; });

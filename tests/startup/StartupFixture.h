@@ -5,6 +5,7 @@
 #include "application/CVDoc.h"
 #include "application/SingleInstance.h"
 #include "platform/ProgramFolder.h"
+#include "support/SetupScope.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
 #include "views/AppStartup.h"
@@ -17,6 +18,8 @@
 // A start-up in a scratch program folder with its own settings, desktop data and instance socket.
 class StartupTest : public ::testing::Test {
 protected:
+    CScopedProgramSetup m_programSetup;
+
     void SetUp() override {
         m_oldCwd = QDir::currentPath();
         m_oldDataHome = qgetenv("XDG_DATA_HOME");

@@ -1,5 +1,4 @@
 #include "support/ScriptedMessageBox.h"
-#include "corvane/Wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +34,4 @@ QStringList ScriptedMessageBox::Texts() const {
 int UnexpectedMessageBox::Show(const QString& text, const QString&, unsigned int type) {
     ADD_FAILURE() << "unexpected message box: " << text.toStdString();
     return DefaultAnswer(type);
-}
-
-void CheckProgramStateAfterEachTest();
-
-void InstallTestServices() {
-    // The tests run what the program runs: the same hosts and view classes.
-    WireCorvane();
-    static UnexpectedMessageBox unexpected;
-    SetMessageBoxService(&unexpected);
-    CheckProgramStateAfterEachTest();
 }

@@ -2,8 +2,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#ifdef CORVANE_TEST_SERVICES
-void InstallTestServices();
+#ifdef TEST_LAYER_STATE
+#include "support/ProgramStateCheck.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-#ifdef CORVANE_TEST_SERVICES
-    InstallTestServices();
+#ifdef TEST_LAYER_STATE
+    ProgramStateTable state;
+    TEST_LAYER_STATE(state);
+    InstallTestServices(std::move(state));
 #endif
     return RUN_ALL_TESTS();
 }

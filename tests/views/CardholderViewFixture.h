@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewHostsScope.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/MainFrame.h"
@@ -33,9 +34,9 @@ constexpr int kSmallestModule = 40;
 // An installation opened by the document, its main window showing the cardholder tree.
 class CardholderViewTest : public DocumentTest {
 protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
-        RegisterViewClasses();
         ResetProgramTarget();
         CClock::SetNow(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
         const QString cvi = MakeInstallation(QStringLiteral("Quay Street"));

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "support/ScopedState.h"
 #include "support/TempFolder.h"
+#include "support/ViewHostsScope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@ namespace {
 
 class CommControlFormTest : public ::testing::Test {
 protected:
+    CScopedProgramViews m_programViews;
     void SetUp() override {
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());
@@ -132,7 +134,10 @@ TEST_F(CommControlFormTest, SendLampGoesOutAfterItsTime) {
 }
 
 namespace {
-class CommControlFormDocumentTest : public DocumentTest {};
+class CommControlFormDocumentTest : public DocumentTest {
+protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
+};
 } // namespace
 
 TEST_F(CommControlFormDocumentTest, ProgramAndEventLogOnlyForOperatorsWithTheirRights) {

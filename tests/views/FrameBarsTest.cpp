@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/PercentProgress.h"
 #include "support/TempFolder.h"
+#include "support/ViewHostsScope.h"
 #include "views/CommControlForm.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
@@ -54,6 +55,8 @@ public:
 
 class FrameBarsTest : public ::testing::Test {
 protected:
+    CScopedProgramViews m_programViews;
+
     void SetUp() override {
         m_frame = new CMainFrame(&m_doc);
         m_frame->resize(1200, 800);

@@ -9,6 +9,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
+#include "support/ViewHostsScope.h"
 #include "views/DlgBackup.h"
 #include "views/DlgInstallations.h"
 #include "views/DocCommands.h"
@@ -30,6 +31,8 @@ const QString kInstallations = QStringLiteral("Installations");
 
 class InstallationDialogsTest : public ::testing::Test {
 protected:
+    CScopedProgramViews m_programViews;
+
     void SetUp() override {
         theApp.m_strProgramFolder = m_settings.Home();
         QDir().mkpath(m_settings.Home() + QStringLiteral("/Installations"));

@@ -7,6 +7,7 @@
 #include "support/ScopedViewClass.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/ViewHostsScope.h"
 #include "views/CommControlForm.h"
 #include "views/DlgStartup.h"
 #include "views/FrameCommands.h"
@@ -59,6 +60,8 @@ const QStringList kStandIns = {
 
 class MainFrameTest : public ::testing::Test {
 protected:
+    CScopedProgramViews m_programViews;
+
     void SetUp() override {
         g_events.clear();
         m_doc.m_strInstallationName = QStringLiteral("Harbour Gate");

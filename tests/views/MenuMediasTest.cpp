@@ -1,6 +1,7 @@
 #include "views/MenuMedias.h"
 #include "application/CVDoc.h"
 #include "support/ScopedViewClass.h"
+#include "support/ViewHostsScope.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
 #include "views/IconButton.h"
@@ -25,6 +26,8 @@ protected:
 
 class MenuMediasTest : public ::testing::Test {
 protected:
+    CScopedProgramViews m_programViews;
+
     void SetUp() override {
         // The program registers the media views it has; these tests put stand-ins in their place.
         for (const char* name : {"CRPTransmitters", "CRPCards", "CRPEntryCodes", "CRPPhoneEntryNumbers"})

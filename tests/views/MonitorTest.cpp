@@ -17,6 +17,7 @@
 #include "engine/NetConnector.h"
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
+#include "support/ViewHostsScope.h"
 #include "views/CommControlForm.h"
 #include "views/FrameCommands.h"
 #include "views/FrameHelpers.h"
@@ -49,9 +50,9 @@ std::unique_ptr<CControllerEvent> DoorState(uint8_t address, uint8_t door, uint8
 
 class MonitorTest : public DocumentTest {
 protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
-        RegisterViewClasses();
         ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Harbour"))));
         Activate(kNet);

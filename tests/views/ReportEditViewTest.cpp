@@ -3,6 +3,7 @@
 #include "support/ReportHelpers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/ViewHostsScope.h"
 #include "views/MainFrame.h"
 #include "views/RPReportEditView.h"
 #include "views/ViewClasses.h"
@@ -20,6 +21,7 @@ namespace {
 
 class ReportViewTest : public ReportTest {
 protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         ReportTest::SetUp();
         m_frameHostScope = std::make_unique<CScopedHost<IDocumentHost>>(&m_frameHost);

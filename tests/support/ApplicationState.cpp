@@ -1,0 +1,9 @@
+#include "application/DocumentHost.h"
+#include "support/ProgramStateCheck.h"
+
+void AddApplicationState(ProgramStateTable& table) {
+    AddCommunicationState(table);
+    table.push_back({"IDocumentHost", [] { return PointerText(CHostSlot<IDocumentHost>::Installed()); }});
+    table.push_back(
+        {"IDataChangedHost", [] { return PointerText(CHostSlot<IDataChangedHost>::Installed()); }});
+}

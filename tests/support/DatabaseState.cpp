@@ -1,0 +1,7 @@
+#include "database/EventHost.h"
+#include "support/ProgramStateCheck.h"
+
+void AddDatabaseState(ProgramStateTable& table) {
+    AddPlatformState(table);
+    table.push_back({"IEventHost", [] { return PointerText(CHostSlot<IEventHost>::Installed()); }});
+}

@@ -1,0 +1,120 @@
+// Save As of the installation through its dialog: the copy is made under the new name and opened,
+// and a bad name, folder or copy leaves the installation as it was.
+#include "application/InstallationEntry.h"
+#include "document/DocumentFixture.h"
+#include "platform/IniFile.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ViewHostsScope.h"
+#include "views/DlgBackup.h"
+#include "views/DocCommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+class SaveAsTest : public DocumentTest {
+protected:
+    CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
+    void SetUp() override {
+        DocumentTest::SetUp();
+        m_north = MakeInstallation(QStringLiteral("North"));
+    }
+
+    QString m_north;
+};
+
+} // namespace
+
+TEST_F(SaveAsTest, SaveAsCopiesUnderTheNewNameAndOpensTheCopy) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_north));
+    SetActiveDoc(&m_doc);
+    theApp.m_acbProgramSetting.m_strInstallationsFolder = Home() + QStringLiteral("/Installations");
+    ScriptedDialogs dialogs;
+    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QStringLiteral("North Copy"));
+        saveAs->accept();
+        return int(QDialog::Accepted);
+    });
+    CDocCommands::OnFileSaveAs();
+    SetActiveDoc(nullptr);
+    const QString copy = Home() + QStringLiteral("/Installations/North Copy/North Copy.cvi");
+    EXPECT_TRUE(QFileInfo(copy).isFile());
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/Installations/North Copy/North.cvi")));
+    EXPECT_EQ(m_doc.GetPathName(), copy);
+    EXPECT_EQ(m_doc.m_strInstallationName, QStringLiteral("North Copy"));
+    EXPECT_TRUE(QFileInfo(m_north).isFile());
+    EXPECT_EQ(CIniFile(m_north).GetString(QStringLiteral("Installation Settings"),
+                                          QStringLiteral("Installation Name")),
+              QStringLiteral("North"));
+
+    // A second Save As under that name would mix two installations: refused.
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    SetActiveDoc(&m_doc);
+    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QStringLiteral("North Copy"));
+        saveAs->accept();
+        return int(QDialog::Accepted);
+    });
+    CDocCommands::OnFileSaveAs();
+    SetActiveDoc(nullptr);
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("An installation named North Copy already exists.")});
+    EXPECT_EQ(m_doc.GetPathName(), copy);
+}
+
+TEST_F(SaveAsTest, SaveAsRefusesABadNameOrFolderAndUndoesAFailedCopy) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_north));
+    const QString installations = Home() + QStringLiteral("/Installations");
+    // In the way of the rename of the copied file.
+    QDir().mkpath(QFileInfo(m_north).absolutePath() + QStringLiteral("/Stuck.cvi"));
+    const QString refused =
+        QString::asprintf("%s\n             %c %c %c %c %c %c %c %c %c",
+                          "A filename cannot contain any of the following characters:", '\\', '/', ':', '*',
+                          '?', '"', '<', '>', '|');
+    const QString noFolder =
+        QStringLiteral("Please enter the full path of the folder to save the installation to.");
+    const struct {
+        const char* name;
+        QString folder;
+        QStringList texts;
+    } cases[] = {
+        {"North\\Copy", installations, {refused}},
+        {"North:Copy", installations, {refused}},
+        {"North Copy", QString(), {noFolder}},
+        {"North Copy", QStringLiteral("Installations"), {noFolder}},
+        {"Stuck",
+         installations,
+         {QStringLiteral("Error renaming file ") + installations + QStringLiteral("/Stuck/North.cvi."),
+          QStringLiteral("Error renaming the file name for this intstallation")}},
+    };
+    const QStringList before =
+        QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    SetActiveDoc(&m_doc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (u' ' + c.folder).toStdString());
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        ScriptedDialogs dialogs;
+        dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
+            auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+            saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QString::fromLatin1(c.name));
+            saveAs->findChild<QLineEdit*>(QStringLiteral("id1109"))->setText(c.folder);
+            saveAs->accept();
+            return int(QDialog::Accepted);
+        });
+        CDocCommands::OnFileSaveAs();
+        EXPECT_EQ(boxes.Texts(), c.texts);
+        EXPECT_EQ(m_doc.GetPathName(), m_north);
+        EXPECT_EQ(QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  before);
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/North Copy")));
+        for (int n = 1; n <= 99; ++n)
+            EXPECT_FALSE(
+                CInstallationEntry(n).GetPath().startsWith(installations + QStringLiteral("/Stuck")));
+    }
+    SetActiveDoc(nullptr);
+}

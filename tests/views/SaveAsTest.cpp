@@ -14,6 +14,16 @@
 
 namespace {
 
+// The next Save As dialog is given this name and accepted.
+void AnswerSaveAs(ScriptedDialogs& dialogs, const QString& name) {
+    dialogs.Then([name](QObject* dialog, const std::function<int()>&) {
+        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
+        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(name);
+        saveAs->accept();
+        return int(QDialog::Accepted);
+    });
+}
+
 class SaveAsTest : public DocumentTest {
 protected:
     CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
@@ -32,12 +42,7 @@ TEST_F(SaveAsTest, SaveAsCopiesUnderTheNewNameAndOpensTheCopy) {
     SetActiveDoc(&m_doc);
     theApp.m_acbProgramSetting.m_strInstallationsFolder = Home() + QStringLiteral("/Installations");
     ScriptedDialogs dialogs;
-    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
-        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
-        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QStringLiteral("North Copy"));
-        saveAs->accept();
-        return int(QDialog::Accepted);
-    });
+    AnswerSaveAs(dialogs, QStringLiteral("North Copy"));
     CDocCommands::OnFileSaveAs();
     SetActiveDoc(nullptr);
     const QString copy = Home() + QStringLiteral("/Installations/North Copy/North Copy.cvi");
@@ -54,12 +59,7 @@ TEST_F(SaveAsTest, SaveAsCopiesUnderTheNewNameAndOpensTheCopy) {
     ScriptedMessageBox boxes;
     boxes.AllowOkBoxes();
     SetActiveDoc(&m_doc);
-    dialogs.Then([](QObject* dialog, const std::function<int()>&) {
-        auto* saveAs = qobject_cast<CDlgSaveAs*>(dialog);
-        saveAs->findChild<QLineEdit*>(QStringLiteral("id1114"))->setText(QStringLiteral("North Copy"));
-        saveAs->accept();
-        return int(QDialog::Accepted);
-    });
+    AnswerSaveAs(dialogs, QStringLiteral("North Copy"));
     CDocCommands::OnFileSaveAs();
     SetActiveDoc(nullptr);
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("An installation named North Copy already exists.")});

@@ -66,21 +66,6 @@ ECopy LookForCopy(const QString& path) {
     return ECopy::Present;
 }
 
-bool WriteAllBytes(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // A controller whose commands are queued and the copy its image becomes.
 struct CCopyJob {
     QString image;

@@ -6,11 +6,11 @@
 #include "application/AppFlags.h"
 #include "application/InstallationBackup.h"
 #include "platform/Clock.h"
+#include "platform/DurableFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -66,18 +66,9 @@ bool WriteToLog(const QString& text, bool create, bool header) {
             lines.prepend(QString::fromLatin1(TASK_LOG_HEADER));
     }
     lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const QByteArray bytes = lines.toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    const bool written = WriteAllBytes(fd, lines.toUtf8());
     ::close(fd);
-    return done == bytes.size();
+    return written;
 }
 
 } // namespace

@@ -29,22 +29,6 @@ QString Column(const char* name) {
     return QuoteName(QString::fromLatin1(name));
 }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // Writes the file whole under path and starts its way to the disk; the batch's commit waits for
 // it.
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -52,7 +36,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, bytes);
+    bool ok = WriteAllBytes(fd, bytes);
     if (ok)
         StartWriteBack(fd);
     ok = ::close(fd) == 0 && ok;

@@ -26,6 +26,21 @@ bool SyncFile(const QString& path) {
 
 } // namespace
 
+bool WriteAllBytes(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
 void StartWriteBack(int fd) {
     // Only a hint: where the call is not supported, the sync does all the work later.
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);

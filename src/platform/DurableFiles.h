@@ -5,8 +5,12 @@
 // Durability of the files a step has written, without syncing the whole file system: a sync of
 // every dirty page of the disk waits for every other program writing to it.
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
+
+// Writes every byte to an open file, going on after an interrupted call; false on any failure.
+bool WriteAllBytes(int fd, const QByteArray& bytes);
 
 // Starts writing an open file's data to the disk, so that its later sync has less to wait for.
 void StartWriteBack(int fd);

@@ -18,6 +18,20 @@ namespace {
 
 using MenuUsersTest = CardholderViewTest;
 
+// A controller row and the empty 128 KB image a learned node has; false when the image cannot be made.
+bool AddControllerWithImage(CCVDoc& doc, int nodeId, uint8_t net, uint8_t node) {
+    const QString fileName = QStringLiteral("Tarvik%1%2.dat").arg(net).arg(node);
+    g_setTarviks2.AddNew();
+    g_setTarviks2.m_NodeID = nodeId;
+    g_setTarviks2.m_NetAddress = net;
+    g_setTarviks2.m_NodeAddress = node;
+    g_setTarviks2.m_FileName = fileName;
+    g_setTarviks2.Update();
+    CTKPageFile image;
+    return image.OpenImage(doc.BuildPath(PATH_TARVIKS, fileName), true, TK_SIZE_128K,
+                           uint8_t(net << 4 | node), "1.0");
+}
+
 TEST_F(MenuUsersTest, TreeShowsSetsWithCountsAndCardholdersByImage) {
     const int staff = AddSet(QStringLiteral("Staff"));
     AddSet(QStringLiteral("Staff [A]"));
@@ -337,17 +351,7 @@ TEST_F(MenuUsersTest, AnEditLightsTheProgramButtonAndProgramPutsItOut) {
     ASSERT_NE(program, nullptr);
     const auto picture = [program] { return program->icon().pixmap(32).toImage(); };
     const QImage nothingToProgram = picture();
-    g_setTarviks2.AddNew();
-    g_setTarviks2.m_NodeID = 1;
-    g_setTarviks2.m_NetAddress = 1;
-    g_setTarviks2.m_NodeAddress = 1;
-    g_setTarviks2.m_FileName = QStringLiteral("Tarvik11.dat");
-    g_setTarviks2.Update();
-    {
-        CTKPageFile image;
-        ASSERT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik11.dat")), true,
-                                    TK_SIZE_128K, 0x11, "1.0"));
-    }
+    ASSERT_TRUE(AddControllerWithImage(m_doc, 1, 1, 1));
     const int staff = AddSet(QStringLiteral("Staff"));
     AddCardholder(staff, {"Ward", "Ann"});
     CMenuUsers* menu = ShowTree();
@@ -551,17 +555,7 @@ TEST_F(MenuUsersTest, MoveDialogMovesTheCardholderAndTheTreeIsFilledAgain) {
 }
 
 TEST_F(MenuUsersTest, ProgrammingAgainAfterTheTreeSortedTheCardholdersQueuesNothing) {
-    g_setTarviks2.AddNew();
-    g_setTarviks2.m_NodeID = 2;
-    g_setTarviks2.m_NetAddress = 2;
-    g_setTarviks2.m_NodeAddress = 3;
-    g_setTarviks2.m_FileName = QStringLiteral("Tarvik23.dat");
-    g_setTarviks2.Update();
-    {
-        CTKPageFile image;
-        ASSERT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")), true,
-                                    TK_SIZE_128K, 0x23, "1.0"));
-    }
+    ASSERT_TRUE(AddControllerWithImage(m_doc, 2, 2, 3));
     const int staff = AddSet(QStringLiteral("Staff"));
     const int guards = AddSet(QStringLiteral("Guards"));
     // Key order and name order differ.

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +23,8 @@ protected:
     CScopedEngineHosts m_engineHosts;
     void SetUp() override {
         ResetNetworkStates();
+        // A connection attempt of an earlier test may have left a network unconnectable.
+        std::fill(std::begin(g_bNetConnectable), std::end(g_bNetConnectable), 1);
         for (auto& row : g_bLockBeforeProgramming)
             std::fill(std::begin(row), std::end(row), 0);
         ASSERT_TRUE(QDir(m_folder.Path()).mkpath(QStringLiteral("NetCommands")));

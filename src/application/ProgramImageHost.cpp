@@ -1,3 +1,5 @@
+// The image code's host in the program: the open installation's document, and the controller
+// password of the program settings for new images.
 #include "application/ProgramImageHost.h"
 
 #include "application/CVApp.h"

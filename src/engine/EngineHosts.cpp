@@ -1,3 +1,5 @@
+// Making the program's send model, link and modem, and the hosts that hand them and the open
+// installation to the folders below; the wiring point and the tests above the engine use it.
 #include "engine/EngineHosts.h"
 
 #include "application/AppFlags.h"

@@ -1,3 +1,5 @@
+// What the main frame asks of the program: the network time, the daylight-saving notice, the
+// installation dialogs and the setup sheet.
 #include "setup/ProgramFrameHost.h"
 
 #include "application/CVDoc.h"

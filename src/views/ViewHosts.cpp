@@ -1,3 +1,5 @@
+// The document's way to the windows around it: prompts, recent files, the status pane, the nodes
+// and the marking of changed data.
 #include "views/ViewHosts.h"
 
 #include "application/CVApp.h"

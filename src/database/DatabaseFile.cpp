@@ -190,6 +190,13 @@ void CDatabaseFile::Run(QSqlQuery& query) {
     }
 }
 
+void CDatabaseFile::UseSmallPageCache() {
+    // The engine's own default, 2 MB.
+    QSqlQuery query(Database());
+    Prepare(query, QStringLiteral("PRAGMA cache_size = -2000"));
+    Run(query);
+}
+
 void CDatabaseFile::Exec(const QString& sql, const QVariantList& values) {
     QSqlQuery query(Database());
     query.setForwardOnly(true);

@@ -45,6 +45,11 @@ public:
     // Keeps objects reachable until the process ends (see Exiting).
     static void Abandon(void* object);
 
+    // Files open with a page cache large enough to keep a large installation's tables in memory
+    // between the queries of a rebuild. A file that is read in one pass (the event log) gains
+    // nothing from it and gives it back, so that a walk of a long log stays small.
+    void UseSmallPageCache();
+
     // Counts the writes through this file, so that cached search results know when they are stale.
     quint64 WriteCount() const { return m_nWrites; }
     void NoteWrite() { ++m_nWrites; }

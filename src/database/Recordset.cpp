@@ -185,6 +185,8 @@ void CRecordset::Open() {
     EnsureBound();
     m_pFile = CDatabaseFile::Acquire(GetDefaultDBName());
     try {
+        if (m_bKeysOnDemand)
+            m_pFile->UseSmallPageCache();
         BuildKeyset();
     } catch (...) {
         Close();
@@ -196,7 +198,10 @@ void CRecordset::OpenToReadEveryRow() {
     if (m_pFile)
         throw CDatabaseException(QStringLiteral("Operation is not allowed when the object is open."));
     EnsureBound();
-    m_pFile = CDatabaseFile::Acquire(GetDefaultDBName());
+    auto file = CDatabaseFile::Acquire(GetDefaultDBName());
+    if (m_bKeysOnDemand)
+        file->UseSmallPageCache();
+    m_pFile = std::move(file);
     ClearKeyset();
 }
 

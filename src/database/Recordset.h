@@ -146,7 +146,8 @@ protected:
 
     // A table that grows by appends and is rarely walked (the event log) reads its keys when it is
     // first moved on, not at every open and requery; the rows are those of the table then, in the
-    // filter and order of the requery.
+    // filter and order of the requery. Its file keeps only a small page cache (a walk reads each
+    // page once).
     bool m_bKeysOnDemand = false;
 
 private:

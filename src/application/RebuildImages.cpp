@@ -119,64 +119,14 @@ Tables ReadTables() {
     return t;
 }
 
-// The image's bytes as its file holds them. A record that already holds what the tables say is not
-// written again: one write per record is most of a rebuild's time, and most records do not change.
-class CImageSnapshot {
-public:
-    bool Load(CTKPageFile& image) {
-        const qint64 position = image.Position();
-        m_valid = image.Seek(0);
-        m_bytes = m_valid ? image.m_file.readAll() : QByteArray();
-        m_valid = m_valid && m_bytes.size() == image.m_file.size() && image.Seek(position);
-        return m_valid;
-    }
-    bool Covers(qint64 offset, int length) const {
-        return m_valid && offset >= 0 && offset + length <= m_bytes.size();
-    }
-    bool Holds(qint64 offset, const uint8_t* bytes, int length) const {
-        return Covers(offset, length) &&
-               std::memcmp(m_bytes.constData() + offset, bytes, size_t(length)) == 0;
-    }
-    uint8_t At(qint64 offset) const { return uint8_t(m_bytes.at(offset)); }
-    void Put(qint64 offset, const uint8_t* bytes, int length) {
-        if (Covers(offset, length))
-            std::memcpy(m_bytes.data() + offset, bytes, size_t(length));
-    }
-
-private:
-    QByteArray m_bytes;
-    bool m_valid = false;
-};
-
 // Sets a card or transmitter through set unless its bit and slot already say so.
 template <typename Chain, typename Set>
-bool SetMedia(Chain& chain, CImageSnapshot& snapshot, const Media& m, Set set) {
+bool SetMedia(Chain& chain, const Media& m, Set set) {
     const uint16_t id = uint16_t(m.id);
     const uint16_t user = uint16_t(m.user);
-    if (chain.FindBlock(Chain::CHAIN, Chain::HEAD_OFFSET, id, id)) {
-        const qint64 page = chain.Position();
-        if (snapshot.Covers(page, TK_PAGE_SIZE)) {
-            const int first =
-                snapshot.At(page + TK_BLOCK_HEADER + 1) << 8 | snapshot.At(page + TK_BLOCK_HEADER + 2);
-            const int n = id - first;
-            if (n >= 0 && n < TK_BLOCK_CAPACITY) {
-                const qint64 bitOffset = page + TK_BLOCK_BITMAP + n / 8;
-                const qint64 slotOffset = page + TK_BLOCK_SLOTS + 2 * n;
-                const uint8_t mask = uint8_t(0x80 >> (n % 8));
-                uint8_t bits = snapshot.At(bitOffset);
-                bits = m.valid ? uint8_t(bits & ~mask) : uint8_t(bits | mask);
-                const uint8_t slot[2] = {uint8_t(user >> 8), uint8_t(user)};
-                if (snapshot.Holds(bitOffset, &bits, 1) && snapshot.Holds(slotOffset, slot, 2))
-                    return true;
-                if (!set(id, m.valid, user))
-                    return false;
-                snapshot.Put(bitOffset, &bits, 1);
-                snapshot.Put(slotOffset, slot, 2);
-                return true;
-            }
-        }
-    }
-    return set(id, m.valid, user);
+    // A record that already holds what the tables say is not written again: one write per record
+    // is most of a rebuild's time, and most records do not change.
+    return chain.HoldsId(Chain::CHAIN, id, m.valid, user) || set(id, m.valid, user);
 }
 
 // Writes a cardholder's record unless its slot already holds it. The slot is read from the image
@@ -302,13 +252,11 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
                     AfxMessageBox(QStringLiteral("Error adding transmitter block to chain"));
                     return EResult::Failed;
                 }
-            CImageSnapshot snapshot;
-            snapshot.Load(transmitters);
             auto set = [&](uint16_t id, bool valid, uint16_t user) {
                 return transmitters.SetTransmitter(id, valid, user);
             };
             for (const Media& m : t.transmitters)
-                if (!SetMedia(transmitters, snapshot, m, set)) {
+                if (!SetMedia(transmitters, m, set)) {
                     ReportMedia("Error in the transmitter memory structure.", m);
                     return EResult::Failed;
                 }
@@ -322,11 +270,9 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
         if (cards.OpenImage(path, false, 0, 0, nullptr)) {
             for (const Block& block : t.cardBlocks)
                 cards.AddCardBlock(block.first, block.last, block.group);
-            CImageSnapshot snapshot;
-            snapshot.Load(cards);
             auto set = [&](uint16_t id, bool valid, uint16_t user) { return cards.SetCard(id, valid, user); };
             for (const Media& m : t.cards)
-                if (!SetMedia(cards, snapshot, m, set)) {
+                if (!SetMedia(cards, m, set)) {
                     ReportMedia("Error in the card memory structure.", m);
                     return EResult::Failed;
                 }

@@ -178,6 +178,20 @@ bool CTKBlockChain::SetId(uint8_t t, int /*headOffset*/, uint16_t id, bool enabl
     return WriteAt(block->offset + TK_BLOCK_BITMAP + n / 8, body + n / 8, slot + 2 - n / 8);
 }
 
+bool CTKBlockChain::HoldsId(uint8_t t, uint16_t id, bool enable, uint16_t user) {
+    qint64 previous;
+    const Block* block = LocateBlock(t, id, id, previous);
+    if (!block)
+        return false;
+    const int n = id - block->first;
+    const size_t slot = size_t(TK_BLOCK_SLOTS - TK_BLOCK_BITMAP + 2 * n);
+    if (n >= TK_BLOCK_CAPACITY || block->body.size() < slot + 2)
+        return false;
+    const bool active = (block->body[size_t(n / 8)] & (0x80 >> (n % 8))) == 0;
+    return active == enable && block->body[slot] == uint8_t(user >> 8) &&
+           block->body[slot + 1] == uint8_t(user);
+}
+
 bool CTKBlockChain::RemoveBlock(uint8_t t, int headOffset, int first, int last) {
     qint64 previous;
     const Block* block = LocateBlock(t, first, last, previous);

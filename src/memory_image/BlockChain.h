@@ -38,6 +38,9 @@ public:
     // Marks id active (enable true) or not and writes its cardholder slot. False when no block
     // covers id or id lies past the last number a page can hold.
     bool SetId(uint8_t t, int headOffset, uint16_t id, bool enable, uint16_t user);
+    // True when a block of chain t covers id and its bit and slot already say enable and user, so
+    // that SetId would write nothing new. Read from the chain's index, without moving the file.
+    bool HoldsId(uint8_t t, uint16_t id, bool enable, uint16_t user);
     // Reads bytes 8-15 of the page at the current position; the position stays at the page start.
     bool ReadBlockHeader(int headOffset, uint8_t* buffer);
     // Unlinks and frees the page covering [first, last]. False when there is none.

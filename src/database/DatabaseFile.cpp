@@ -43,15 +43,84 @@ int CompareText(void*, int lengthA, const void* a, int lengthB, const void* b) {
                              QStringView(static_cast<const char16_t*>(b), lengthB / 2));
 }
 
+// The UTF-16 units of UTF-8 text, decoded as the engine decodes it for a UTF-16 collation, bad
+// sequences included: the order of UTF-8 files then needs no translated copy of both texts (and
+// two allocations) at every comparison, and stays the one CompareText gives.
+class CEngineUtf16Units {
+public:
+    CEngineUtf16Units(const void* text, int length)
+        : m_p(static_cast<const unsigned char*>(text)), m_end(m_p + length) {}
+
+    bool Next(char16_t& unit) {
+        if (m_low != 0) {
+            unit = m_low;
+            m_low = 0;
+            return true;
+        }
+        if (m_p == m_end)
+            return false;
+        uint32_t c = *m_p++;
+        if (c >= 0xC0) {
+            static const unsigned char kLeadBits[64] = {
+                0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c,
+                0x0d, 0x0e, 0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19,
+                0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+                0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0x00, 0x01, 0x02, 0x03,
+                0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00};
+            c = kLeadBits[c - 0xC0];
+            while (m_p != m_end && (*m_p & 0xC0) == 0x80)
+                c = (c << 6) + (0x3F & *m_p++);
+            if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
+                c = 0xFFFD;
+        }
+        if (c <= 0xFFFF) {
+            unit = char16_t(c);
+            return true;
+        }
+        // The pair as the engine writes it, byte by byte, for code points past the plane as well.
+        const uint32_t v = c - 0x10000;
+        unit = char16_t(uint8_t(((c >> 10) & 0x3F) + ((v >> 10) & 0xC0)) | uint8_t(0xD8 + ((v >> 18) & 0x03))
+                                                                               << 8);
+        m_low = char16_t(uint8_t(c & 0xFF) | uint8_t(0xDC + ((c >> 8) & 0x03)) << 8);
+        return true;
+    }
+
+private:
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+    char16_t m_low = 0;
+};
+
+int CompareUtf8Text(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    CEngineUtf16Units left(a, lengthA);
+    CEngineUtf16Units right(b, lengthB);
+    for (;;) {
+        char16_t x = 0;
+        char16_t y = 0;
+        const bool moreLeft = left.Next(x);
+        const bool moreRight = right.Next(y);
+        if (!moreLeft || !moreRight)
+            return moreLeft == moreRight ? 0 : (moreLeft ? 1 : -1);
+        x = FoldCase1252(QChar(x)).unicode();
+        y = FoldCase1252(QChar(y)).unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+}
+
 // The engine knows case only for ASCII letters; the program's text order is registered on each
-// connection under its own name, so the files keep the engine's own order in their indexes.
+// connection under its own name, so the files keep the engine's own order in their indexes. It is
+// registered for both encodings: the engine calls the one of the file's own.
 bool RegisterTextCollation(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return false;
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
-    return connection && sqlite3_create_collation(connection, kTextCollation, SQLITE_UTF16, nullptr,
-                                                  &CompareText) == SQLITE_OK;
+    return connection &&
+           sqlite3_create_collation(connection, kTextCollation, SQLITE_UTF16, nullptr, &CompareText) ==
+               SQLITE_OK &&
+           sqlite3_create_collation(connection, kTextCollation, SQLITE_UTF8, nullptr, &CompareUtf8Text) ==
+               SQLITE_OK;
 }
 
 QString RegistryKey(const QString& path) {

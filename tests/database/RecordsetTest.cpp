@@ -5,12 +5,15 @@
 #include "database/SetTKNetworks.h"
 #include "database/SetTarviks2.h"
 #include "database/SetUsers2.h"
+#include "platform/Codec1252.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -565,6 +568,52 @@ TEST_F(RecordsetTest, CapitalsOfTheCodePageFoldInFindsAndSorts) {
     EXPECT_EQ(users.m_UserID, 12);
     users.MoveNext();
     EXPECT_EQ(users.m_UserID, 13);
+}
+
+// The files hold UTF-8, which the engine used to translate to UTF-16 for the program's order at
+// every comparison. Compared as stored, every pair must still come out as the program orders the
+// texts the engine reads back, for bad byte sequences as well.
+TEST_F(RecordsetTest, TheTextOrderOfStoredBytesIsTheOrderOfTheTextsReadBack) {
+    const QString path = m_folder.File(QStringLiteral("Order.mdb"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto db = CDatabaseFile::Acquire(path);
+    db->Exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT)"));
+    const QStringList texts = {"",     "a", "A",  "ab",     "aB",     "b",     "Z",
+                               "_",    "~", "é",  "É",      "élodie", "Émile", "Zed",
+                               "Š",    "š", "Ÿ",  "ÿ",      "Œuvre",  "œil",   "€",
+                               "日本", "😀", "😀a", "\uFFFD", "\uFFFC", "𠀋",    "\U000F0041"};
+    for (const QString& text : texts)
+        db->Exec(QStringLiteral("INSERT INTO t (a) VALUES (?)"), {text});
+    // Lone continuation, cut and overlong sequences, an encoded surrogate, bytes no lead may take,
+    // five-byte and past-the-planes sequences.
+    const char* bad[] = {"80", "41C3", "C328",       "E282",     "F09F98", "EDA080",   "C0AF",
+                         "FE", "FF41", "F888808080", "F4908080", "C3A980", "E282AC41", "BF"};
+    for (const char* bytes : bad)
+        db->Exec(QStringLiteral("INSERT INTO t (a) VALUES (CAST(X'%1' AS TEXT))").arg(QLatin1String(bytes)));
+
+    std::map<int, QString> readBack;
+    QSqlQuery rows(db->Database());
+    ASSERT_TRUE(rows.exec(QStringLiteral("SELECT id, a FROM t")));
+    while (rows.next())
+        readBack[rows.value(0).toInt()] = rows.value(1).toString();
+    ASSERT_EQ(readBack.size(), size_t(texts.size()) + std::size(bad));
+
+    QSqlQuery pairs(db->Database());
+    ASSERT_TRUE(pairs.exec(QStringLiteral("SELECT x.id, y.id, x.a < y.a COLLATE NOCASE1252, "
+                                          "x.a = y.a COLLATE NOCASE1252 FROM t x, t y")));
+    int compared = 0;
+    while (pairs.next()) {
+        const QString& x = readBack[pairs.value(0).toInt()];
+        const QString& y = readBack[pairs.value(1).toInt()];
+        const int expected = CompareFolded1252(x, y);
+        EXPECT_EQ(pairs.value(2).toInt(), expected < 0 ? 1 : 0) << qPrintable(x) << " < " << qPrintable(y);
+        EXPECT_EQ(pairs.value(3).toInt(), expected == 0 ? 1 : 0) << qPrintable(x) << " = " << qPrintable(y);
+        ++compared;
+    }
+    EXPECT_EQ(size_t(compared), readBack.size() * readBack.size());
 }
 
 TEST_F(RecordsetTest, AMisspeltColumnIsAnErrorNamingIt) {

@@ -1,12 +1,9 @@
-// Upkeep of the open installation's databases from the program setup: compacting, clearing the
-// event log and archiving its older events.
-
-#pragma once
-
 // Upkeep of the open installation's databases, behind the Database page of the program setup:
 // compacting every file (with the purge of deleted entry codes and the freeing of the media chains
 // in every controller image), clearing the event log, and moving the older events into an archive
 // of the "Event Logs" folder. Every operation reports to the operator itself.
+
+#pragma once
 
 #include <QDate>
 #include <QString>

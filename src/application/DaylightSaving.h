@@ -1,10 +1,7 @@
-// Daylight saving time at each network's local time, so that a change is noticed and the
-// networks' time set again.
-
-#pragma once
-
 // Daylight saving time at each network's local time (the PC's time plus the network's hours offset),
 // kept per network so the clock's watch notices the change and the installation's time is set again.
+
+#pragma once
 
 #include <QtGlobal>
 

@@ -1,11 +1,8 @@
-// The telephone-directory code rules shared by the cardholder editor, the directory view and the
-// telephone-entry settings.
-
-#pragma once
-
 // The telephone-directory code rules, one place for the cardholder's directory page, the directory
 // view and the telephone-entry settings: the code length, what a valid code is, which codes are in
 // use, the next free code and the first free slot. Every call reads the length and the table afresh.
+
+#pragma once
 
 #include <QSet>
 #include <QString>

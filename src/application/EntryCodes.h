@@ -1,14 +1,11 @@
-// Keypad entry codes of the installation: the one place that finds, gives out, revives and marks
-// them, for the cardholder editor and the entry codes view.
-
-#pragma once
-
 // Keypad entry codes in the installation's EntryCodes table: the one place that finds a code by its
 // text, gives it out, revives a removed one and marks rows, for the cardholder editor's page and the
 // entry codes view alike. Rows are never removed. A code is found by its text as a bound value, so
 // "0012" and "12" are two codes with the same dCode; a code has at most one live row. Every new row
 // that opens a group of 127 takes one memory page of the installation. Database errors are thrown as
 // CDatabaseException for the form to show; the pages are counted only after the row is stored.
+
+#pragma once
 
 #include <QString>
 #include <QtGlobal>

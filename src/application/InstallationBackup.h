@@ -1,12 +1,10 @@
-// Backing installations up, restoring them, and migrating an earlier version's backups.
-
-#pragma once
-
 // Backup, restore and migration of installations. A backup copies every listed installation and the
 // program's settings key into one folder described by a ".cvb" file; a restore copies them back; a
 // migration brings the installations of an earlier version's backup into our Installations folder.
 // Everything is first built beside its destination and renamed into place when complete, so a failure
 // half-way never leaves a damaged backup or installation behind.
+
+#pragma once
 
 #include <QDateTime>
 #include <QString>

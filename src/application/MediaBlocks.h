@@ -1,12 +1,10 @@
-// Card and transmitter blocks in the installation's tables, behind the two block views.
-
-#pragma once
-
 // Card and transmitter blocks in the installation's tables: the rows behind the two block views.
 // A block of consecutive numbers is stored as block rows of at most 474 numbers (one page of every
 // controller image each) and one media row per number; both live in one database file per kind, so
 // a block is written or removed in one transaction. Database errors are thrown as
 // CDatabaseException for the view to show.
+
+#pragma once
 
 #include <QString>
 #include <QtGlobal>

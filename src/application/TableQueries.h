@@ -1,9 +1,7 @@
-// Statements on the files behind the global recordsets, for table work over many rows at once.
-
-#pragma once
-
 // Statements on the files behind the global recordsets, for table work that reads or writes many
 // rows at once or must not depend on a filter a form left on a shared recordset.
+
+#pragma once
 
 #include <QSqlQuery>
 #include <QString>

@@ -1,12 +1,10 @@
-// The task log of scheduled runs, and a run's exit status.
-
-#pragma once
-
 // The task log of scheduled runs, "TaskSchedulerLog.txt" in the program folder: a header once, then
 // for every run a start line, its results and an end line, with CR LF line ends, only ever appended
 // to. The exit status of a scheduled run tells cron or a timer whether everything passed.
 // A run's lines are kept until its end and appended as one block, so that another corvane writing
 // meanwhile (a start refused while this run holds the installation) never lands inside it.
+
+#pragma once
 
 #include <QDateTime>
 #include <QString>

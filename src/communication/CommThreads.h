@@ -1,13 +1,10 @@
-// The read and write threads of a connection. They show no window and are never killed: the stop
-// event ends every wait.
-
-#pragma once
-
 // The two I/O threads of a connection. The read thread waits on the line and the stop event, cuts
 // what arrives into frames and posts each whole frame to the communication form; the write thread
 // waits for send requests and writes the frame of the command in flight. Neither shows a window:
 // what goes wrong is handed to the user-interface thread. Both end soon after the stop is set,
 // whatever they are waiting for, so stopping never has to kill a thread.
+
+#pragma once
 
 #include "communication/CommCommand.h"
 #include "communication/FrameScanner.h"

@@ -1,11 +1,8 @@
-// The links to a network: the one serial line of the current connection, the stop event of its
-// threads, and the serial link that opens COM1-COM4.
-
-#pragma once
-
 // The links to a network. A connection opens one serial line, either a port of its own or the data
 // line of a modem call, into g_hComm; the read and write threads then share it until the form's
 // disconnect sets g_hStopEvent and closes it.
+
+#pragma once
 
 #include "communication/SerialPort.h"
 

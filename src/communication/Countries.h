@@ -1,11 +1,8 @@
-// The built-in country list with dialling codes, for the network settings dialog and the dialling
-// rules.
-
-#pragma once
-
 // The countries a network can be dialled in, with their dialling codes: the list the network
 // settings dialog offers ("%s (%lu)") and the one the dialling rules look the location's code up in.
 // Built in, since no telephony service supplies it here.
+
+#pragma once
 
 #include <QString>
 #include <cstdint>

@@ -1,10 +1,8 @@
-// The dialling rules and the configured modems, kept in the program settings' "Dialing" section.
-
-#pragma once
-
 // Where the program dials from and through which modems: the dialling rules that turn a network's
 // number into what the modem dials, and the modems' devices. They are program settings (section
 // "Dialing"); the application loads them with the rest of its settings.
+
+#pragma once
 
 #include <QList>
 #include <QString>

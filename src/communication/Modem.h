@@ -1,8 +1,3 @@
-// The modem link: a distant network reached by dialling it through an AT modem on a serial device,
-// with the call states the connection dialog shows.
-
-#pragma once
-
 // The modem link: a network far away is reached by dialling it with a Hayes AT modem on a serial
 // device. CModem keeps the operations and call states of a telephony line: the configured modems
 // are the line devices, opening a line takes the modem's device for this program alone, and the
@@ -10,6 +5,8 @@
 // the user-interface thread: a socket notifier on the modem's descriptor drives the dial, a timer
 // watches the carrier while connected. Once connected, the same descriptor carries the frames of
 // the read and write threads.
+
+#pragma once
 
 #include "communication/Communication.h"
 #include "communication/DialingSettings.h"

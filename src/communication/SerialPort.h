@@ -1,12 +1,9 @@
-// The serial line under both links: a terminal device held by this program alone, whose every
-// wait a stop event can end.
-
-#pragma once
-
 // The serial line under every link: a terminal device opened by path, set to 9600 baud 8N1 raw, read
 // and written by two threads at once through one descriptor. Every wait also watches a stop
 // descriptor, so a thread blocked on the line can always be ended. The modem link uses the same
 // port for its data line.
+
+#pragma once
 
 #include <QString>
 

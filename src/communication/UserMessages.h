@@ -1,13 +1,10 @@
-// The program's numbered messages between the communication form, its I/O threads, the links and
-// the working views.
-
-#pragma once
-
 // The program's own numbered messages between the communication form, its two I/O threads, the
 // links, the communication dialogs and the working views. Only WM_RECEIVED_PACKET and
 // WM_COMM_THREAD_FAILED are posted from an I/O thread to the user-interface thread, and only
 // WM_SEND_COMMAND goes the other way (to the write thread's own queue); every other message stays on
 // the user-interface thread.
+
+#pragma once
 
 #include "platform/WindowMessage.h"
 

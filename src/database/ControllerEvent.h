@@ -1,9 +1,7 @@
-// Live controller events, built from real-time frames for the right-hand pane.
-
-#pragma once
-
 // Live events a controller reports while its network is on line. The reply dispatch builds one
 // from a real-time event frame, hands it to the right-hand pane and destroys it; nothing keeps it.
+
+#pragma once
 
 #include <QDateTime>
 #include <QString>

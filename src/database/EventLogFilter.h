@@ -1,10 +1,8 @@
-// The filter the operator builds for the event-log report: the text shown and the criteria run.
-
-#pragma once
-
 // The event-log report filter in its two forms, made from the same page selections: the text the
 // operator's filter reads as (kept for display) and the criteria the report runs. The text's dates
 // carry two-digit years and are never parsed back; the criteria bind full date-times.
+
+#pragma once
 
 #include "database/Criteria.h"
 

@@ -1,10 +1,8 @@
-// How a controller's event-log reply becomes rows of the installation's event log.
-
-#pragma once
-
 // A controller's event-log reply made into rows of the event log: each 12-byte record decoded by its
 // event type, with the cardholder of a card, transmitter, entry code or telephone call looked up.
 // The rows of one reply are written in one transaction.
+
+#pragma once
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,13 +1,10 @@
-// The communication engine: one command in flight at a time, its time-outs and retries, and the
-// work loop over the networks. It holds no widget; the communication form only shows it.
-
-#pragma once
-
 // The communication engine behind the communication control form: the on-line state, the one
 // command in flight with its time-out and retries, the work loop that keeps a network's queue moving
 // and switches networks, and the idle poll rounds. It holds no widget: the form shows its texts,
 // lamps and networks and forwards its buttons, and an unattended run or a test drives it alone.
 // Everything here runs on the user-interface thread; the I/O threads only see g_lastCmdSent.
+
+#pragma once
 
 #include "communication/CommCommand.h"
 #include "communication/CommThreads.h"

@@ -1,14 +1,11 @@
-// The send model: a node object for every controller of the installation, with its pending
-// commands, and the choice of which command goes next. Runs on the user-interface thread only.
-
-#pragma once
-
 // The send model: which command goes next to which node. Every controller of the installation has
 // a node object in an 8 x 8 table by network and node. In-memory commands (status, door and node
 // control, set time, acknowledgements, reads) wait in each node's pending list; memory writes wait
 // in the installation's queue on disk and are drawn node by node: lock the node out when asked,
 // its writes oldest first, then unlock it with a sort-and-synchronise soft reset. New in-memory
 // commands always go before the next write. Runs on the user-interface thread only.
+
+#pragma once
 
 #include "communication/CommCommand.h"
 #include "communication/NetCommandQueue.h"

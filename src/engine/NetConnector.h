@@ -1,14 +1,11 @@
-// Connecting a network: the attempts (a serial port or a modem call, then the log-in) and the loop
-// that decides what a failed one leads to. No widget: the views' connection dialogs only show it.
-
-#pragma once
-
 // Connecting a network: each attempt opens the link (a serial port, or a modem call), starts the
 // I/O threads and logs in, and the loop around the attempts decides what a failure leads to: the
 // countdown before redialling a busy, unanswered or silent line (five calls at most), the event-log
 // row and the Retry/Cancel question of a failed log-in, and the question that clears a network's
 // queue. The attempt holds no widget: the connection dialogs of the views show it, and without them
 // (an unattended run, a test) it runs alone and every wait ends by itself.
+
+#pragma once
 
 #include "engine/CommEngine.h"
 

@@ -1,13 +1,10 @@
-// What the communication form's buttons and a scheduled run's steps do with the networks: on and
-// off line, network change, Program, event logs and time.
-
-#pragma once
-
 // What the communication form's buttons and a scheduled run's steps do with the networks: going on
 // and off line with one network or several (giving up those that cannot be reached), changing the
 // network, Program (rebuild the images and queue what changed), collecting event logs and setting
 // the time. Everything runs on the user-interface thread over the engine; the windows these steps
 // open (the event-log and time-set dialogs, the panes) come through INetOperationsUi.
+
+#pragma once
 
 #include "engine/CommEngine.h"
 #include "engine/NetRuns.h"

@@ -1,12 +1,9 @@
-// The runs that ask a connected network for something and wait for the answers: event logs, a
-// node's memory download, the network's time. Each is the window of the commands it queues.
-
-#pragma once
-
 // The runs that ask the connected network for something and wait for the answers: collecting the
 // event logs of every node, copying one node's memory into a file, and setting the network's time.
 // Each run is the window of the commands it queues; it holds no widget (the progress dialogs of the
 // views show it) and, run alone, ends by itself.
+
+#pragma once
 
 #include "engine/CommEngine.h"
 

@@ -1,12 +1,9 @@
-// The steps of a scheduled run (update, time set, backup), started one after another from a timer
-// that stands in for idle time.
-
-#pragma once
-
 // The steps of a scheduled run, one at a time: Qt has no idle handler, so a short repeating timer
 // stands in for idle time. Every sixth call starts the next step by posting its start message to the
 // engine (which hands it to the network operations) once the step before it has ended, and asks the
 // main window to close when the last one has; an interactive run uses it for the deferred Program.
+
+#pragma once
 
 #include <QObject>
 #include <QTimer>

@@ -1,9 +1,7 @@
-// Makes durable just the files and folders a step wrote (queued commands, last-programmed copies).
-
-#pragma once
-
 // Durability of the files a step has written, without syncing the whole file system: a sync of
 // every dirty page of the disk waits for every other program writing to it.
+
+#pragma once
 
 #include <QByteArray>
 #include <QString>

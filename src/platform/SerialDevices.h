@@ -1,10 +1,8 @@
-// The serial devices the operator may give a network's line or a modem, found without opening any.
-
-#pragma once
-
 // The serial devices of this machine, in place of the system's list of ports and modems: what the
 // operator chooses a COM port's device or a modem from. Nothing is opened to find them (a controller
 // line may sit on any of them); a name is listed when its device file is there.
+
+#pragma once
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,8 @@
-// The dialog in which the network status form edits one network's settings.
-
-#pragma once
-
 // "Edit the settings for this network": enables, names and connects one network of the networks
 // table. The status form copies the row in, runs the dialog and writes the row back on OK. Beside
 // the COM port it shows the serial device the port stands for and lets the operator choose it.
+
+#pragma once
 
 #include <QDialog>
 #include <QString>

@@ -1,10 +1,8 @@
-// The global settings form: what holds for the whole installation and goes into every controller.
-
-#pragma once
-
 // The global settings form (F7): the settings that hold for the whole installation, on tab pages.
 // The pages work on the document's settings image; Apply writes it to GlobalSettings.dat and the
 // next Program carries it into every controller. The door schedules live in the controller rows.
+
+#pragma once
 
 #include <QWidget>
 

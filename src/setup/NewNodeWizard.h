@@ -1,11 +1,9 @@
-// Learning a new controller on a network: the wizard that names it and checks its memory module.
-
-#pragma once
-
 // The wizard that learns a controller which answers polls but has no row yet: page 1 names the
 // controller and its four channels, page 2 reads the first 512 bytes of its memory for the module
 // size and firmware and checks that the module holds the installation's data. The caller learns the
 // node when the wizard ends with Finish.
+
+#pragma once
 
 #include "platform/WindowMessage.h"
 

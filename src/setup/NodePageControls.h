@@ -1,9 +1,7 @@
-// Controls that the single-controller form's pages build alike, kept in one place.
-
-#pragma once
-
 // Small pieces the pages of the single-controller form share: the up-down beside a number box, the
 // reset of a number typed beyond its range, and the building of labelled boxes.
+
+#pragma once
 
 #include <QStringList>
 #include <QWidget>

@@ -1,10 +1,8 @@
-// The keystroke check shared by the number boxes of the global settings pages.
-
-#pragma once
-
 // The check the global settings pages run on every keystroke in one of their number boxes: all the
 // page's boxes are read in exchange order, the first fault is reported, the values are shown again,
 // and a box that was given more than its maximum gets 0 with its text selected.
+
+#pragma once
 
 #include <vector>
 

@@ -1,11 +1,9 @@
-// The network status form: every network and controller of the installation at a glance.
-
-#pragma once
-
 // The network status form of the right pane: the eight networks in columns and their eight nodes in
 // rows, each node a button whose icon blinks with what the send model knows of that controller, and
 // a hidden list of the status replies. A network button opens the network's settings; a node button
 // opens the menu of actions on that controller, or the menu that learns a node without a row.
+
+#pragma once
 
 #include "platform/WindowMessage.h"
 

@@ -1,10 +1,8 @@
-// The program setup sheet: the pages that set corvane up, offered by the operator's rights.
-
-#pragma once
-
 // The program setup sheet ("Corvane Setup"): the pages an operator may use, chosen by right. The
 // pages do their own work while the sheet is shown; on OK the sheet takes back the chosen modem and
 // the custom field labels.
+
+#pragma once
 
 #include <QDialog>
 

@@ -1,11 +1,9 @@
-// The single-controller settings form: everything set for one controller, in its image and its row.
-
-#pragma once
-
 // The settings of one controller, on tab pages in the right pane: its names and general options,
 // relays, serial port, access-out output, passwords, remote devices, obstacle transmitters and its
 // memory use. The values live in the controller's image (the document's node image) and in its
 // controller row. Apply writes them; closing after an Apply writes again, asking about each change.
+
+#pragma once
 
 #include "platform/WindowMessage.h"
 

@@ -1,10 +1,8 @@
-// The global settings page of the installation's eight fixed transmitter slots.
-
-#pragma once
-
 // The "Brightfob Transmitters" page of the global settings form: the eight fixed transmitter slots
 // of the document's settings image, each a facility code, an ID and a name. Removals and edits stay
 // on the page until Save.
+
+#pragma once
 
 #include <QWidget>
 

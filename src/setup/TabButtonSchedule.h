@@ -1,10 +1,8 @@
-// The global settings page that says which transmitter button opens each relay, installation-wide.
-
-#pragma once
-
 // The "Button Schedule" page of the global settings form: for each relay A to D, the transmitter
 // button that operates it throughout the installation. Save writes the four values into every
 // validation group of the document's settings image and into the default-button bytes.
+
+#pragma once
 
 #include <QWidget>
 

@@ -1,11 +1,9 @@
-// The global settings page that puts each controller's relay channels into door schedules.
-
-#pragma once
-
 // The "Door Schedules" page of the global settings form: for each door schedule 1 to 15, the relay
 // channels of every controller that belong to it. The check marks of all schedules are kept per
 // entry while the page lives; the controller rows are compared on Apply and written when the form
 // is left (not after Cancel).
+
+#pragma once
 
 #include <QWidget>
 #include <cstdint>

@@ -1,10 +1,8 @@
-// The global settings page of the installation's site and facility codes.
-
-#pragma once
-
 // The "Facility/Site Codes" page of the global settings form: the system site code, the transmitter
 // facility code and four card facility codes of the document's settings image, checked on every
 // keystroke and written by Save.
+
+#pragma once
 
 #include <QWidget>
 

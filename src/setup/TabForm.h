@@ -1,8 +1,6 @@
-// The tab-and-buttons frame that the global and the single-controller settings forms share.
+// The frame of the setup forms that hold their pages in a tab widget with "Apply" and "Cancel" below.
 
 #pragma once
-
-// The frame of the setup forms that hold their pages in a tab widget with "Apply" and "Cancel" below.
 
 #include <QString>
 

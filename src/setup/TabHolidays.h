@@ -1,10 +1,8 @@
-// The global settings page of the installation's holidays and downlight times.
-
-#pragma once
-
 // The "Time && Calendar" page of the global settings form: the downlight's on and off times and the
 // 24 expiring and 24 non-expiring holidays of the document's settings image. Save writes the lists
 // into the slots in list order, so deleted entries close their gaps.
+
+#pragma once
 
 #include <QWidget>
 

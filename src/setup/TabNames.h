@@ -1,11 +1,9 @@
-// The single-controller page of names and general options, the retained event log among them.
-
-#pragma once
-
 // The "Names" page of the single-controller form: the names of the controller and its channels and
 // its general options (anti-passback, radio direction, keypad strikes, door ajar time, the retained
 // event log, Priority Access, and the directory subsets of a telephone-entry controller). The form
 // writes the values into the image and the row (CSingleTKSettingForm::StoreToImage).
+
+#pragma once
 
 #include <QString>
 #include <QWidget>

@@ -1,10 +1,8 @@
-// The single-controller page that shows how the controller's memory module is used.
-
-#pragma once
-
 // The "Advanced" page of the single-controller form, read-only: the controller's memory module, its
 // free pages and a bar of their use, how the memory is shared between the kinds of records, and the
 // controller's firmware version.
+
+#pragma once
 
 #include <QWidget>
 

@@ -1,9 +1,7 @@
-// The single-controller page of the controller's two obstacle transmitters.
-
-#pragma once
-
 // The "Obstacle Transmitters" page of the single-controller form: OBTx1 (relay C) and OBTx2 (relay
 // D), each a facility code, a transmitter ID and a name, kept in two records of the node image.
+
+#pragma once
 
 #include <QString>
 #include <QWidget>

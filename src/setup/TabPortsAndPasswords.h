@@ -1,11 +1,9 @@
-// The single-controller pages of the serial port's device, the access-out output and passwords.
-
-#pragma once
-
 // Three small pages of the single-controller form: the device on the controller's serial port with
 // its modem strings ("RS-232"), the access-out output ("Access Out") and the controller's passwords
 // ("Passwords"). Each reads the node image when it is built and copies its controls into its members
 // on save; the form writes the members into the image (CSingleTKSettingForm::StoreToImage).
+
+#pragma once
 
 #include <QString>
 #include <QWidget>

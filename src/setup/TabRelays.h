@@ -1,11 +1,9 @@
-// The single-controller page of the relay channels and the time zones that open them.
-
-#pragma once
-
 // The "Relays" page of the single-controller form: for each relay channel A to D its activation
 // time, telephone digit, timing mode, operation and four auto-open time zones, kept in the relay
 // records of the node image. The zones are shown with their days and periods from the installation's
 // GlobalSettings.dat, which the page loads for itself and never writes.
+
+#pragma once
 
 #include "memory_image/TKGlobalSettingsMemory.h"
 

@@ -1,10 +1,8 @@
-// The single-controller page of the devices on the controller's bus.
-
-#pragma once
-
 // The "Remote Device" page of the single-controller form: the devices DV1 to DV7 on the controller's
 // bus, each with its kind, the relay channel it controls, its direction, four options and a name. The
 // controls are read from and written to the remote-device records of the node image directly.
+
+#pragma once
 
 #include <QWidget>
 #include <array>

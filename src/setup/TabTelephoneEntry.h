@@ -1,11 +1,9 @@
-// The global settings page of the telephone-entry panels and their directory.
-
-#pragma once
-
 // The "Telephone Directory" page of the global settings form: the telephone-entry panels' settings
 // in the document's settings image (priority access password, talk time, brightness, postal key door,
 // PBX digit, code length, where the directory begins), the size of the directory table and the 40
 // display messages. Initialize and Reset write at once; the rest waits for Save.
+
+#pragma once
 
 #include <QWidget>
 

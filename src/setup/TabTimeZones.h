@@ -1,10 +1,8 @@
-// The global settings page of the installation's fifteen time zones.
-
-#pragma once
-
 // The "Time Zones" page of the global settings form: for zones 1 to 15 the valid days (check boxes)
 // and four periods (period bars). Save writes them into the document's settings image; a zone that
 // differs from the one the page opened with resets every controller after its next programming.
+
+#pragma once
 
 #include "application/CVDoc.h"
 

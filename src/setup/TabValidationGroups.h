@@ -1,11 +1,9 @@
-// The global settings page of the validation groups that cardholders belong to.
-
-#pragma once
-
 // The "Validation Groups" page of the global settings form: groups 1 to 15, each with up to four
 // time zones, a door schedule, anti-passback and a name. What is shown is written into the
 // document's settings image at once (name typed, group changed, Save); the day boxes and bars only
 // show the time zones and are never read back.
+
+#pragma once
 
 #include <QWidget>
 #include <array>

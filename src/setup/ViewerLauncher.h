@@ -1,10 +1,8 @@
-// How corvane hands a downloaded memory image to lumetta, the separate viewer program.
-
-#pragma once
-
 // Opens a downloaded memory image in lumetta, the viewer beside corvane's executable
 // (ViewerProgramPath, application/ViewerSetup.h).
 // The viewer runs on its own: nothing waits for it and its outcome is not read.
+
+#pragma once
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,7 @@
-// The day columns of time-zone rows, shared by the validation-group and relay pages.
-
-#pragma once
-
 // The time-zone rows that the validation-group and relay pages share: the day columns M, T, W, T,
 // F, S, S, H with a read-only box each, beside a zone number and its period bar.
+
+#pragma once
 
 #include <array>
 

@@ -1,10 +1,8 @@
-// The communication control form of the lower left pane: the engine's face in the main window.
-
-#pragma once
-
 // The communication control form in the lower left pane, created once with the main window and
 // never replaced. It shows the state of the communication engine (on line, queue count, lamps,
 // status and error lines, the networks) and forwards its buttons to it; the engine runs without it.
+
+#pragma once
 
 #include "engine/CommEngine.h"
 #include "engine/NetConnector.h"

@@ -1,9 +1,7 @@
-// The date picker of cardholders' expiration dates.
-
-#pragma once
-
 // The date picker of expiration dates: SetRangeFromNow allows today up to the end of 2088 and sets
 // today, so no expiry can be chosen in the past or beyond what the controllers store.
+
+#pragma once
 
 #include <QDateTimeEdit>
 

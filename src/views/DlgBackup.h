@@ -1,10 +1,7 @@
-// The dialogs of Backup, Save As and Migrate: the name of a backup, of a copy of the installation,
-// or the earlier version to migrate.
-
-#pragma once
-
 // The dialogs of the Backup, Save As and Migrate commands: the name and folder of a backup, the name
 // and folder of a copy of the open installation, and the earlier version whose backup is migrated.
+
+#pragma once
 
 #include "application/InstallationBackup.h"
 

@@ -1,10 +1,8 @@
-// The dialogs of connecting to a network: the attempt in progress, the countdown to the next call.
-
-#pragma once
-
 // The connection dialogs: the progress of one connection attempt (its status lines, the time it
 // has taken, the retry count) and, after a busy, unanswered or silent call, the 15-second countdown
 // before the next call. Both end by themselves; the attempt's work is the engine's.
+
+#pragma once
 
 #include "engine/NetConnector.h"
 

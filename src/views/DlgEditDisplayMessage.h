@@ -1,10 +1,8 @@
-// The editor of one pair of display messages, the two lines a telephone-entry panel shows together.
-
-#pragma once
-
 // The modal dialog in which one pair of telephone-entry display messages (the top and bottom line a
 // two-line panel shows together) is edited as rows of character cells as wide as the panel's
 // display, 16 or 20 characters, with centring of a line on that width.
+
+#pragma once
 
 #include <QDialog>
 #include <QWidget>

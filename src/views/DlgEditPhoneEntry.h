@@ -1,10 +1,8 @@
-// The dialog that adds or edits one entry of the telephone directory.
-
-#pragma once
-
 // The modal dialog of the telephone directory view in which one directory entry is added or edited:
 // code, tenant name, telephone number and extended talk time. Subsets are only shown: a cardholder's
 // subsets are set on the cardholder's directory page.
+
+#pragma once
 
 #include <QDialog>
 

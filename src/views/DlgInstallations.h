@@ -1,11 +1,8 @@
-// The dialogs around the installations list: icons to open or restore, the start-up choice and the
-// name of a new installation.
-
-#pragma once
-
 // The dialogs around the installations list: the window of installation icons (which in its second
 // mode lists the backups to restore), the start-up choice between opening and creating an
 // installation, and the name of a new installation.
+
+#pragma once
 
 #include "application/InstallationBackup.h"
 

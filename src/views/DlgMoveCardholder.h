@@ -1,9 +1,7 @@
-// The dialog that moves a cardholder to another set.
-
-#pragma once
-
 // The modal dialog that moves one cardholder into another set; the cardholder tree opens it when the
 // operator starts to drag a cardholder.
+
+#pragma once
 
 #include <QDialog>
 

@@ -1,10 +1,8 @@
-// The progress dialogs of the network runs and the notices of a daylight-saving change.
-
-#pragma once
-
 // The progress dialogs of the network runs (collecting event logs, downloading a node's memory,
 // setting the network time) and the two notices of a daylight-saving change. The runs' work is the
 // engine's; each dialog shows its run and ends when the run ends.
+
+#pragma once
 
 #include "engine/NetRuns.h"
 

@@ -1,9 +1,7 @@
-// A list entry that sorts as the database orders text: without regard to case.
-
-#pragma once
-
 // An entry of a sorted list: lists sort by text without regard to case, as the database orders
 // text ("de Vries Anna" before "Smith John").
+
+#pragma once
 
 #include "platform/Codec1252.h"
 

@@ -1,9 +1,7 @@
-// The large icon-and-caption buttons of the menu forms.
-
-#pragma once
-
 // A large push button with an icon and a caption, drawn the same whether pressed, focused or
 // disabled (the menu forms' buttons).
+
+#pragma once
 
 #include <QIcon>
 #include <QPushButton>

@@ -1,12 +1,10 @@
-// The whole-number edit of the forms, with its optional range.
-
-#pragma once
-
 // The number box of the forms: a line edit that holds a whole number, optionally within a range.
 // When the operator leaves it with anything else it says "Please enter an integer." or "Please enter
 // an integer between %d and %d." and takes the focus back, as the forms' data exchange did. Leaving
 // for the form's Cancel button (object name "id2", or a reject button of a button box) is not
 // checked, so a form can always be abandoned.
+
+#pragma once
 
 #include <QLineEdit>
 

@@ -1,7 +1,3 @@
-// The report list every list form builds on, and the delegate that paints its rows.
-
-#pragma once
-
 // The list control of the list forms (monitor events, media views, network status, telephone
 // entries): a report list that paints its rows itself so that the selection covers the whole row up
 // to the right edge, texts that do not fit end in "..." (our own cut, so every font and locale gives
@@ -9,6 +5,8 @@
 //
 // Two pieces: CListCtrlExDelegate paints one cell and can serve any item view; CListCtrlEx is the
 // list itself (a QTreeWidget without a tree) with the list-control operations the forms call.
+
+#pragma once
 
 #include <QColor>
 #include <QIcon>

@@ -1,10 +1,8 @@
-// The five filter pages of the event-log menu: dates, event types, doors, cardholders, sources.
-
-#pragma once
-
 // The five filter pages of the event-log menu. Each turns its selection into one part of the report
 // filter (CLogFilterFragment) when its data exchange runs; all but the Sources page keep their
 // selection when the menu closes.
+
+#pragma once
 
 #include "database/EventLogFilter.h"
 

@@ -1,9 +1,7 @@
-// The left-hand menu form of the event log.
-
-#pragma once
-
 // The left-hand menu form of the event log: chooses the log, composes the report filter on five
 // pages and shows the event-log list in the right pane.
+
+#pragma once
 
 #include "database/Criteria.h"
 

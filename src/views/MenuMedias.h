@@ -1,9 +1,7 @@
-// The left-hand menu form of the media views.
-
-#pragma once
-
 // The left-hand menu form of the media views (F4): four large buttons, each putting one media view
 // into the right pane. A button whose view is not part of the program yet does nothing.
+
+#pragma once
 
 #include <QWidget>
 

@@ -1,10 +1,8 @@
-// The left-hand menu form of the door monitor.
-
-#pragma once
-
 // The left-hand menu form of the monitor (F3): the controllers of the network selected in the
 // communication form and, for the selected ones, their doors; selecting doors adds them to the
 // monitor in the right pane.
+
+#pragma once
 
 #include <QWidget>
 

@@ -1,9 +1,7 @@
-// The left-hand menu form of the reports.
-
-#pragma once
-
 // The left-hand menu form of the reports: one button per list report, the system report, and a
 // Print button for the report the right pane shows.
+
+#pragma once
 
 #include <QWidget>
 

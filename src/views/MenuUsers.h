@@ -1,10 +1,8 @@
-// The left-hand menu form of the cardholders: the tree of sets and cardholders.
-
-#pragma once
-
 // The left-hand menu form of the cardholder view (F5): the tree of cardholder sets with their
 // cardholders, and the buttons that create, delete and suspend them. A selection shows the set editor
 // or the cardholder editor in the right pane; starting to drag a cardholder opens the move dialog.
+
+#pragma once
 
 #include <QTreeWidget>
 #include <QWidget>

@@ -1,10 +1,8 @@
-// The live door monitor of the right pane.
-
-#pragma once
-
 // The live door monitor (F3, right pane): the events the controllers of the connected network
 // report as they happen, filtered by kind, and the monitored doors with their last known state and
 // the buttons that lock, unlock or trigger them or ask for their state.
+
+#pragma once
 
 #include "platform/WindowMessage.h"
 

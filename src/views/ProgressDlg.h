@@ -1,13 +1,10 @@
-// The progress windows of long work on the UI thread, and the percent window the code below the
-// views reaches through its progress interface.
-
-#pragma once
-
 // The two progress windows of long work done on the UI thread. Both disable their owner window while
 // they are shown and let pending events through whenever the work reports progress, so the program
 // stays responsive while the main window takes no input. They are top-level windows of their own,
 // never children of the owner: a child of a disabled window would be disabled too, and Cancel could
 // not be pressed.
+
+#pragma once
 
 #include <QDialog>
 #include <QPointer>

@@ -1,10 +1,8 @@
-// The list report view of the right pane and the row model under it.
-
-#pragma once
-
 // The list report view of the right pane: every list report of the program (media, directory,
 // cardholders, event log) in one report list whose report the document's report type chooses. The
 // rows live in a plain row model, so a list of hundreds of thousands of rows costs no widget per cell.
+
+#pragma once
 
 #include "views/ViewClasses.h"
 

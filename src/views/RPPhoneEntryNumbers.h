@@ -1,10 +1,8 @@
-// The telephone directory view of the media menu.
-
-#pragma once
-
 // The "Telephone Directory" form of the media menu: every used slot of the installation's telephone
 // directory, the cardholders' codes and the entries without cardholder, with adding, editing and
 // freeing an entry.
+
+#pragma once
 
 #include <QWidget>
 

@@ -1,10 +1,8 @@
-// The cardholder editor of the right pane, with its media pages.
-
-#pragma once
-
 // The right-hand form of one cardholder: name, address, custom fields, expiry and validation groups,
 // with the media pages below. There is no Save: the shown cardholder is written when it is left
 // (another selection, Apply, closing, leaving the name or home-phone edits).
+
+#pragma once
 
 #include "platform/WindowMessage.h"
 #include "views/ViewClasses.h"

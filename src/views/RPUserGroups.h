@@ -1,9 +1,7 @@
-// The cardholder set editor of the right pane.
-
-#pragma once
-
 // The right-hand form of one cardholder set: its name and notes. The shown set is saved when another
 // set is selected and when the form is closed; there is no Apply.
+
+#pragma once
 
 #include "platform/WindowMessage.h"
 

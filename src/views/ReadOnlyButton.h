@@ -1,10 +1,8 @@
-// A check box that shows a state the mouse may not change.
-
-#pragma once
-
 // A check box that shows a state the mouse may not change (the day boxes of the schedules): presses
 // and double clicks of the left button are dropped, and a click does not take the focus. The form sets
 // the check state; the keyboard keeps its ordinary handling.
+
+#pragma once
 
 #include <QCheckBox>
 

@@ -1,12 +1,10 @@
-// The period bar of the time-zone, validation-group and relay pages.
-
-#pragma once
-
 // The period bar of the time-zone, validation-group and relay pages: one day drawn as a bar with
 // four coloured periods. Each period has a start and an end in minutes after midnight (hour x 60 +
 // minute, 0 to 1440). When editable the operator moves a period's start or end with the mouse, or
 // picks one with Up/Down and moves it with Left/Right (15 minutes, 1 with Shift). The first bar of a
 // stack is the top bar: it is taller and carries the hour scale.
+
+#pragma once
 
 #include <QWidget>
 #include <array>

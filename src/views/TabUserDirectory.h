@@ -1,11 +1,9 @@
-// The directory codes page of the cardholder editor.
-
-#pragma once
-
 // The "Directory Codes" page of the cardholder editor: the telephone-directory codes a cardholder
 // holds, assigning and surrendering them, and each code's tenant name, telephone number, extended
 // talk time and subsets. Edits of the shown code are written when the selection changes, the editor
 // saves or the page closes; Assign and Surrender write at once.
+
+#pragma once
 
 #include <QWidget>
 

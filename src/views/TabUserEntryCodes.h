@@ -1,9 +1,7 @@
-// The entry codes page of the cardholder editor.
-
-#pragma once
-
 // The entry-codes page of the cardholder editor: the keypad codes the cardholder holds, giving out a
 // code (a new one, or one removed before), taking one back and each one's Suspended status.
+
+#pragma once
 
 #include <QWidget>
 

@@ -1,10 +1,8 @@
-// The cards and transmitters pages of the cardholder editor, one class for both media.
-
-#pragma once
-
 // The cards and transmitters pages of the cardholder editor: the media a cardholder holds, the free
 // ones to assign, and each one's Suspended and Lost status. One class serves both media, which differ
 // only in their table, texts and in whether loading the list empties the pool.
+
+#pragma once
 
 #include <QWidget>
 

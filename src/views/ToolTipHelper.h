@@ -1,9 +1,7 @@
-// The tool tips of a form's controls.
-
-#pragma once
-
 // The tool tips of a form: the form creates one helper, attaches a text to each control in its initial
 // update and activates it. While inactive no control shows its tip.
+
+#pragma once
 
 #include <QHash>
 #include <QObject>

@@ -1,11 +1,8 @@
-// The document's Program commands, handed to the rebuild and the queueing with the document as
-// their services.
+// The document's face of the programming data: the work lives in ProgrammingData.cpp and
+// RebuildImages.cpp, which take the document as a service so they can be tested without one.
 
 #include "application/CVDoc.h"
 #include "application/ProgrammingData.h"
-
-// The document's face of the programming data: the work lives in ProgrammingData.cpp and
-// RebuildImages.cpp, which take the document as a service so they can be tested without one.
 
 bool CCVDoc::IsNetCommandQueueEmpty() {
     // Always read afresh: a walk that reached the end says nothing about rows still in the table.

@@ -77,6 +77,8 @@ public:
         m_link.Start();
         m_mark = TestClock().nsecsElapsed();
     }
+    // The link's thread writes into m_taken, which is destroyed before the link.
+    ~SimNet() { m_link.Stop(); }
     QString Path() const { return m_link.SlavePath(); }
     CSimNetwork& Network() { return m_net; }
     QString Control(const QString& line) { return CSimControl(m_net, &m_link).Execute(line); }

@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QMutex>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -413,6 +414,8 @@ TEST_F(MonitorTest, DoorCommandsReachTheControllerOnLine) {
     m_link = std::make_unique<CSimLink>(sim);
     QMutex lock;
     QStringList sent;
+    // The transcript writes into these locals: the link stops before they go, on every way out.
+    const auto stopLink = qScopeGuard([this] { m_link->Stop(); });
     m_link->SetTranscript([&](const QString& line) {
         QMutexLocker guard(&lock);
         if (line.startsWith(QStringLiteral("<- ")))

@@ -148,10 +148,12 @@ struct Installation {
         // The document's part of the directory build, as an open installation has it: the scratch
         // table filled for the controller.
         GlobalDirectoryTables().m_directorySize = [] { return kDirectory; };
-        GlobalDirectoryTables().m_prepareTables = [this] {
+        GlobalDirectoryTables().m_prepareTables = [this](std::optional<std::vector<TKDirectoryRow>>& held) {
             if (!doc.OpenDirectoryTables())
                 return false;
-            doc.BuildTempDirectory();
+            std::vector<TKDirectoryRow> rows;
+            if (doc.BuildTempDirectory(&rows))
+                held = std::move(rows);
             return true;
         };
 

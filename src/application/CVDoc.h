@@ -18,6 +18,7 @@
 #include <vector>
 
 class CSetTKNetworks;
+struct TKDirectoryRow;
 class CSetTarviks2;
 
 // Path kinds of CCVDoc::BuildPath.
@@ -155,7 +156,9 @@ public:
     bool UpgradeControllers();
     bool UpgradeDirectory();
     bool OpenDirectoryTables();
-    void BuildTempDirectory();
+    // Fills the scratch directory table for the controller the walker is on. With rows, hands back
+    // what the table then holds (links included) in its order. False after a database error.
+    bool BuildTempDirectory(std::vector<TKDirectoryRow>* rows = nullptr);
     void ClearTempDirectory();
     bool IsEntryOnCurrentController();
 

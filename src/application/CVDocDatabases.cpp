@@ -6,6 +6,7 @@
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
 #include "database/SetPhoneEntries.h"
+#include "memory_image/PhoneDirectory.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
@@ -526,7 +527,7 @@ ScratchRow CopyEntry(const CSetPhoneEntries2& entry) {
 }
 } // namespace
 
-void CCVDoc::BuildTempDirectory() {
+bool CCVDoc::BuildTempDirectory(std::vector<TKDirectoryRow>* rows) {
     CSetTempPhoneEntries& scratch = g_setTempPhoneEntries;
     try {
         // The controller's subsets are the same for every row: read them once, and leave the
@@ -568,10 +569,20 @@ void CCVDoc::BuildTempDirectory() {
         // Controllers with the same subsets need the same rows: a table that already holds them is
         // left as it is, as the directory build places every entry anew.
         std::vector<ScratchRow> held;
+        std::vector<std::array<qint32, 3>> heldLinks;
         scratch.m_strFilter.Clear();
         scratch.m_strSort.Clear();
-        scratch.ReadEveryRow([&] { held.push_back(CopyEntry(scratch)); }, kScratchContent);
-        if (held != wanted) {
+        scratch.ReadEveryRow(
+            [&] {
+                held.push_back(CopyEntry(scratch));
+                heldLinks.push_back({scratch.m_EEAddress, scratch.m_BackLink, scratch.m_ForwardLink});
+            },
+            kScratchContent + QStringList{"EEAddress", "BackLink", "ForwardLink"});
+        // Stored as a recordset stores them: numbers and flags as whole numbers, no text as an
+        // empty text.
+        const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
+        const bool refill = held != wanted;
+        if (refill) {
             ClearTempDirectory();
             CTransaction transaction(scratch);
             // Hundreds of rows of sixteen columns: one statement, not a recordset update per row.
@@ -585,9 +596,6 @@ void CCVDoc::BuildTempDirectory() {
                                                          QuoteName(scratch.GetDefaultSQL().table) +
                                                          QLatin1String(" (") + columns +
                                                          QLatin1String(") VALUES (") + marks + u')');
-            // Stored as a recordset stores them: numbers and flags as whole numbers, no text as an
-            // empty text.
-            const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
             for (const ScratchRow& row : wanted)
                 insert.Run({qint64(row.EntryNumberID), qint64(row.DirectoryCode), qint64(row.UserID),
                             text(row.UserDirectoryCode), qint64(row.ValidationGroup), qint64(row.SubsetA),
@@ -598,9 +606,34 @@ void CCVDoc::BuildTempDirectory() {
             transaction.Commit();
             scratch.Requery();
         }
+        if (rows) {
+            // What the table now holds, in its order, as a read of it would give it back.
+            const std::vector<ScratchRow>& stored = refill ? wanted : held;
+            rows->clear();
+            rows->reserve(stored.size());
+            for (size_t i = 0; i < stored.size(); ++i) {
+                const ScratchRow& row = stored[i];
+                TKDirectoryRow built;
+                built.EntryNumberID = row.EntryNumberID;
+                built.UserID = row.UserID;
+                built.DirectoryCode = row.DirectoryCode;
+                built.UserDirectoryCode = text(row.UserDirectoryCode);
+                built.ExtendedTalkTime = row.ExtendedTalkTime;
+                built.TenentName = text(row.TenentName);
+                built.PhoneNumber = text(row.PhoneNumber);
+                if (!refill) {
+                    built.EEAddress = heldLinks[i][0];
+                    built.BackLink = heldLinks[i][1];
+                    built.ForwardLink = heldLinks[i][2];
+                }
+                rows->push_back(std::move(built));
+            }
+        }
+        return true;
     } catch (const CDatabaseException& e) {
         e.ReportError();
     }
+    return false;
 }
 
 void CCVDoc::ClearTempDirectory() {

@@ -159,10 +159,12 @@ bool CCVDoc::OpenInstallation(int nMode) {
     m_bKeysRead = false;
     g_pHookOwner = this;
     GlobalDirectoryTables().m_directorySize = [this] { return GetDirectorySize(); };
-    GlobalDirectoryTables().m_prepareTables = [this] {
+    GlobalDirectoryTables().m_prepareTables = [this](std::optional<std::vector<TKDirectoryRow>>& held) {
         if (!OpenDirectoryTables())
             return false;
-        BuildTempDirectory();
+        std::vector<TKDirectoryRow> rows;
+        if (BuildTempDirectory(&rows))
+            held = std::move(rows);
         return true;
     };
 

@@ -38,13 +38,9 @@ CTKRecordsetDirectoryTables::CTKRecordsetDirectoryTables(CSetPhoneEntries2& dire
 
 int CTKRecordsetDirectoryTables::DirectoryRowCount() {
     // Counted here rather than through the guarded lookup: a database error must reach the build
-    // and end it, not pass for an empty directory that clears the header.
-    m_directory.m_strFilter.Clear();
-    m_directory.Requery();
-    if (m_directory.IsBOF() && m_directory.IsEOF())
-        return 0;
-    m_directory.MoveLast();
-    return int(m_directory.GetRecordCount());
+    // and end it, not pass for an empty directory that clears the header. Every row counts,
+    // whatever filter a view left on the recordset.
+    return m_directory.CountRows();
 }
 
 int CTKRecordsetDirectoryTables::DirectorySize() {
@@ -52,10 +48,13 @@ int CTKRecordsetDirectoryTables::DirectorySize() {
 }
 
 bool CTKRecordsetDirectoryTables::PrepareDirectoryTables() {
-    return m_prepareTables ? m_prepareTables() : m_scratch.IsOpen();
+    m_held.reset();
+    return m_prepareTables ? m_prepareTables(m_held) : m_scratch.IsOpen();
 }
 
 std::vector<TKDirectoryRow> CTKRecordsetDirectoryTables::ReadScratchRows() {
+    if (m_held)
+        return *m_held;
     std::vector<TKDirectoryRow> rows;
     m_scratch.m_strFilter.Clear();
     m_scratch.m_strSort.Clear();
@@ -83,19 +82,30 @@ void CTKRecordsetDirectoryTables::WriteScratchLinks(const std::vector<TKDirector
     std::unordered_map<long, const TKDirectoryRow*> byKey;
     for (const TKDirectoryRow& row : rows)
         byKey.emplace(row.EntryNumberID, &row);
+    // Taken while the links are written: a write that fails leaves the table to be read again.
+    std::optional<std::vector<TKDirectoryRow>> held = std::move(m_held);
+    m_held.reset();
     CTransaction transaction(m_scratch);
     std::vector<const TKDirectoryRow*> changed;
-    m_scratch.ReadEveryRow(
-        [&] {
-            const auto it = byKey.find(m_scratch.m_EntryNumberID);
-            if (it == byKey.end())
-                return;
-            const TKDirectoryRow& row = *it->second;
-            if (m_scratch.m_EEAddress != row.EEAddress || m_scratch.m_BackLink != row.BackLink ||
-                m_scratch.m_ForwardLink != row.ForwardLink)
-                changed.push_back(&row);
-        },
-        {"EntryNumberID", "EEAddress", "BackLink", "ForwardLink"});
+    const auto compare = [&](long key, long address, long back, long forward) {
+        const auto it = byKey.find(key);
+        if (it == byKey.end())
+            return;
+        const TKDirectoryRow& row = *it->second;
+        if (address != row.EEAddress || back != row.BackLink || forward != row.ForwardLink)
+            changed.push_back(&row);
+    };
+    if (held) {
+        for (const TKDirectoryRow& row : *held)
+            compare(row.EntryNumberID, row.EEAddress, row.BackLink, row.ForwardLink);
+    } else {
+        m_scratch.ReadEveryRow(
+            [&] {
+                compare(m_scratch.m_EntryNumberID, m_scratch.m_EEAddress, m_scratch.m_BackLink,
+                        m_scratch.m_ForwardLink);
+            },
+            {"EntryNumberID", "EEAddress", "BackLink", "ForwardLink"});
+    }
     if (!changed.empty()) {
         // Three columns of hundreds of rows: one prepared statement, not a recordset edit per row.
         const auto file = m_scratch.File();
@@ -118,6 +128,17 @@ void CTKRecordsetDirectoryTables::WriteScratchLinks(const std::vector<TKDirector
     }
     transaction.Commit();
     m_scratch.Requery();
+    if (held) {
+        for (TKDirectoryRow& row : *held) {
+            const auto it = byKey.find(row.EntryNumberID);
+            if (it != byKey.end()) {
+                row.EEAddress = it->second->EEAddress;
+                row.BackLink = it->second->BackLink;
+                row.ForwardLink = it->second->ForwardLink;
+            }
+        }
+        m_held = std::move(held);
+    }
 }
 
 QStringList CTKRecordsetDirectoryTables::ReadDisplayMessages() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 constexpr int TK_DIRECTORY_ENTRY_SIZE = 48;
@@ -69,13 +70,18 @@ public:
     void WriteScratchLinks(const std::vector<TKDirectoryRow>& rows) override;
     QStringList ReadDisplayMessages() override;
 
-    std::function<int()> m_directorySize;  // CCVDoc::GetDirectorySize
-    std::function<bool()> m_prepareTables; // CCVDoc::OpenDirectoryTables, then BuildTempDirectory
+    std::function<int()> m_directorySize; // CCVDoc::GetDirectorySize
+    // CCVDoc::OpenDirectoryTables, then BuildTempDirectory. The fill may hand back the rows the
+    // scratch table holds after it, links included: the build then neither reads them again nor
+    // reads the links it compares against. Left empty, the table is read.
+    std::function<bool(std::optional<std::vector<TKDirectoryRow>>& held)> m_prepareTables;
 
 private:
     CSetPhoneEntries2& m_directory;
     CSetTempPhoneEntries& m_scratch;
     CSetDisplayMessages& m_messages;
+    // The scratch table's rows as the last preparation left them, kept true by WriteScratchLinks.
+    std::optional<std::vector<TKDirectoryRow>> m_held;
 };
 
 // The directory tables over the program-wide recordsets, which BuildDirectory() uses.

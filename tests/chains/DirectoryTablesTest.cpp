@@ -86,7 +86,7 @@ TEST_F(DirectoryTablesTest, DatabaseErrorEndsTheBuild) {
         SCOPED_TRACE(c.what);
         c.closed->Close();
         CTKRecordsetDirectoryTables tables(m_directory, m_scratch, m_messages);
-        tables.m_prepareTables = [] { return true; };
+        tables.m_prepareTables = [](auto&) { return true; };
         tables.m_directorySize = [] { return 0; };
         const QString path = NewImage(QString("Error%1.dat").arg(c.what));
         CTKPhoneDirectory directory;

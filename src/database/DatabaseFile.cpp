@@ -448,6 +448,21 @@ void CEngineStatement::Run(const QVariantList& values) {
     }
 }
 
+CEngineStatement::EType CEngineStatement::Type(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return EType::Integer;
+    case SQLITE_FLOAT:
+        return EType::Real;
+    case SQLITE_TEXT:
+        return EType::Text;
+    case SQLITE_BLOB:
+        return EType::Blob;
+    default:
+        return EType::Null;
+    }
+}
+
 bool CEngineStatement::IsNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }

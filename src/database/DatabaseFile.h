@@ -85,6 +85,10 @@ public:
     // Binds and runs a statement that returns no rows.
     void Run(const QVariantList& values);
 
+    // The column's storage class, asked once for a value that is read: every ask takes the
+    // connection's lock.
+    enum class EType { Integer, Real, Text, Blob, Null };
+    EType Type(int column) const;
     bool IsNull(int column) const;
     bool IsInteger(int column) const;
     bool IsText(int column) const;

@@ -97,13 +97,15 @@ void WriteMember(const CFieldBinding& f, const QVariant& v) {
 // As WriteMember with the value the driver would give, without making that value for the
 // common cases: whole numbers, texts and NULL.
 void ReadColumn(const CFieldBinding& f, const CEngineStatement& row, int column) {
+    using EType = CEngineStatement::EType;
+    const EType type = row.Type(column);
     switch (f.type) {
     case EFieldType::Long:
     case EFieldType::Short:
     case EFieldType::Byte:
     case EFieldType::Bool:
-        if (row.IsInteger(column) || row.IsNull(column)) {
-            const qint64 v = row.IsNull(column) ? 0 : row.Integer(column);
+        if (type == EType::Integer || type == EType::Null) {
+            const qint64 v = type == EType::Null ? 0 : row.Integer(column);
             if (f.type == EFieldType::Long)
                 *static_cast<qint32*>(f.member) = qint32(v);
             else if (f.type == EFieldType::Short)
@@ -116,8 +118,8 @@ void ReadColumn(const CFieldBinding& f, const CEngineStatement& row, int column)
         }
         break;
     case EFieldType::Text:
-        if (row.IsText(column) || row.IsNull(column)) {
-            *static_cast<QString*>(f.member) = row.IsNull(column) ? QString() : row.Text(column);
+        if (type == EType::Text || type == EType::Null) {
+            *static_cast<QString*>(f.member) = type == EType::Null ? QString() : row.Text(column);
             return;
         }
         break;

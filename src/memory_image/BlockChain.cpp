@@ -44,11 +44,8 @@ bool CTKBlockChain::OpenImage(QString path, bool create, uint8_t sizeCode, uint8
     return CTKPageFile::OpenImage(std::move(path), create, sizeCode, nodeAddress, version);
 }
 
-void CTKBlockChain::IndexChain(uint8_t t) {
+void CTKBlockChain::ReadChainIndex(uint8_t t) {
     const int head = TKChainHeadOffset(t);
-    if (m_indexed && m_indexedChain == t &&
-        std::equal(m_indexedHead.begin(), m_indexedHead.end(), m_header.begin() + head))
-        return;
     m_blocks.clear();
     if (SeekChainHead(t)) {
         // A damaged image may link pages in a circle: no chain is longer than the memory.
@@ -87,13 +84,10 @@ void CTKBlockChain::IndexChain(uint8_t t) {
 CTKBlockChain::Block* CTKBlockChain::LocateBlock(uint8_t t, int first, int last, qint64& previous) {
     previous = -1;
     IndexChain(t);
-    if (m_disjoint && m_lastHit < m_blocks.size()) {
-        Block& block = m_blocks[m_lastHit];
-        if (block.first <= first && last <= block.last) {
-            if (m_lastHit > 0)
-                previous = m_blocks[m_lastHit - 1].offset;
-            return &block;
-        }
+    if (Block* block = LastHitCovering(first, last)) {
+        if (m_lastHit > 0)
+            previous = m_blocks[m_lastHit - 1].offset;
+        return block;
     }
     for (size_t i = 0; i < m_blocks.size(); ++i) {
         Block& block = m_blocks[i];
@@ -179,8 +173,11 @@ bool CTKBlockChain::SetId(uint8_t t, int /*headOffset*/, uint16_t id, bool enabl
 }
 
 bool CTKBlockChain::HoldsId(uint8_t t, uint16_t id, bool enable, uint16_t user) {
+    IndexChain(t);
+    const Block* block = LastHitCovering(id, id);
     qint64 previous;
-    const Block* block = LocateBlock(t, id, id, previous);
+    if (!block)
+        block = LocateBlock(t, id, id, previous);
     if (!block)
         return false;
     const int n = id - block->first;

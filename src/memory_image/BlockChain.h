@@ -65,7 +65,19 @@ private:
         int last = -1;             // a page whose header cannot be read matches nothing
         std::vector<uint8_t> body; // bytes 16-1023 (bitmap and slots) as the file holds them
     };
-    void IndexChain(uint8_t t);
+    // Asked at every number set or compared: the test stays inline, the reading does not.
+    void IndexChain(uint8_t t) {
+        if (!m_indexed || m_indexedChain != t || !ChainHeadHolds(TKChainHeadOffset(t), m_indexedHead))
+            ReadChainIndex(t);
+    }
+    void ReadChainIndex(uint8_t t);
+    // The block of the last answer when it covers [first, last] and is the only block that can.
+    Block* LastHitCovering(int first, int last) {
+        if (!m_disjoint || m_lastHit >= m_blocks.size())
+            return nullptr;
+        Block& block = m_blocks[m_lastHit];
+        return block.first <= first && last <= block.last ? &block : nullptr;
+    }
 
     // The first page of chain t covering [first, last] (the position is not moved); previous gets the start
     // of the page before it (-1 for the first page).

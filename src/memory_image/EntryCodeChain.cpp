@@ -69,10 +69,12 @@ void CTKEntryCodeChain::IndexRecord(const uint8_t* record, int page, int index) 
 }
 
 bool CTKEntryCodeChain::IndexChain() {
-    if (m_indexed && std::equal(m_indexedHead.begin(), m_indexedHead.end(), m_header.begin() + HEAD_OFFSET))
+    if (m_indexed && ChainHeadHolds(HEAD_OFFSET, m_indexedHead))
         return true;
     m_pages.clear();
     m_codes.clear();
+    // Every record of the chain may hold a code: no rehashing while they are indexed.
+    m_codes.reserve(size_t(GetChainPageCount(CHAIN)) * TK_RECORDS_PER_PAGE);
     m_indexed = false;
     if (SeekChainHead(CHAIN)) {
         // A damaged image may link pages in a circle: no chain is longer than the memory.
@@ -162,8 +164,15 @@ bool CTKEntryCodeChain::AddEntryCode(const QString& code, bool suspended, bool d
     uint8_t record[TK_RECORD_SIZE];
     if (!PackEntryCode(record, code, suspended, deleted, group, cardholder))
         return false;
-    if (FindEntryCode(record))
-        return WriteAt(m_file.pos() - TK_RECORD_SIZE, record, TK_RECORD_SIZE);
+    if (FindEntryCode(record)) {
+        // A record that already says the same is not written again: at a rebuild most do.
+        const qint64 at = m_file.pos() - TK_RECORD_SIZE;
+        uint8_t held[TK_RECORD_SIZE];
+        if (m_file.seek(at) && m_file.read(reinterpret_cast<char*>(held), TK_RECORD_SIZE) == TK_RECORD_SIZE &&
+            std::memcmp(held, record, TK_RECORD_SIZE) == 0)
+            return true;
+        return WriteAt(at, record, TK_RECORD_SIZE);
+    }
     return AddInFreeSlot(record);
 }
 

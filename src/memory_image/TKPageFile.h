@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <array>
+#include <cstring>
 
 // The pages of an image file: page allocator, chain walking and linking. The file stays open
 // between OpenImage and the caller's close. While it is open the header in memory is the authority
@@ -61,6 +62,11 @@ public:
 
     int GetTotalPages() const { return int(m_memorySize / TK_PAGE_SIZE); }
     int GetChainPageCount(int type) const { return m_header[TKChainHeadOffset(type) + TK_HEAD_PAGE_COUNT]; }
+    // Whether the chain head at this header offset still holds the bytes an index was built from.
+    // Asked at every lookup of a rebuild, so a fixed-size compare the compiler keeps inline.
+    bool ChainHeadHolds(int offset, const std::array<uint8_t, TK_CHAIN_HEAD_SIZE>& held) const {
+        return std::memcmp(m_header.data() + offset, held.data(), TK_CHAIN_HEAD_SIZE) == 0;
+    }
     static int PageOfOffset(qint64 offset) { return int((offset % TK_BANK_SIZE) / TK_PAGE_SIZE); }
     static int BankOfOffset(qint64 offset) { return int(offset / TK_BANK_SIZE); }
     static qint64 PageOffset(int bank, int page) {

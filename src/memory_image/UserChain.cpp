@@ -59,7 +59,7 @@ bool CTKUserChain::WriteUserAt(int n, const uint8_t* record) {
 }
 
 bool CTKUserChain::IndexChain() {
-    if (m_indexed && std::equal(m_indexedHead.begin(), m_indexedHead.end(), m_header.begin() + HEAD_OFFSET))
+    if (m_indexed && ChainHeadHolds(HEAD_OFFSET, m_indexedHead))
         return true;
     m_pages.clear();
     if (SeekChainHead(CHAIN)) {

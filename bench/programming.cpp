@@ -283,7 +283,7 @@ void BM_ProgramAfterOneChange(benchmark::State& state) {
     state.counters["commands"] = in.queue->GetNetCommandCount();
     CountAgainstTarget(state, nanoseconds, 0.15);
 }
-BENCHMARK(BM_ProgramAfterOneChange)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramAfterOneChange)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -127,7 +127,9 @@ void CTKRecordsetDirectoryTables::WriteScratchLinks(const std::vector<TKDirector
         file->NoteWrite();
     }
     transaction.Commit();
-    m_scratch.Requery();
+    // Rows the table already held as they are need no fresh read: only the build walks them.
+    if (!changed.empty())
+        m_scratch.Requery();
     if (held) {
         for (TKDirectoryRow& row : *held) {
             const auto it = byKey.find(row.EntryNumberID);

@@ -149,12 +149,7 @@ struct Installation {
         // table filled for the controller.
         GlobalDirectoryTables().m_directorySize = [] { return kDirectory; };
         GlobalDirectoryTables().m_prepareTables = [this](std::optional<std::vector<TKDirectoryRow>>& held) {
-            if (!doc.OpenDirectoryTables())
-                return false;
-            std::vector<TKDirectoryRow> rows;
-            if (doc.BuildTempDirectory(&rows))
-                held = std::move(rows);
-            return true;
+            return doc.PrepareDirectoryBuild(held);
         };
 
         set.m_strFolder = Database();

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CSetTKNetworks;
@@ -159,6 +160,9 @@ public:
     // Fills the scratch directory table for the controller the walker is on. With rows, hands back
     // what the table then holds (links included) in its order. False after a database error.
     bool BuildTempDirectory(std::vector<TKDirectoryRow>* rows = nullptr);
+    // The directory build's preparation: the tables opened, the scratch table filled and its rows
+    // handed back in held. False when the tables cannot be opened.
+    bool PrepareDirectoryBuild(std::optional<std::vector<TKDirectoryRow>>& held);
     void ClearTempDirectory();
     bool IsEntryOnCurrentController();
 

@@ -636,6 +636,16 @@ bool CCVDoc::BuildTempDirectory(std::vector<TKDirectoryRow>* rows) {
     return false;
 }
 
+bool CCVDoc::PrepareDirectoryBuild(std::optional<std::vector<TKDirectoryRow>>& held) {
+    if (!OpenDirectoryTables())
+        return false;
+    std::vector<TKDirectoryRow> rows;
+    // After a database error the build reads the table itself.
+    if (BuildTempDirectory(&rows))
+        held = std::move(rows);
+    return true;
+}
+
 void CCVDoc::ClearTempDirectory() {
     CSetTempPhoneEntries& scratch = g_setTempPhoneEntries;
     try {

@@ -160,12 +160,7 @@ bool CCVDoc::OpenInstallation(int nMode) {
     g_pHookOwner = this;
     GlobalDirectoryTables().m_directorySize = [this] { return GetDirectorySize(); };
     GlobalDirectoryTables().m_prepareTables = [this](std::optional<std::vector<TKDirectoryRow>>& held) {
-        if (!OpenDirectoryTables())
-            return false;
-        std::vector<TKDirectoryRow> rows;
-        if (BuildTempDirectory(&rows))
-            held = std::move(rows);
-        return true;
+        return PrepareDirectoryBuild(held);
     };
 
     // 1-2: the working databases.

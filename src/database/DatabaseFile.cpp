@@ -463,18 +463,6 @@ CEngineStatement::EType CEngineStatement::Type(int column) const {
     }
 }
 
-bool CEngineStatement::IsNull(int column) const {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-bool CEngineStatement::IsInteger(int column) const {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
-}
-
-bool CEngineStatement::IsText(int column) const {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
-}
-
 qint64 CEngineStatement::Integer(int column) const {
     return sqlite3_column_int64(m_stmt, column);
 }

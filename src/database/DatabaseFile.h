@@ -89,9 +89,6 @@ public:
     // connection's lock.
     enum class EType { Integer, Real, Text, Blob, Null };
     EType Type(int column) const;
-    bool IsNull(int column) const;
-    bool IsInteger(int column) const;
-    bool IsText(int column) const;
     qint64 Integer(int column) const;
     QString Text(int column) const;
     QVariant Value(int column) const;

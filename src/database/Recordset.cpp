@@ -709,14 +709,17 @@ const QHash<QString, qint64>& CRecordset::FirstValuesBy(const QString& by, const
     rows.Bind({});
     while (rows.Next()) {
         const int index = IndexOf(rows.Integer(0));
-        if (index < 0 || m_slots[size_t(index)].deleted || rows.IsNull(1))
+        const CEngineStatement::EType byType = rows.Type(1);
+        if (index < 0 || m_slots[size_t(index)].deleted || byType == CEngineStatement::EType::Null)
             continue;
-        const QString key = rows.IsInteger(1) ? QString::number(rows.Integer(1)) : rows.Value(1).toString();
+        const QString key = byType == CEngineStatement::EType::Integer ? QString::number(rows.Integer(1))
+                                                                       : rows.Value(1).toString();
         const auto seen = firstAt.constFind(key);
         if (seen != firstAt.constEnd() && *seen < index)
             continue;
         firstAt.insert(key, index);
-        lookup.values.insert(key, rows.IsNull(2) ? 0 : rows.Value(2).toLongLong());
+        lookup.values.insert(key,
+                             rows.Type(2) == CEngineStatement::EType::Null ? 0 : rows.Value(2).toLongLong());
     }
     lookup.read = true;
     lookup.writes = m_pFile->WriteCount();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -82,9 +83,8 @@ void CTKRecordsetDirectoryTables::WriteScratchLinks(const std::vector<TKDirector
     std::unordered_map<long, const TKDirectoryRow*> byKey;
     for (const TKDirectoryRow& row : rows)
         byKey.emplace(row.EntryNumberID, &row);
-    // Taken while the links are written: a write that fails leaves the table to be read again.
-    std::optional<std::vector<TKDirectoryRow>> held = std::move(m_held);
-    m_held.reset();
+    // Used once: after the links are written, whatever comes next reads the table itself.
+    const std::optional<std::vector<TKDirectoryRow>> held = std::exchange(m_held, std::nullopt);
     CTransaction transaction(m_scratch);
     std::vector<const TKDirectoryRow*> changed;
     const auto compare = [&](long key, long address, long back, long forward) {
@@ -130,17 +130,6 @@ void CTKRecordsetDirectoryTables::WriteScratchLinks(const std::vector<TKDirector
     // Rows the table already held as they are need no fresh read: only the build walks them.
     if (!changed.empty())
         m_scratch.Requery();
-    if (held) {
-        for (TKDirectoryRow& row : *held) {
-            const auto it = byKey.find(row.EntryNumberID);
-            if (it != byKey.end()) {
-                row.EEAddress = it->second->EEAddress;
-                row.BackLink = it->second->BackLink;
-                row.ForwardLink = it->second->ForwardLink;
-            }
-        }
-        m_held = std::move(held);
-    }
 }
 
 QStringList CTKRecordsetDirectoryTables::ReadDisplayMessages() {

@@ -80,7 +80,7 @@ private:
     CSetPhoneEntries2& m_directory;
     CSetTempPhoneEntries& m_scratch;
     CSetDisplayMessages& m_messages;
-    // The scratch table's rows as the last preparation left them, kept true by WriteScratchLinks.
+    // The scratch table's rows as the last preparation left them, until the links are written.
     std::optional<std::vector<TKDirectoryRow>> m_held;
 };
 

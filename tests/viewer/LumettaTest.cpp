@@ -367,3 +367,27 @@ TEST_F(LumettaTest, AboutShowsTheVersion) {
     app.GetMainFrame()->findChild<QAction*>(QStringLiteral("actionAbout"))->trigger();
     EXPECT_EQ(shown, QStringLiteral("About Lumetta|Lumetta Version 1.0"));
 }
+
+// Started where no display exists (a terminal without X11 or Wayland, a task): it says why it cannot
+// show anything and ends with a failure instead of aborting, and writes no table.
+TEST_F(LumettaTest, WithoutADisplaySaysItNeedsOneAndExitsWithAFailure) {
+    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/lumetta");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    const QStringList cases[] = {{}, {m_image}, {QStringLiteral("/p"), m_image}};
+    for (const QStringList& arguments : cases) {
+        QProcess lumetta;
+        lumetta.setProcessEnvironment(env);
+        lumetta.start(program, arguments);
+        ASSERT_TRUE(lumetta.waitForFinished(60000)) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(lumetta.exitStatus(), QProcess::NormalExit) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(lumetta.exitCode(), 1) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(lumetta.readAllStandardError(), "lumetta needs a display (X11 or Wayland).\n");
+    }
+    EXPECT_TRUE(TableFiles().isEmpty());
+}

@@ -1,9 +1,9 @@
 // lumetta on the image a controller of a large installation holds: 5,000 cardholders, 20,000 cards,
 // 5,000 transmitters, 2,000 entry codes and a 500-entry directory, written by corvane's own Program
 // (rebuild and queueing), and a full event log of 60 pages as the controller logs it. Timed through
-// the shown window: opening the image until its page is shown, "Show the table" of the cards, the
-// next page of the cardholders and a section link. Each should take under 100 ms; "ratio_to_100ms"
-// is met at 1.0 or below.
+// the shown window: opening the image until its page is shown, and on the page a moment later
+// "Show the table" of the cards, the next page of the cardholders and a section link. Each should
+// take under 100 ms; "ratio_to_100ms" is met at 1.0 or below.
 #include "LMApp.h"
 #include "LMView.h"
 #include "MainFrame.h"
@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -267,21 +268,40 @@ void Report(benchmark::State& state, double seconds) {
     state.counters["ratio_to_100ms"] = seconds / double(state.iterations()) / 0.1;
 }
 
-// Opening the image until its page is shown.
+// The page of every table in: long tables go in after the first screen is shown.
+bool WaitForWholePage(CLMView* view) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!view->IsPageComplete() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return view->IsPageComplete();
+}
+
+// Opening the image until its window shows the page: the start and the events then due (showing
+// and painting the window, and the first long table put in). "whole_page_ms" runs until every
+// table is in the page, the window answering between tables.
 void BM_LumettaFirstPage(benchmark::State& state) {
     double seconds = 0;
+    double whole = 0;
     for (auto _ : state) {
         CLMApp app(ServerName());
         QElapsedTimer timer;
         timer.start();
-        if (!app.InitInstance({QStringLiteral("lumetta"), Shared().path}))
+        if (!app.InitInstance({QStringLiteral("lumetta"), Shared().path})) {
             state.SkipWithError("the image did not open");
+            return;
+        }
         QCoreApplication::processEvents();
         const double taken = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(taken);
         seconds += taken;
+        if (!WaitForWholePage(ViewOf(app)))
+            state.SkipWithError("the page was not completed");
+        whole += double(timer.nsecsElapsed()) / 1e9;
     }
     Report(state, seconds);
+    state.counters["whole_page_ms"] =
+        whole * 1000 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_LumettaFirstPage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -295,7 +315,10 @@ void TimeAction(benchmark::State& state, const QString& link) {
             return;
         }
         CLMView* view = ViewOf(app);
-        QCoreApplication::processEvents();
+        if (!WaitForWholePage(view)) {
+            state.SkipWithError("the page was not completed");
+            return;
+        }
         view->document()->size(); // the page laid out whole
         QElapsedTimer timer;
         timer.start();

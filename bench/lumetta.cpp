@@ -1,19 +1,33 @@
-// lumetta with the images of a large installation: one holding 5,000 cardholders and 20,000 cards,
-// one holding a full event log (21,000 records). Timed: opening an image until its page is shown,
+// lumetta on the image a controller of a large installation holds: 5,000 cardholders, 20,000 cards,
+// 5,000 transmitters, 2,000 entry codes and a 500-entry directory, written by corvane's own Program
+// (rebuild and queueing), and a full event log of 60 pages as the controller logs it. Timed through
+// the shown window: opening the image until its page is shown, and on the page a moment later
 // "Show the table" of the cards, the next page of the cardholders and a section link. Each should
 // take under 100 ms; "ratio_to_100ms" is met at 1.0 or below.
 #include "LMApp.h"
 #include "LMView.h"
 #include "MainFrame.h"
 
-#include "../tests/viewer/ImageWriter.h"
+#include "application/CVDoc.h"
+#include "application/ProgrammingData.h"
+#include "communication/NetCommandQueue.h"
+#include "database/DatabaseFile.h"
+#include "database/GlobalRecordsets.h"
+#include "database/NewInstallationDatabases.h"
+#include "database/SetNetCommands.h"
+#include "memory_image/PhoneDirectory.h"
+#include "memory_image/TKNodeSettingsMemory.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -21,87 +35,219 @@ namespace {
 
 constexpr int kCardholders = 5000;
 constexpr int kCards = 20000;
-constexpr int kCardholdersPerPage = 127;
-constexpr int kCardsPerPage = 474;
+constexpr int kTransmitters = 5000;
+constexpr int kEntryCodes = 2000;
+constexpr int kDirectory = 500;
+constexpr int kBlock = 400;
+// The largest fixed event log: 60 pages of 84 records.
+constexpr int kEventLogSetting = 4;
 constexpr int kEventsPerPage = 84;
 
-// Cardholders in chain 8 and card blocks in chain 6, page after page.
-TestImageWriter MediaImage() {
-    TestImageWriter image(0x40, 254);
-    image.SetText(0x678, "Harbour View", 24);
-    std::vector<int> holders, cards;
-    int page = 0;
-    for (int first = 0; first < kCardholders; first += kCardholdersPerPage, ++page) {
-        holders.push_back(page);
-        for (int slot = 0; slot < kCardholdersPerPage && first + slot < kCardholders; ++slot) {
-            const int at = 8 + 8 * slot;
-            image.SetPage(page, at, 0xC0);
-            image.SetPage(page, at + 1, 1 + slot % 15);
-            image.SetPage(page, at + 5, 1 + slot % 28);
-            image.SetPage(page, at + 6, 1 + slot % 12);
-            image.SetPage(page, at + 7, 36);
-        }
+template <typename Set>
+void AddBlocks(Set& set, int first, int count) {
+    for (int begin = first; begin < first + count; begin += kBlock) {
+        set.AddNew();
+        set.m_BlockBegin = begin;
+        set.m_BlockEnd = begin + kBlock - 1;
+        set.m_ValidationGroup = uint8_t(begin / kBlock % 16);
+        set.Update();
     }
-    for (int first = 0; first < kCards; first += kCardsPerPage, ++page) {
-        cards.push_back(page);
-        const int last = std::min(kCards, first + kCardsPerPage) - 1;
-        image.SetPageWord(page, 9, 10000 + first);
-        image.SetPageWord(page, 11, 10000 + last);
-        for (int k = 0; k <= last - first; ++k)
-            image.SetPageWord(page, 76 + 2 * k, 1 + (first + k) % kCardholders);
-    }
-    image.SetChain(8, holders, int(holders.size()));
-    image.SetChain(6, cards, int(cards.size()));
-    return image;
 }
 
-// Door events on every slot of 250 pages of chain 15.
-TestImageWriter EventImage() {
-    TestImageWriter image(0x40, 254);
-    image.SetText(0x678, "Harbour View", 24);
-    std::vector<int> pages;
-    for (int page = 0; page < 250; ++page) {
-        pages.push_back(page);
-        for (int slot = 0; slot < kEventsPerPage; ++slot) {
-            const int n = page * kEventsPerPage + slot;
-            const int at = 8 + 12 * slot;
-            const uint32_t value = uint32_t(1 + n / 20000 % 12) << 20 | uint32_t(1 + n / 1000 % 28) << 15 |
-                                   uint32_t(n % 1440) << 4 | uint32_t(n % 15);
-            image.SetPage(page, at, 5 + n % 3);
-            image.SetPage(page, at + 1, 36);
-            image.SetPage(page, at + 2, int(value >> 16));
-            image.SetPage(page, at + 3, int(value >> 8 & 0xFF));
-            image.SetPage(page, at + 4, int(value & 0xFF));
-            image.SetPage(page, at + 9, n % 4);
+// The installation's tables, as its operators filled them.
+void FillTables(CCVDoc& doc) {
+    {
+        CTransaction transaction(g_setUsers2);
+        for (int user = 1; user <= kCardholders; ++user) {
+            g_setUsers2.AddNew();
+            g_setUsers2.m_UserID = user;
+            g_setUsers2.m_Active = user % 40 != 0;
+            g_setUsers2.m_ValGrp1 = uint8_t(user % 16);
+            g_setUsers2.m_NeverExpiers = user % 3 == 0;
+            g_setUsers2.m_ExpirationDate = QDateTime(QDate(2030, 1 + user % 12, 1), QTime(0, 0));
+            g_setUsers2.Update();
         }
+        transaction.Commit();
     }
-    image.SetChain(15, pages, int(pages.size()));
-    return image;
+    {
+        CTransaction transaction(g_setCards);
+        AddBlocks(g_setCardBlocks, 1000, kCards);
+        for (int i = 0; i < kCards; ++i) {
+            g_setCards.AddNew();
+            g_setCards.m_IDNumber = 1000 + i;
+            g_setCards.m_UserID = 1 + i % kCardholders;
+            g_setCards.m_Suspended = i % 50 == 0;
+            g_setCards.Update();
+        }
+        transaction.Commit();
+    }
+    {
+        CTransaction transaction(g_setTransmitters);
+        AddBlocks(g_setTransmitterBlocks, 30000, kTransmitters);
+        for (int i = 0; i < kTransmitters; ++i) {
+            g_setTransmitters.AddNew();
+            g_setTransmitters.m_IDNumber = 30000 + i;
+            g_setTransmitters.m_UserID = 1 + i % kCardholders;
+            g_setTransmitters.m_Lost = i % 70 == 0;
+            g_setTransmitters.Update();
+        }
+        transaction.Commit();
+    }
+    {
+        CTransaction transaction(g_setEntryCodes);
+        for (int i = 0; i < kEntryCodes; ++i) {
+            g_setEntryCodes.AddNew();
+            g_setEntryCodes.m_Code = QString::number(100000 + i * 37);
+            g_setEntryCodes.m_UserID = 1 + i;
+            g_setEntryCodes.m_ValidationGroup = uint8_t(i % 16);
+            g_setEntryCodes.Update();
+        }
+        transaction.Commit();
+    }
+    g_setUsers2.Requery();
+    g_setEntryCodes.Requery();
+    {
+        CTransaction transaction(g_setPhoneEntries2);
+        for (int i = 0; i < kDirectory; ++i) {
+            g_setPhoneEntries2.AddNew();
+            g_setPhoneEntries2.m_EntryNumberID = i + 1;
+            g_setPhoneEntries2.m_DirectoryCode = i;
+            g_setPhoneEntries2.m_UserID = i + 1;
+            g_setPhoneEntries2.m_TenentName =
+                QStringLiteral("Tenant %1").arg((i * 7919) % kDirectory, 5, 10, QChar('0'));
+            g_setPhoneEntries2.m_PhoneNumber = QStringLiteral("617555%1").arg(i, 4, 10, QChar('0'));
+            g_setPhoneEntries2.m_SubsetA = true;
+            g_setPhoneEntries2.Update();
+        }
+        transaction.Commit();
+    }
+    GlobalDirectoryTables().m_directorySize = [] { return kDirectory; };
+    GlobalDirectoryTables().m_prepareTables = [&doc](std::optional<std::vector<TKDirectoryRow>>& held) {
+        return doc.PrepareDirectoryBuild(held);
+    };
 }
 
-struct Images {
+// What the controller logged: door, lock, telephone and refusal events, newest first, on every slot
+// of its event-log pages.
+bool LogEvents(const QString& path) {
+    CTKPageFile image;
+    if (!image.OpenImage(path, false, 0, 0, nullptr))
+        return false;
+    int n = 0;
+    for (bool more = image.SeekChainHead(TK_CHAIN_EVENT_LOG); more; more = image.NextPage()) {
+        const qint64 page = image.Position();
+        for (int slot = 0; slot < kEventsPerPage; ++slot, ++n) {
+            const int minutes = 24 * 60 - 1 - n % (24 * 60);
+            const uint32_t time = uint32_t(12 - n / 2000 % 12) << 20 | uint32_t(28 - n / 1440 % 28) << 15 |
+                                  uint32_t(minutes) << 4 | uint32_t(n % 15);
+            static const uint8_t kinds[][2] = {{4, 0x10}, {5, 0x08}, {6, 0x70}, {11, 0x80}, {14, 0x21}};
+            const auto& kind = kinds[n % 5];
+            const uint16_t who = uint16_t(1 + n % kDirectory);
+            const uint8_t record[12] = {kind[0],
+                                        36,
+                                        uint8_t(time >> 16),
+                                        uint8_t(time >> 8),
+                                        uint8_t(time),
+                                        uint8_t(who >> 8),
+                                        uint8_t(who),
+                                        0,
+                                        0,
+                                        uint8_t(kind[1] | (n % 4)),
+                                        0,
+                                        0};
+            if (!image.Seek(page + 8 + 12 * slot) || !image.WriteBytes(record, sizeof record))
+                return false;
+        }
+        image.Seek(page);
+    }
+    return n > 0;
+}
+
+// The installation, programmed once, and its controller's image as lumetta is given it.
+struct Image {
     QTemporaryDir folder;
-    QString media = folder.filePath(QStringLiteral("media.cvm"));
-    QString events = folder.filePath(QStringLiteral("events.cvm"));
+    QString path = folder.filePath(QStringLiteral("TKIIDownload11.cvm"));
     QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    Images() {
-        MediaImage().Save(media);
-        EventImage().Save(events);
+
+    Image() {
+        const QString installation = folder.filePath(QStringLiteral("Harbour View"));
+        CCVDoc doc;
+        doc.m_strInstallationFolder = installation;
+        for (const char* sub : {"NetCommands", "Tarviks", "Last Programmed On Net", "Database"})
+            QDir(installation).mkpath(QString::fromLatin1(sub));
+        const QString database = doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
+        CreateNewInstallationDatabases(database, QStringLiteral("1234"));
+        WriteDefaultGlobalSettings(doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat")));
+        {
+            CSetTarviks2 controllers;
+            controllers.m_strFolder = database;
+            controllers.Open();
+            controllers.AddNew();
+            controllers.m_NodeID = 1;
+            controllers.m_NetAddress = 1;
+            controllers.m_NodeAddress = 1;
+            controllers.m_AccessEntry = true;
+            controllers.m_SubsetA = true;
+            controllers.m_FileName = QStringLiteral("Tarvik11.dat");
+            controllers.Update();
+        }
+        const QString controller = doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik11.dat"));
+        {
+            // A new controller learned with its names and the largest fixed event log.
+            CTKNodeSettingsMemory settings;
+            settings.OpenImage(controller, true, TK_SIZE_256K, 0x11, "4.2");
+            const QString names[] = {QStringLiteral("Lobby Controller"), QStringLiteral("Front Door"),
+                                     QStringLiteral("Garage Gate"), QStringLiteral("Pool Gate"),
+                                     QStringLiteral("Service Door")};
+            QString name = names[0];
+            settings.GetSetName(&name, 1, false);
+            for (int c = 0; c < 4; ++c) {
+                name = names[1 + c];
+                settings.GetSetName(&name, 4 + c, false);
+            }
+            settings.RecreateEventLog(kEventLogSetting);
+            settings.SaveHeader(&settings.m_file);
+        }
+        OpenGlobalRecordsets(database);
+        FillTables(doc);
+
+        CSetNetCommands commands;
+        commands.m_strFolder = database;
+        commands.Open();
+        int count = 0, smallest = 0, used = 0;
+        CNetCommandQueue queue(commands, count, doc.BuildPath(PATH_NET_COMMANDS, QString()));
+        CProgrammingServices services;
+        services.pDoc = &doc;
+        services.pQueue = &queue;
+        services.strDatabaseFolder = database;
+        services.strInstallationName = QStringLiteral("Harbour View");
+        services.pSmallestEE = &smallest;
+        services.pUsedPages = &used;
+        services.setAccessEntryController = [](long id) { g_nAccessEntryControllerID = id; };
+        const bool programmed = ProgramControllers(services, 0);
+        commands.Close();
+        CloseGlobalRecordsets(false);
+        if (!programmed || !LogEvents(controller) || !QFile::copy(controller, path))
+            qFatal("the controller image could not be made");
+        // A copy to look at in the program itself.
+        if (const QString keep = qEnvironmentVariable("LUMETTA_BENCH_IMAGE"); !keep.isEmpty())
+            QFile::copy(path, keep);
+
         // The table files and settings go to the scratch folder, not the user's.
         qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            folder.filePath(QStringLiteral("config")));
         SetViewerMessageHandler([](const QString&) {});
     }
-    ~Images() {
+    ~Image() {
         qputenv("XDG_DATA_HOME", dataHome);
         SetViewerMessageHandler(nullptr);
     }
 };
 
-Images& Shared() {
-    static Images images;
-    return images;
+Image& Shared() {
+    static Image image;
+    return image;
 }
 
 QString ServerName() {
@@ -114,68 +260,91 @@ CLMView* ViewOf(const CLMApp& app) {
     return children.isEmpty() ? nullptr : qobject_cast<CLMView*>(children.back()->widget());
 }
 
+// The wall time of each iteration is the benchmark's time; the counters give its mean.
 void Report(benchmark::State& state, double seconds) {
+    if (state.iterations() == 0)
+        return;
     state.counters["ms"] = seconds * 1000 / double(state.iterations());
     state.counters["ratio_to_100ms"] = seconds / double(state.iterations()) / 0.1;
 }
 
-// Opening an image until its page is shown: argument 0 the media image, 1 the event log's.
+// The page of every table in: long tables go in after the first screen is shown.
+bool WaitForWholePage(CLMView* view) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!view->IsPageComplete() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return view->IsPageComplete();
+}
+
+// Opening the image until its window shows the page: the start and the events then due (showing
+// and painting the window, and the first long table put in). "whole_page_ms" runs until every
+// table is in the page, the window answering between tables.
 void BM_LumettaFirstPage(benchmark::State& state) {
-    const QString path = state.range(0) == 0 ? Shared().media : Shared().events;
     double seconds = 0;
+    double whole = 0;
     for (auto _ : state) {
         CLMApp app(ServerName());
         QElapsedTimer timer;
         timer.start();
-        if (!app.InitInstance({QStringLiteral("lumetta"), path}))
+        if (!app.InitInstance({QStringLiteral("lumetta"), Shared().path})) {
             state.SkipWithError("the image did not open");
+            return;
+        }
         QCoreApplication::processEvents();
-        seconds += double(timer.nsecsElapsed()) / 1e9;
+        const double taken = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(taken);
+        seconds += taken;
+        if (!WaitForWholePage(ViewOf(app)))
+            state.SkipWithError("the page was not completed");
+        whole += double(timer.nsecsElapsed()) / 1e9;
     }
     Report(state, seconds);
+    state.counters["whole_page_ms"] =
+        whole * 1000 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
-BENCHMARK(BM_LumettaFirstPage)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumettaFirstPage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One action on the media image's open page.
-void TimeAction(benchmark::State& state, const std::function<void(CLMView*)>& action) {
-    CLMApp app(ServerName());
-    if (!app.InitInstance({QStringLiteral("lumetta"), Shared().media})) {
-        state.SkipWithError("the image did not open");
-        return;
-    }
-    CLMView* view = ViewOf(app);
+// One action on the image's page in a new window, as a user has it a moment after it opened.
+void TimeAction(benchmark::State& state, const QString& link) {
     double seconds = 0;
     for (auto _ : state) {
+        CLMApp app(ServerName());
+        if (!app.InitInstance({QStringLiteral("lumetta"), Shared().path})) {
+            state.SkipWithError("the image did not open");
+            return;
+        }
+        CLMView* view = ViewOf(app);
+        if (!WaitForWholePage(view)) {
+            state.SkipWithError("the page was not completed");
+            return;
+        }
+        view->document()->size(); // the page laid out whole
         QElapsedTimer timer;
         timer.start();
-        action(view);
+        emit view->anchorClicked(QUrl(link));
         QCoreApplication::processEvents();
-        seconds += double(timer.nsecsElapsed()) / 1e9;
+        const double taken = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(taken);
+        seconds += taken;
     }
     Report(state, seconds);
 }
 
 void BM_LumettaShowCards(benchmark::State& state) {
-    TimeAction(state,
-               [](CLMView* view) { emit view->anchorClicked(QUrl(QStringLiteral("lumetta:page/Cards/0"))); });
+    TimeAction(state, QStringLiteral("lumetta:page/Cards/0"));
 }
-BENCHMARK(BM_LumettaShowCards)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumettaShowCards)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LumettaNextCardholders(benchmark::State& state) {
-    int page = 0;
-    TimeAction(state, [&page](CLMView* view) {
-        emit view->anchorClicked(QUrl(QStringLiteral("lumetta:page/Cardholders/%1").arg(++page)));
-    });
+    TimeAction(state, QStringLiteral("lumetta:page/Cardholders/1"));
 }
-BENCHMARK(BM_LumettaNextCardholders)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumettaNextCardholders)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LumettaSectionLink(benchmark::State& state) {
-    int k = 0;
-    TimeAction(state, [&k](CLMView* view) {
-        emit view->anchorClicked(QUrl(++k % 2 ? QStringLiteral("#Eventlog") : QStringLiteral("#top")));
-    });
+    TimeAction(state, QStringLiteral("#Eventlog"));
 }
-BENCHMARK(BM_LumettaSectionLink)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumettaSectionLink)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -183,7 +352,9 @@ BENCHMARK(BM_LumettaSectionLink)->Iterations(4)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    CClock::HoldLocalZone();
     QApplication app(argc, argv);
+    Shared();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

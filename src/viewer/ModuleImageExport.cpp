@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -13,6 +14,20 @@ constexpr const char* kEol = "\r\n";
 
 QByteArray Num(int value) {
     return QByteArray::number(value);
+}
+
+// The long tables append field by field: tens of thousands of rows of temporaries cost more than
+// writing the files.
+void AppendNum(QByteArray& out, int value) {
+    char buffer[16];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end - buffer);
+}
+
+void AppendPad2(QByteArray& out, int value) {
+    if (value >= 0 && value < 10)
+        out += '0';
+    AppendNum(out, value);
 }
 
 QByteArray MonthName(int month) {
@@ -125,13 +140,22 @@ bool CModuleImage::WriteCardholders() {
             const uint8_t* r = &page.m_data[8 + 8 * slot];
             if (!(r[0] & 0x80))
                 continue;
-            out += Num(++ordinal) + "|" + ((r[0] & 0x40) ? "Active|" : "Suspended|");
-            if (r[5] == 0 && r[6] == 0 && r[7] == 0)
+            AppendNum(out, ++ordinal);
+            out += (r[0] & 0x40) ? "|Active|" : "|Suspended|";
+            if (r[5] == 0 && r[6] == 0 && r[7] == 0) {
                 out += "Never expires|";
-            else
-                out += Pad2(r[6]) + "-" + Pad2(r[5]) + "-" + Num(1990 + r[7]) + "|";
-            out += Num(r[1] & 0x0F) + " " + Num(r[2] & 0x0F) + " " + Num(r[3] & 0x0F) + " " +
-                   Num(r[4] & 0x0F) + kEol;
+            } else {
+                AppendPad2(out, r[6]);
+                out += '-';
+                AppendPad2(out, r[5]);
+                out += '-';
+                AppendNum(out, 1990 + r[7]);
+                out += '|';
+            }
+            for (int group = 1; group <= 4; ++group) {
+                AppendNum(out, r[group] & 0x0F);
+                out += group < 4 ? " " : kEol;
+            }
         }
     }
     return SaveTable("Cardholders.txt", out);
@@ -173,8 +197,13 @@ bool CModuleImage::WriteEntryCodes() {
                 const int value = r[1 + (k - 1) / 2];
                 code += char('0' + ((k % 2) ? value >> 4 : value & 0x0F));
             }
-            out += Num((r[6] << 8) | r[7]) + "|" + code + "|" + Num(r[5] & 0x0F) + "|" +
-                   ((r[0] & 0x40) ? "Yes" : "No") + kEol;
+            AppendNum(out, (r[6] << 8) | r[7]);
+            out += '|';
+            out += code;
+            out += '|';
+            AppendNum(out, r[5] & 0x0F);
+            out += (r[0] & 0x40) ? "|Yes" : "|No";
+            out += kEol;
         }
     }
     return SaveTable("EntryCodes.txt", out);
@@ -282,10 +311,17 @@ bool CModuleImage::WriteBlocks(int chain, const char* blockFile, const char* idF
         const int last = (d[11] << 8) | d[12];
         blocks += Num(block++) + "|" + Num(first) + "|" + Num(last) + "|" + Num(d[13]) + kEol;
         const int count = std::min(last >= first ? last - first + 1 : 0, int(MAX_BLOCK_IDS));
+        ids.reserve(ids.size() + count * 24);
         for (int k = 0; k < count; ++k) {
             const int holder = (d[76 + 2 * k] << 8) | d[77 + 2 * k];
-            ids += Num(first + k) + "|" + (holder ? Num(holder) : QByteArray("-")) + "|" +
-                   ((d[16 + k / 8] & (0x80 >> (k % 8))) ? "Not Active" : "Active") + kEol;
+            AppendNum(ids, first + k);
+            ids += '|';
+            if (holder)
+                AppendNum(ids, holder);
+            else
+                ids += '-';
+            ids += (d[16 + k / 8] & (0x80 >> (k % 8))) ? "|Not Active" : "|Active";
+            ids += kEol;
         }
     }
     return SaveTable(blockFile, blocks) && SaveTable(idFile, ids);

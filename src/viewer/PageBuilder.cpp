@@ -166,26 +166,47 @@ void WalkTemplate(const QString& pageTemplate, Text text, Table table) {
 }
 } // namespace
 
+QString TableSectionHtml(const QString& name, const QByteArray& content,
+                         const std::map<QString, int>& shownPages, bool closed) {
+    if (name == QLatin1String("System"))
+        return PairsHtml(content);
+    const auto shown = shownPages.find(name);
+    if (closed || (IsLargeTable(name) && shown == shownPages.end())) {
+        const qsizetype rows = std::max<qsizetype>(0, CountLines(content) - 1);
+        return QStringLiteral("<p>%1 rows. <a href=\"%2\">Show the table</a></p>\n")
+            .arg(rows)
+            .arg(PageLink(name, 0));
+    }
+    return TableHtml(name, content, shown == shownPages.end() ? 0 : shown->second);
+}
+
+qsizetype TableSectionRows(const QString& name, const QByteArray& content,
+                           const std::map<QString, int>& shownPages) {
+    const auto shown = shownPages.find(name);
+    if (name == QLatin1String("System") || (IsLargeTable(name) && shown == shownPages.end()))
+        return 0;
+    const qsizetype rows = std::max<qsizetype>(0, CountLines(content) - 1);
+    const qsizetype lastPage = rows == 0 ? 0 : (rows - 1) / kRowsPerPage;
+    const qsizetype page = std::clamp<qsizetype>(shown == shownPages.end() ? 0 : shown->second, 0, lastPage);
+    return std::min<qsizetype>(kRowsPerPage, rows - page * kRowsPerPage);
+}
+
+QStringList TemplateTables(const QString& pageTemplate) {
+    QStringList names;
+    WalkTemplate(
+        pageTemplate, [](QStringView) {}, [&names](const QString& name) { names.append(name); });
+    return names;
+}
+
 QString BuildTablesPage(const QString& pageTemplate, const std::map<QString, QByteArray>& tables,
-                        const std::map<QString, int>& shownPages) {
+                        const std::map<QString, int>& shownPages, const std::set<QString>& closed) {
     QString page;
     WalkTemplate(
         pageTemplate, [&](QStringView text) { page += text; },
         [&](const QString& name) {
             const auto table = tables.find(name);
-            const auto shown = shownPages.find(name);
-            if (table == tables.end())
-                return;
-            if (name == QLatin1String("System")) {
-                page += PairsHtml(table->second);
-            } else if (IsLargeTable(name) && shown == shownPages.end()) {
-                const qsizetype rows = std::max<qsizetype>(0, CountLines(table->second) - 1);
-                page += QStringLiteral("<p>%1 rows. <a href=\"%2\">Show the table</a></p>\n")
-                            .arg(rows)
-                            .arg(PageLink(name, 0));
-            } else {
-                page += TableHtml(name, table->second, shown == shownPages.end() ? 0 : shown->second);
-            }
+            if (table != tables.end())
+                page += TableSectionHtml(name, table->second, shownPages, closed.count(name) > 0);
         });
     return page;
 }

@@ -5,6 +5,7 @@
 #include "LMView.h"
 #include "MainFrame.h"
 #include "ModuleImage.h"
+#include "PageBuilder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -366,4 +370,151 @@ TEST_F(LumettaTest, AboutShowsTheVersion) {
     });
     app.GetMainFrame()->findChild<QAction*>(QStringLiteral("actionAbout"))->trigger();
     EXPECT_EQ(shown, QStringLiteral("About Lumetta|Lumetta Version 1.0"));
+}
+
+// Started where no display exists (a terminal without X11 or Wayland, a task): it says why it cannot
+// show anything and ends with a failure instead of aborting, and writes no table.
+TEST_F(LumettaTest, WithoutADisplaySaysItNeedsOneAndExitsWithAFailure) {
+    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/lumetta");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    const QStringList cases[] = {{}, {m_image}, {QStringLiteral("/p"), m_image}};
+    for (const QStringList& arguments : cases) {
+        QProcess lumetta;
+        lumetta.setProcessEnvironment(env);
+        lumetta.start(program, arguments);
+        ASSERT_TRUE(lumetta.waitForFinished(60000)) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(lumetta.exitStatus(), QProcess::NormalExit) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(lumetta.exitCode(), 1) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(lumetta.readAllStandardError(), "lumetta needs a display (X11 or Wayland).\n");
+    }
+    EXPECT_TRUE(TableFiles().isEmpty());
+}
+
+namespace {
+// Long tables: 600 cardholders, 300 entry codes, 336 events, two blocks of 474 cards.
+TestImageWriter BuildLongImage() {
+    TestImageWriter image(0x60, 62);
+    image.SetText(0x678, "Harbour View", 24);
+    std::vector<int> holders, codes, events, cards;
+    int page = 0;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 127 == 0)
+            holders.push_back(page++);
+        image.SetPage(holders.back(), 8 + 8 * (i % 127), 0xC0);
+        image.SetPage(holders.back(), 9 + 8 * (i % 127), 1 + i % 15);
+    }
+    for (int i = 0; i < 300; ++i) {
+        if (i % 127 == 0)
+            codes.push_back(page++);
+        const int at = 8 + 8 * (i % 127);
+        image.SetPage(codes.back(), at, 0xC4);
+        image.SetPage(codes.back(), at + 1, 0x12);
+        image.SetPage(codes.back(), at + 2, 0x34);
+        image.SetPageWord(codes.back(), at + 6, 1 + i);
+    }
+    for (int i = 0; i < 4 * 84; ++i) {
+        if (i % 84 == 0)
+            events.push_back(page++);
+        SetTestEvent(image, events.back(), i % 84,
+                     {.type = 4, .year = 36, .month = 3, .day = 1 + i / 60, .minuteOfDay = i, .m = 0x10});
+    }
+    for (int first : {20000, 20474}) {
+        cards.push_back(page);
+        image.SetPageWord(page, 9, first);
+        image.SetPageWord(page++, 11, first + 473);
+    }
+    image.SetChain(8, holders, int(holders.size()));
+    image.SetChain(4, codes, int(codes.size()));
+    image.SetChain(15, events, int(events.size()));
+    image.SetChain(6, cards, int(cards.size()));
+    return image;
+}
+} // namespace
+
+// A long image's page goes up with its long tables after it, and each page of rows replaces only
+// its table: what the window shows is, at every step, the page read whole with the same tables open.
+// Also with a template that shows the cardholders twice, which the window shows anew whole.
+TEST_F(LumettaTest, ALongImageShowsThePageAsReadWholeAtEveryStep) {
+    const QString path = WriteImage(BuildLongImage(), QStringLiteral("long.cvm"));
+    QFile installed(m_dir.filePath(QStringLiteral("HTML/Lumetta.htm")));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    const QString standard = QString::fromUtf8(installed.readAll());
+    installed.close();
+    const struct {
+        const char* what;
+        QString pageTemplate;
+    } templates[] = {
+        {"the installed template", standard},
+        {"cardholders twice", QString(standard).replace(QStringLiteral("</body>"),
+                                                        QStringLiteral("<!--table:Cardholders--></body>"))},
+    };
+    const struct {
+        const char* link;
+        const char* table;
+        int page;
+        const char* seen;
+    } steps[] = {
+        {"lumetta:page/Cards/0", "Cards", 0, "Rows 1 to 250 of 948."},
+        {"lumetta:page/Cardholders/1", "Cardholders", 1, "Rows 251 to 500 of 600."},
+        {"lumetta:page/Eventlog/1", "Eventlog", 1, "Rows 251 to 336 of 336."},
+        {"lumetta:page/Cards/3", "Cards", 3, "Rows 751 to 948 of 948."},
+        {"lumetta:page/Cardholders/0", "Cardholders", 0, "Rows 1 to 250 of 600."},
+    };
+    for (const auto& t : templates) {
+        QFile page(m_dir.filePath(QStringLiteral("HTML/Lumetta.htm")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write(t.pageTemplate.toUtf8());
+        page.close();
+        CLMApp app(ServerName());
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), path}));
+        auto* view = qobject_cast<CLMView*>(Children(app).front()->widget());
+        const std::map<QString, QByteArray>& tables =
+            static_cast<CChildFrame*>(Children(app).front())->GetDocument()->GetTables();
+        ASSERT_EQ(tables.size(), 17u);
+        std::map<QString, int> shown;
+        auto expectReadWhole = [&](const char* step) {
+            QTextBrowser whole;
+            whole.setFont(view->font());
+            whole.resize(view->size());
+            whole.show();
+            whole.setHtml(BuildTablesPage(t.pageTemplate, tables, shown));
+            EXPECT_EQ(view->toHtml().toStdString(), whole.toHtml().toStdString()) << t.what << ": " << step;
+            // toHtml leaves empty blocks out: the blocks and the height laid out say what is seen.
+            EXPECT_EQ(view->document()->blockCount(), whole.document()->blockCount())
+                << t.what << ": " << step;
+            EXPECT_EQ(view->document()->size(), whole.document()->size()) << t.what << ": " << step;
+        };
+
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->IsPageComplete(); }, 30000)) << t.what;
+        expectReadWhole("opened");
+        EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("Rows 1 to 250 of 600."))) << t.what;
+        EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("948 rows. Show the table"))) << t.what;
+        for (const auto& s : steps) {
+            emit view->anchorClicked(QUrl(QString::fromLatin1(s.link)));
+            shown[QString::fromLatin1(s.table)] = s.page;
+            expectReadWhole(s.link);
+            EXPECT_TRUE(view->toPlainText().contains(QString::fromLatin1(s.seen)))
+                << t.what << ": " << s.link;
+        }
+    }
+}
+
+// A section link followed before the long tables are in the page ends where the section finally is.
+TEST_F(LumettaTest, ASectionLinkFollowedAtOnceEndsAtItsSection) {
+    const QString path = WriteImage(BuildLongImage(), QStringLiteral("long.cvm"));
+    CLMApp app(ServerName());
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta"), path}));
+    auto* view = qobject_cast<CLMView*>(Children(app).front()->widget());
+    ASSERT_FALSE(view->IsPageComplete()) << "the long tables go in after the page is shown";
+    emit view->anchorClicked(QUrl(QStringLiteral("#EntryCodes")));
+    EXPECT_TRUE(view->IsPageComplete());
+    QApplication::processEvents();
+    EXPECT_EQ(view->cursorForPosition(QPoint(0, 0)).block().text(), QStringLiteral("Entry Codes"));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("Rows 1 to 250 of 300.")));
 }

@@ -7,6 +7,8 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/InstallationEntry.h"
+#include "database/DatabaseException.h"
+#include "database/DatabaseFile.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -215,9 +217,20 @@ QString CopyFailureText(const QString& source, const QString& name) {
                              "Otherwise, the installation may either be corrupted, or missing files.");
 }
 
+// A database as its last commit left it; a database that cannot be read says why.
+bool CopyDatabase(const QString& source, const QString& target) {
+    try {
+        CopyDatabaseFile(source, target);
+        return true;
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+}
+
 } // namespace
 
-bool CopyFolderContent(const QString& source, const QString& target) {
+bool CopyFolderContent(const QString& source, const QString& target, bool databases) {
     const QString from = QFileInfo(source).absoluteFilePath();
     const QString to = QFileInfo(target).absoluteFilePath();
     if (!QFileInfo(from).isDir())
@@ -251,10 +264,12 @@ bool CopyFolderContent(const QString& source, const QString& target) {
         if (info.isDir()) {
             if (!QDir().mkpath(destination) || !QFile::setPermissions(destination, kOwnerFolder))
                 return false;
-        } else {
+        } else if (!databases || !IsDatabaseSideFile(path)) {
             if (QFileInfo::exists(destination) && !QFile::remove(destination))
                 return false;
-            if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !QFile::copy(path, destination) ||
+            if (!QDir().mkpath(QFileInfo(destination).absolutePath()) ||
+                !(databases && IsDatabaseFile(path) ? CopyDatabase(path, destination)
+                                                    : QFile::copy(path, destination)) ||
                 !QFile::setPermissions(destination, info.permissions() & kOwnerFolder))
                 return false;
         }
@@ -401,7 +416,9 @@ bool CInstallationBackup::CopyInstallationFolder(const QString& source, const QS
         to = QString::asprintf("%s/%s/%s", qUtf8Printable(theApp.m_strProgramFolder), "Installations",
                                qUtf8Printable(name));
     }
-    if (CopyFolderContent(source, to))
+    // A database left with a journal by a killed program is put right before it is copied: the
+    // backup holds every database whole and no journal.
+    if (CopyFolderContent(source, to, true))
         return true;
     AfxMessageBox(CopyFailureText(source, LastComponent(to)));
     return false;

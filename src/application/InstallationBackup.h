@@ -74,8 +74,10 @@ private:
 void RecoverInterruptedRestores();
 
 // Copies a folder's content file by file with progress into target (made when missing), each copy
-// for its owner only. False with the target partly written when a file cannot be copied.
-bool CopyFolderContent(const QString& source, const QString& target);
+// for its owner only. False with the target partly written when a file cannot be copied. With
+// databases, each database file is copied as its last commit left it (CopyDatabaseFile) and the
+// journals beside them stay behind.
+bool CopyFolderContent(const QString& source, const QString& target, bool databases = false);
 
 // The date a backup name ends with ("mm-dd-yy"), at 01:01:01; invalid when it does not end with one.
 QDateTime BackupNameDate(const QString& name);

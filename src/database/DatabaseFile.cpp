@@ -490,3 +490,59 @@ QVariant CEngineStatement::Value(int column) const {
         return Text(column);
     }
 }
+
+bool IsDatabaseFile(const QString& path) {
+    QFile file(path);
+    static const QByteArray kHeader("SQLite format 3", 16);
+    return file.open(QIODevice::ReadOnly) && file.read(kHeader.size()) == kHeader;
+}
+
+bool IsDatabaseSideFile(const QString& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QLatin1String end(suffix);
+        if (path.endsWith(end) && QFileInfo(path.chopped(end.size())).isFile())
+            return true;
+    }
+    return false;
+}
+
+void CopyDatabaseFile(const QString& source, const QString& target) {
+    // Opening reads the schema, which rolls back a journal left hot.
+    const std::shared_ptr<CDatabaseFile> file = CDatabaseFile::Acquire(source);
+    {
+        // Commits kept in a write-ahead log go into the file first.
+        QSqlQuery mode(file->Database());
+        file->Prepare(mode, QStringLiteral("PRAGMA journal_mode"));
+        CDatabaseFile::Run(mode);
+        const bool wal =
+            mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        mode.finish();
+        if (wal) {
+            QSqlQuery checkpoint(file->Database());
+            file->Prepare(checkpoint, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            CDatabaseFile::Run(checkpoint);
+            if (!checkpoint.next() || checkpoint.value(0).toInt() != 0)
+                throw CDatabaseException(QStringLiteral("The database %1 is in use.").arg(source), source);
+        }
+    }
+    file->BeginTrans();
+    // Held until the bytes are read: no other connection commits meanwhile.
+    file->Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // Closed only after the read lock has gone: closing a file drops every lock the process holds on it.
+    QFile in(source);
+    QFile out(target);
+    bool copied = in.open(QIODevice::ReadOnly) &&
+                  out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner);
+    while (copied && !in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        copied = !block.isEmpty() && out.write(block) == block.size();
+    }
+    copied = copied && out.flush();
+    out.close();
+    file->Rollback();
+    in.close();
+    if (!copied) {
+        QFile::remove(target);
+        throw CDatabaseException(QStringLiteral("The database %1 could not be copied.").arg(source), source);
+    }
+}

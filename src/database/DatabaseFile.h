@@ -123,3 +123,13 @@ private:
 void CompactDatabaseFile(const QString& path);
 // Compacts a database file into a new file (which must not exist yet).
 void CompactDatabaseInto(const QString& source, const QString& target);
+
+// A file that begins as a database file does.
+bool IsDatabaseFile(const QString& path);
+// A file a database beside it keeps for its transactions (the database's name followed by
+// "-journal", "-wal" or "-shm"): it belongs to the database's state on this disk only.
+bool IsDatabaseSideFile(const QString& path);
+// Copies a database file as its last commit left it, into a file for its owner only: opening it
+// first rolls back what a killed program left in its journal, and the bytes are read under a read
+// lock, so no writer changes them half-way. The copy needs no journal. Throws on failure.
+void CopyDatabaseFile(const QString& source, const QString& target);

@@ -1,5 +1,7 @@
 // Decodes the 12-byte records of a controller's event-log reply and stores them as rows in one
-// transaction, finding each medium's cardholder; only records the frame holds whole are read.
+// transaction, finding each medium's cardholder; only records the frame holds whole are read. The
+// same transaction keeps the reply until its acknowledgement is answered, so that a reply sent
+// again after a crash or a lost acknowledgement is known and stored once.
 
 #include "database/EventLogReply.h"
 
@@ -16,6 +18,18 @@ constexpr int COUNT_OFFSET = 2;
 constexpr int FIRST_RECORD = 3;
 constexpr int CRC_SIZE = 2;
 constexpr int RECORD_SIZE = 12;
+
+// One row per controller (its address byte): the bytes of its last stored reply that has not been
+// acknowledged yet. A table of its own leaves the event log's table as its readers know it; a log
+// made before it gets it with its first stored reply.
+const char* const kCreateReplies =
+    "CREATE TABLE IF NOT EXISTS [LogReplies] ([NetNode] INTEGER PRIMARY KEY, [Reply] BLOB NOT NULL)";
+
+QByteArray KeptReply(CDatabaseFile& file, uint8_t address) {
+    CEngineStatement select(file, QStringLiteral("SELECT [Reply] FROM [LogReplies] WHERE [NetNode] = ?"));
+    select.Bind({qint64(address)});
+    return select.Next() ? select.Value(0).toByteArray() : QByteArray();
+}
 
 // The UserID of the first row the criteria finds, else 0. A database error is reported and the
 // row is stored without its cardholder.
@@ -224,11 +238,22 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
     QStringList messages;
     try {
         CTransaction transaction(log);
+        CDatabaseFile& file = *log.File();
+        file.Exec(QString::fromLatin1(kCreateReplies));
+        const QByteArray reply(reinterpret_cast<const char*>(frame), len);
+        const QByteArray kept = KeptReply(file, frame[0]);
+        if (result.records > 0 && kept == reply) {
+            // The controller never heard the acknowledgement: these rows are stored already.
+            transaction.Commit();
+            result.stored = true;
+            result.storedBefore = true;
+            return result;
+        }
         // One prepared insert for the reply, with the values a recordset's insert would bind.
         CEngineStatement insert(
-            *log.File(), QStringLiteral("INSERT INTO [Eventlog] ([Time], [Type], [Id0], [Id1], [Id2], [Id3], "
-                                        "[Mod], [Ctx], [Ctx2], [NetNode], [UserID], [Door]) VALUES "
-                                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            file, QStringLiteral("INSERT INTO [Eventlog] ([Time], [Type], [Id0], [Id1], [Id2], [Id3], "
+                                 "[Mod], [Ctx], [Ctx2], [NetNode], [UserID], [Door]) VALUES "
+                                 "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         QVariantList values;
         for (int i = 0; i < result.records; ++i) {
             const CLogRow row = DecodeLogRecord(frame[0], frame + FIRST_RECORD + RECORD_SIZE * i,
@@ -249,6 +274,12 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
             if (onRecord)
                 onRecord(i);
         }
+        if (result.records > 0)
+            file.Exec(
+                QStringLiteral("INSERT OR REPLACE INTO [LogReplies] ([NetNode], [Reply]) VALUES (?, ?)"),
+                {qint64(frame[0]), reply});
+        else if (!kept.isEmpty())
+            file.Exec(QStringLiteral("DELETE FROM [LogReplies] WHERE [NetNode] = ?"), {qint64(frame[0])});
         log.File()->NoteWrite();
         transaction.Commit();
         result.stored = true;
@@ -263,4 +294,16 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
     for (const QString& text : messages)
         AfxMessageBox(text);
     return result;
+}
+
+void EventLogReplyAcknowledged(CSetEventLog& log, uint8_t address) {
+    try {
+        if (!log.IsOpen())
+            return;
+        CDatabaseFile& file = *log.File();
+        file.Exec(QString::fromLatin1(kCreateReplies));
+        file.Exec(QStringLiteral("DELETE FROM [LogReplies] WHERE [NetNode] = ?"), {qint64(address)});
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+    }
 }

@@ -32,9 +32,18 @@ struct CLogReplyResult {
     bool stored = false; // the rows were written (false: a database error, shown, and no row kept)
     int records = 0;     // records read from the reply
     bool askAgain = false;
+    // The reply is the one stored last from its controller, whose acknowledgement never arrived:
+    // its rows are there already and nothing was written (stored is true: it may be acknowledged).
+    bool storedBefore = false;
 };
 
 // Stores the records of one reply (frame from its address byte, len = the frame's LEN). Records the
 // frame does not hold whole are not read. onRecord is called after each record is decoded.
+// With the rows the reply itself is kept, one per controller (table LogReplies), until its
+// acknowledgement is answered: a controller asked again before it took an acknowledgement sends
+// the same reply, which is then not stored twice.
 CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int len, int directoryCodeLength,
                                    const std::function<void(int)>& onRecord = {});
+// The controller at address answered the acknowledgement of its last stored reply: it has dropped
+// those records, so a reply like it is new. A database error is shown.
+void EventLogReplyAcknowledged(CSetEventLog& log, uint8_t address);

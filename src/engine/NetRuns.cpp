@@ -11,9 +11,12 @@
 #include "database/EventLogReply.h"
 #include "database/GlobalRecordsets.h"
 #include "engine/Net.h"
+#include "platform/DurableFiles.h"
 #include "platform/MessageBox.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +92,9 @@ LRESULT CEventLogPoll::OnMessage(unsigned int message, WPARAM wParam, LPARAM lPa
     case WM_RECEIVED_LOG:
         return OnReceivedLog(int(wParam), reinterpret_cast<const uint8_t*>(lParam)) ? LOG_REPLY_STORED : 1;
     case WM_COMMAND_ACKED:
+        // The controller has dropped the records of the reply acknowledged.
+        if (m_bAckPending)
+            EventLogReplyAcknowledged(g_setEventLog, m_ucAckAddress);
         AfterAcknowledgement();
         return 1;
     case WM_NET_ERROR:
@@ -204,6 +210,7 @@ bool CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
     // node again now would only meet the same failure.
     const bool next = !result.stored || !result.askAgain;
     if (result.stored) {
+        m_ucAckAddress = frame[0];
         // The engine acknowledges the stored reply on return; the poll goes on, or ends and lets the
         // network go, only once that acknowledgement has been answered: until then the controller
         // keeps records that are stored already.
@@ -287,13 +294,18 @@ QFile& CNodeDownload::File() {
     return m_ownFile;
 }
 
+QString CNodeDownload::PartialName(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".partial");
+}
+
 bool CNodeDownload::OpenFile() {
     QFile& file = File();
     if (file.isOpen())
         file.close();
     if (CCVDoc* doc = GetOpenDoc())
         doc->m_nodeSettings.m_downloadPath = m_strFileName;
-    file.setFileName(m_strFileName);
+    file.setFileName(PartialName(m_strFileName));
     // The memory holds the controller's passwords: for the owner only, also a file there before.
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner) &&
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
@@ -303,13 +315,41 @@ bool CNodeDownload::OpenFile() {
     return false;
 }
 
+bool CNodeDownload::Complete() {
+    QFile& file = File();
+    const QString partial = file.fileName();
+    const bool durable = file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!durable ||
+        ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(m_strFileName).constData()) != 0 ||
+        !SyncFolder(QFileInfo(m_strFileName).path())) {
+        QFile::remove(partial);
+        AfxMessageBox(QStringLiteral("Error writing to download file."));
+        return false;
+    }
+    return true;
+}
+
+bool CNodeDownload::AcceptShortReply() {
+    // As many as the sends of a read that gets no answer at all.
+    constexpr int SHORT_REPLY_LIMIT = 5;
+    if (++m_nShortReplies < SHORT_REPLY_LIMIT)
+        return true;
+    Fail(QStringLiteral("Incomplete reply."));
+    return false;
+}
+
 void CNodeDownload::Fail(const QString& status) {
     if (Result() != RUN_PENDING)
         return;
     if (!status.isEmpty())
         m_strStatus = status;
-    if (File().isOpen())
-        File().flush();
+    // A part of a memory is no download: the one there before stays as it was.
+    QFile& file = File();
+    if (file.isOpen()) {
+        file.close();
+        QFile::remove(file.fileName());
+    }
     End(RUN_CANCEL);
 }
 
@@ -347,7 +387,8 @@ void CNodeDownload::OnReceivedMemory(int len, const uint8_t* frame) {
     const uint8_t* data = frame + MEMORY_DATA;
     if (m_bTypePending) {
         if (dataLength < 1) {
-            Queue(new CCommCommand(READ_MEMORY_COMMAND, m_cNet, m_cNode, 0, 0, 0x80, 0x02, 0, 1, 0));
+            if (AcceptShortReply())
+                Queue(new CCommCommand(READ_MEMORY_COMMAND, m_cNet, m_cNode, 0, 0, 0x80, 0x02, 0, 1, 0));
             return;
         }
         QString text;
@@ -361,15 +402,18 @@ void CNodeDownload::OnReceivedMemory(int len, const uint8_t* frame) {
             return;
         }
         m_bTypePending = false;
+        m_nShortReplies = 0;
         m_nOffset = 0;
         ReadNextBlock();
         return;
     }
     // A short reply is asked for again: the file takes whole blocks in order only.
     if (dataLength < m_nBlockSize) {
-        ReadNextBlock();
+        if (AcceptShortReply())
+            ReadNextBlock();
         return;
     }
+    m_nShortReplies = 0;
     m_nOffset += m_nBlockSize;
     QFile& file = File();
     if (!file.isOpen() && !OpenFile()) {
@@ -385,6 +429,10 @@ void CNodeDownload::OnReceivedMemory(int len, const uint8_t* frame) {
     m_strStatus = QStringLiteral("%1 bytes downloaded.").arg(m_nOffset);
     emit Changed();
     if (m_nOffset >= m_nModuleSize) {
+        if (!Complete()) {
+            Fail(QString());
+            return;
+        }
         End(RUN_OK);
         return;
     }

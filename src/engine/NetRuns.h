@@ -81,9 +81,12 @@ private:
     // A stored reply's acknowledgement is on its way; what comes next waits for its end.
     bool m_bAckPending = false;
     bool m_bNextAfterAck = true;
+    uint8_t m_ucAckAddress = 0;
 };
 
-// One node's whole memory module copied into the download file, 512 bytes a read.
+// One node's whole memory module copied into the download file, 512 bytes a read. The blocks go to a
+// temporary file beside it, which takes the file's name only once the whole module is in it: the
+// file under the download name is always a whole memory (the last one that came home whole).
 class CNodeDownload : public CNetRun {
     Q_OBJECT
 public:
@@ -110,12 +113,21 @@ public:
     int m_nModuleSize = 0;
     int m_nProgressMax = 0;
     int m_nProgress = 0;
+    // Replies in a row that held fewer bytes than asked for.
+    int m_nShortReplies = 0;
+
+    // Where the blocks go until the download is whole.
+    static QString PartialName(const QString& fileName);
 
 protected:
     void OnOffLine() override { Fail(QString()); }
 
 private:
     bool OpenFile();
+    // The whole module is in the temporary file: made durable and given the download name.
+    bool Complete();
+    // A reply with fewer bytes than asked for; false once the node has given too many.
+    bool AcceptShortReply();
     void Fail(const QString& status);
     QFile& File();
     QFile m_ownFile;

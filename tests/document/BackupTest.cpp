@@ -9,8 +9,12 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -556,4 +560,96 @@ TEST_F(BackupTest, CopiesOfFilesWithControllerPasswordsAreTheOwnersAlone) {
     ASSERT_TRUE(restore.LoadFromBackupList(1));
     ASSERT_TRUE(restore.Restore(false));
     EXPECT_EQ(QFileInfo(image).permissions() & others, QFile::Permissions());
+}
+
+namespace {
+
+// The queue database of an installation made by the fixture.
+QString QueueDatabase(const QString& installationFile) {
+    QDirIterator it(QFileInfo(installationFile).absolutePath(), {QStringLiteral("NetCommands.mdb")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+// Runs statements on a database in a process of its own, which then ends without a word, as a
+// killed program does: what it left uncommitted stays in the journal.
+void RunAndDie(const QString& path, const char* sql) {
+    const QByteArray file = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.constData(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What a database holds: its integrity check and the digest of one table's rows.
+QString Digest(const QString& path, const char* table) {
+    sqlite3* db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        for (const QByteArray& sql :
+             {QByteArray("PRAGMA integrity_check"),
+              "SELECT count(*), sum(length(b)), sum(unicode(b)) FROM " + QByteArray(table)}) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW)
+                for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                    out +=
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))) + u' ';
+            sqlite3_finalize(stmt);
+        }
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+TEST_F(BackupTest, ABackupAfterAKilledWriteHoldsEveryDatabaseWholeAndNoJournal) {
+    const QString queue = QueueDatabase(m_north);
+    ASSERT_FALSE(queue.isEmpty());
+    // A table of many pages, committed.
+    RunAndDie(queue,
+              "CREATE TABLE Filler (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 300) INSERT INTO Filler SELECT printf('%.1000c', 'x') FROM n;");
+    const QString committed = Digest(queue, "Filler");
+    ASSERT_TRUE(committed.startsWith(QStringLiteral("ok 300 300000 ")));
+    const struct {
+        const char* what;
+        const char* sql; // run by a process that is then killed
+    } cases[] = {
+        // A write whose pages did not fit the cache went into the file itself: the journal is hot.
+        {"a hot journal", "PRAGMA cache_size = 2; BEGIN; UPDATE Filler SET b = printf('%.1000c', 'y');"},
+        // The delete of a queued row, killed before its commit.
+        {"a delete", "BEGIN; DELETE FROM Filler WHERE rowid = 1;"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunAndDie(queue, c.sql);
+        ASSERT_TRUE(QFileInfo::exists(queue + QStringLiteral("-journal")));
+        const QString name = QStringLiteral("Backup %1").arg(++n);
+        ASSERT_TRUE(Backup(name));
+        QStringList journals;
+        QDirIterator it(BackupFolder(name), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (file.endsWith(QStringLiteral("-journal")) || file.endsWith(QStringLiteral("-wal")))
+                journals << file;
+        }
+        EXPECT_TRUE(journals.isEmpty()) << qPrintable(journals.join(u'\n'));
+        const QString copy = QueueDatabase(BackupFolder(name) + QStringLiteral("/North/North.cvi"));
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_EQ(Digest(copy, "Filler"), committed) << "the last commit, whole";
+        EXPECT_EQ(Digest(queue, "Filler"), committed) << "the installation's own is put right too";
+    }
 }

@@ -209,6 +209,70 @@ TEST_F(NetRunsTest, AReplyTheDatabaseCannotTakeIsNotAcknowledgedAndComesHomeAtTh
     EXPECT_EQ(m_transcript.Received(ack2).size(), 1);
 }
 
+TEST_F(NetRunsTest, ALinkCutBetweenStoringAReplyAndItsAcknowledgementStoresEveryRecordOnce) {
+    AddController(1, 1);
+    AddController(1, 2);
+    m_sim.SetLogRecordsPerReply(20);
+    for (int i = 0; i < 40; ++i)
+        m_sim.Node(1)->AddLogRecord(7, 0x80, {0, uint8_t(i), 0, 0, 0, 0});
+    for (int i = 0; i < 20; ++i)
+        m_sim.Node(2)->AddLogRecord(7, 0x81, {0, uint8_t(40 + i), 0, 0, 0, 0});
+    GoOnLine(1);
+    {
+        // Once node 1's first reply is in the database the line is cut: its acknowledgement
+        // never reaches the controller, as when the program is killed right after the commit.
+        CEventLogPoll poll(m_engine);
+        bool cut = false;
+        QObject::connect(&poll, &CNetRun::Changed, &poll, [&] {
+            if (poll.m_nEventsRetrieved != 20 || cut)
+                return;
+            cut = true;
+            m_link->WithFaults([](SimFaults& faults) { faults.deaf = true; });
+            QMetaObject::invokeMethod(
+                &m_engine, [this] { m_engine.DisconnectFromNet(); }, Qt::QueuedConnection);
+        });
+        RunAlone(poll);
+        ASSERT_TRUE(cut);
+    }
+    EXPECT_EQ(Rows().size(), 20u);
+    EXPECT_EQ(m_sim.Node(1)->log.size(), 40u) << "the controller still holds the stored records";
+    m_link->WithFaults([](SimFaults& faults) { faults.deaf = false; });
+
+    // The next run: the controller sends the same reply first, which is only acknowledged.
+    ASSERT_TRUE(m_engine.ConnectToNet());
+    m_engine.SendNextCommand();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_engine.m_bCommandInFlight; }, 10000));
+    CEventLogPoll poll(m_engine);
+    EXPECT_EQ(RunAlone(poll), RUN_OK);
+    EXPECT_EQ(poll.m_nEventsRetrieved, 40);
+    const std::vector<CLogRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 60u);
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_EQ(rows[size_t(i)].id1, i) << "each record once, in order";
+        EXPECT_EQ(rows[size_t(i)].netNode, i < 40 ? 0x11 : 0x12);
+    }
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_sim.Node(1)->log.empty() && m_sim.Node(2)->log.empty(); }, 5000));
+    EXPECT_EQ(m_boxes.Count(), 0);
+}
+
+TEST_F(NetRunsTest, AReplyLikeOneAlreadyAcknowledgedIsStoredAgain) {
+    // A door used twice within the log's four seconds: the same record, in two polls.
+    AddController(1, 1);
+    const QByteArray record = QByteArray::fromHex("072267b66500000000800000");
+    m_sim.Node(1)->log.push_back(record);
+    GoOnLine(1);
+    for (int poll = 1; poll <= 2; ++poll) {
+        SCOPED_TRACE(poll);
+        CEventLogPoll run(m_engine);
+        EXPECT_EQ(RunAlone(run), RUN_OK);
+        EXPECT_EQ(Rows().size(), size_t(poll));
+        std::lock_guard<std::recursive_mutex> guard(m_sim.Mutex());
+        EXPECT_TRUE(m_sim.Node(1)->log.empty()) << "acknowledged before the poll ended";
+        m_sim.Node(1)->log.push_back(record);
+    }
+}
+
 TEST_F(NetRunsTest, ANodesMemoryIsDownloadedWholeInto512ByteReads) {
     AddController(1, 1);
     AddController(1, 2, 0x60);

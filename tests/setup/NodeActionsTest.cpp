@@ -10,8 +10,11 @@
 #include "setup/TabNames.h"
 
 #include "memory_image/TKMemory.h"
+#include "support/Files.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -432,4 +435,74 @@ TEST_F(NodeActionsTest, TestModeComparesTheDownloadWithTheImage) {
                              "The first bad byte is at file location 4660 (decimal).")
                   .arg(file, ImagePath(7)));
     EXPECT_EQ(m_boxes.Boxes()[1].type, unsigned(MB_ICONEXCLAMATION));
+}
+
+TEST_F(NodeActionsTest, ACutDownloadLeavesTheLastWholeDownloadAsItWas) {
+    AddController(7, QStringLiteral("Gate"));
+    ASSERT_TRUE(m_sim.AddNode(7, TK_SIZE_128K));
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_sim.Mutex());
+        QByteArray& memory = m_sim.Node(7)->Memory();
+        for (int i = 3; i < memory.size(); ++i)
+            memory[i] = char((i * 11 + i / 512) & 0xFF);
+    }
+    const QString file = m_doc.GetDownloadFileName(kNet, 7);
+    const QByteArray whole(131072, char(0x5A));
+    WriteWholeFile(file, whole);
+    SetViewerLauncher([](const QString&, const QStringList&) { return true; });
+    GoOnline();
+    m_boxes.Answer(IDYES); // overwrite the existing download
+    m_boxes.Answer(IDOK);
+    QString status;
+    m_dialogs.Then([&](QObject* dialog, const std::function<int()>& exec) {
+        // The line goes quiet once 100 blocks are in.
+        auto* progress = dialog->findChild<QProgressBar*>(QStringLiteral("id1471"));
+        QObject::connect(progress, &QProgressBar::valueChanged, progress, [this](int blocks) {
+            if (blocks == 100)
+                m_link->WithFaults([](SimFaults& faults) { faults.silent = true; });
+        });
+        const int result = exec();
+        status = dialog->findChild<QLabel*>(QStringLiteral("id1305"))->text();
+        return result;
+    });
+    Press(*Form(), 7, ID_NODE_DOWNLOAD);
+
+    EXPECT_EQ(m_boxes.Texts().last(), QStringLiteral("Error downloading the node."));
+    EXPECT_EQ(status, QStringLiteral("Timeout."));
+    EXPECT_TRUE(ReadWholeFile(file) == whole) << "the last whole download stays";
+    EXPECT_EQ(QDir(QFileInfo(file).path())
+                  .entryList({QStringLiteral("*TKIIDownload*")}, QDir::Files | QDir::Hidden),
+              QStringList({QFileInfo(file).fileName()}))
+        << "no part of the cut one is left";
+    EXPECT_GE(Taken(3).size(), 101u);
+    m_link->WithFaults([](SimFaults& faults) { faults.silent = false; });
+}
+
+TEST_F(NodeActionsTest, ANodeThatAnswersReadsShortEndsTheDownloadAfterAFewReads) {
+    AddController(7, QStringLiteral("Gate"));
+    ASSERT_TRUE(m_sim.AddNode(7, TK_SIZE_64K));
+    m_sim.Node(7)->readReplyMax = 100;
+    SetViewerLauncher([](const QString&, const QStringList&) { return true; });
+    GoOnline();
+    m_boxes.Answer(IDOK);
+    QString status;
+    m_dialogs.Then([&](QObject* dialog, const std::function<int()>& exec) {
+        const int result = exec();
+        status = dialog->findChild<QLabel*>(QStringLiteral("id1305"))->text();
+        return result;
+    });
+    Press(*Form(), 7, ID_NODE_DOWNLOAD);
+
+    EXPECT_EQ(m_boxes.Texts(), QStringList({"Error downloading the node."}));
+    EXPECT_EQ(status, QStringLiteral("Incomplete reply."));
+    // The module type, then the first block five times.
+    size_t reads = 0;
+    for (const TakenFrame& read : Taken(3))
+        reads += read.address == (kNet << 4 | 7);
+    EXPECT_EQ(reads, 1u + 5);
+    const QString file = m_doc.GetDownloadFileName(kNet, 7);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QDir(QFileInfo(file).path())
+                    .entryList({QStringLiteral("*TKIIDownload*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }

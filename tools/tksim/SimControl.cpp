@@ -9,11 +9,11 @@
 namespace {
 const char* const kHelp =
     "commands: nodes | show N | set N local|access 0|1 | set N door A-D STATE | "
-    "set N obstacle|memory|spare BYTE | log N add TYPE MOD [ID0 ID1 ID2 ID3 CTX CTX2] | "
+    "set N obstacle|memory|spare BYTE | set N reads COUNT | log N add TYPE MOD [ID0 ID1 ID2 ID3 CTX CTX2] | "
     "log N fill COUNT | log N clear | event N door A-D STATE [HOLDER] | "
     "event N denied|unknown transmitter|card BYTE3 ID | event N denied|unknown code DIGITS | "
     "event priority FLAG | fault drop|corrupt [COUNT] | fault late MS [COUNT] | "
-    "fault split|silent on|off | fault mute N [COUNT|off] [write] | "
+    "fault split|silent|deaf on|off | fault mute N [COUNT|off] [write] | "
     "fault rate drop|corrupt PERCENT [SEED] | fault silent for MS | fault silent after N [MS] | "
     "fault hangup [after N] | fault clear | baud RATE|off | dump N FILE | "
     "transcript on|off | modem show | modem dial connect|busy|no-carrier|no-answer|no-dialtone|"
@@ -162,6 +162,12 @@ QString CSimControl::Set(const QStringList& args) {
         node->doorState[size_t(channel)] = uint8_t(value);
         return Ok();
     }
+    if (field == "reads") {
+        if (!Number(args[3], 0, 65535, value))
+            return Error("set N reads COUNT");
+        node->readReplyMax = value;
+        return Ok();
+    }
     if (!Number(args[3], 0, 255, value))
         return Error("bad byte " + args[3]);
     if (field == "obstacle")
@@ -297,7 +303,7 @@ QString CSimControl::Fault(const QStringList& args) {
     } else if (kind == "late" && (args.size() == 3 || args.size() == 4)) {
         if (!Number(args[2], 0, 600000, ms) || (args.size() == 4 && !Number(args[3], 0, 1000000, count)))
             return Error("fault late MS [COUNT]");
-    } else if ((kind == "split" || kind == "silent") && args.size() == 3) {
+    } else if ((kind == "split" || kind == "silent" || kind == "deaf") && args.size() == 3) {
         if (!OnOff(args[2], on))
             return Error("fault " + kind + " on|off");
     } else if (kind != "clear" || args.size() != 2) {
@@ -322,6 +328,8 @@ QString CSimControl::Fault(const QStringList& args) {
             f.split = on;
         else if (kind == "silent")
             f.silent = on;
+        else if (kind == "deaf")
+            f.deaf = on;
         else {
             const int baud = f.baud;
             f = SimFaults();

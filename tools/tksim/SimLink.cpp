@@ -313,6 +313,12 @@ void CSimLink::Run() {
             if (bytes.isEmpty())
                 continue;
         }
+        if (WithFaults([](SimFaults& f) { return f.deaf; })) {
+            std::lock_guard<std::mutex> guard(m_transcriptLock);
+            if (m_transcript)
+                m_transcript("<- " + Hex(bytes) + "  (deaf)");
+            continue;
+        }
         const QList<SimExchange> exchanges = m_network.Receive(bytes);
         for (const SimExchange& exchange : exchanges) {
             {

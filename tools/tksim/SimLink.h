@@ -24,7 +24,8 @@ struct SimFaults {
     int late = 0;
     bool split = false;
     bool silent = false;
-    int baud = 0; // 0: no pacing; otherwise bytes go at baud / 10 per second (8N1)
+    bool deaf = false; // nothing received reaches the network (the program's frames are lost)
+    int baud = 0;      // 0: no pacing; otherwise bytes go at baud / 10 per second (8N1)
     // A line that stops answering: nothing is sent until silentUntil. Set after the reply to the
     // silentAfterWrites-th memory write from now (for silentForMs, 0 for good) or at once.
     std::chrono::steady_clock::time_point silentUntil{};

@@ -251,6 +251,8 @@ QByteArray CSimNetwork::HandleForNode(CSimNode& node, uint8_t type, const QByteA
         int offset = 0, count = 0;
         if (data.size() != 5 || !offsetOf(offset, count) || count + 4 > sim::kMaxReplyLen)
             return nak;
+        if (node.readReplyMax > 0)
+            count = std::min(count, node.readReplyMax);
         return sim::MakeFrame(address, sim::kRespMemory, node.Memory().mid(offset, count));
     }
     case sim::kWriteMemory: {

@@ -54,6 +54,7 @@ public:
     bool programmedLocally = false;
     bool accessEntry = false;
     bool lockedOut = false;
+    int readReplyMax = 0; // a faulty node answers memory reads with at most this many bytes; 0: all
     uint32_t framesReceived = 0;
     uint32_t framesRefused = 0;
     int resets = 0;

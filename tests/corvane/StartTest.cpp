@@ -397,5 +397,5 @@ TEST_F(StartTest, UnderUmaskZeroTheProgramsFoldersAndFilesAreTheUsersAlone) {
                 open << QString::asprintf("%s %o", qPrintable(path), info.st_mode & 07777);
         }
     }
-    EXPECT_EQ(open, QStringList());
+    EXPECT_TRUE(open.isEmpty()) << open.join(u'\n').toStdString();
 }

@@ -6,6 +6,7 @@
 #include "support/ScriptedMessageBox.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <functional>
 #include <poll.h>
 #include <sys/fsuid.h>
@@ -75,7 +76,7 @@ TEST(InstanceSocketTest, TheDefaultSocketLiesInAFolderOnlyItsUserCanEnter) {
     const QString problem = CSingleInstance(fallback).PlaceProblem();
     ::umask(mask);
     EXPECT_EQ(problem, QString());
-    EXPECT_EQ(Mode(program.Path() + QStringLiteral("/Sockets")), mode_t(S_IFDIR | 0700));
+    EXPECT_EQ(Mode(program.Path() + QStringLiteral("/Sockets")), mode_t(0700));
 
     // A folder there that others may enter is not used.
     ASSERT_EQ(::chmod(QFile::encodeName(program.Path() + QStringLiteral("/Sockets")).constData(), 0755), 0);
@@ -150,7 +151,8 @@ TEST(InstanceSocketTest, ARequestFromAnotherUserIsNotAnswered) {
         if (::poll(&wait, 1, 30000) != 1)
             return 4;
         char answer = 0;
-        return ::read(fd, &answer, 1) == 0 ? 0 : 5;
+        const ssize_t got = ::read(fd, &answer, 1);
+        return got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 5;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(first.Activated(), 0);

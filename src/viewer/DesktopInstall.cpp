@@ -79,7 +79,8 @@ bool InstallPageTemplate(const QString& programFolder, QString& error) {
     // Inside corvane's program folder, whose folders and files are its user's alone whatever the umask.
     const QString folder = QDir(programFolder).filePath(QStringLiteral("HTML"));
     if (!QFileInfo::exists(folder) &&
-        !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        (!QDir().mkpath(programFolder) ||
+         !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
         error = QStringLiteral("Cannot create the folder of %1").arg(folder + QStringLiteral("/Lumetta.htm"));
         return false;
     }

@@ -11,6 +11,7 @@
 #include "memory_image/EntryCodeChain.h"
 #include "memory_image/TransmitterChain.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnerOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -328,7 +329,7 @@ void CSplitter::Run() {
             QStringLiteral("There are no events in the Event Log database in the specified interval."));
         return;
     }
-    QDir().mkpath(m_logs);
+    MakeOwnerFolders(m_logs);
     const QString archive = QDir(m_logs).filePath(ArchiveDate(earliest.date()) + QStringLiteral(" - ") +
                                                   ArchiveDate(m_limit.date()) + QStringLiteral(".mdb"));
     if (QFileInfo::exists(archive) || !BuildArchive(archive)) {

@@ -10,8 +10,10 @@
 #include "database/DatabaseException.h"
 #include "database/DatabaseFile.h"
 #include "platform/Clock.h"
+#include "platform/DurableFiles.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnerOnly.h"
 #include "platform/PercentProgress.h"
 #include "platform/SettingsStore.h"
 
@@ -19,7 +21,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -154,7 +160,8 @@ bool SwapIntoPlace(const QString& staged, const QString& target, QString& old) {
 
 // What an interrupted restore can leave beside the installation folder X: ".X.restoring", a copy
 // being made or the old folder swapped out (dropped: X stands whole or was never there), and
-// ".X.previous", the old folder moved aside (moved back while X is missing, else dropped).
+// ".X.previous", the old folder moved aside (moved back while X is missing, else dropped). Only for a
+// folder that the restore's marker names: a folder that merely looks like work is someone's.
 void RecoverFolder(const QString& folder) {
     const QString previous = WorkName(folder, QStringLiteral(".previous"));
     if (!PathExists(folder) && QFileInfo(previous).isDir() && !QFileInfo(previous).isSymLink())
@@ -162,6 +169,67 @@ void RecoverFolder(const QString& folder) {
     if (PathExists(folder))
         RemoveWorkFolder(previous);
     RemoveWorkFolder(WorkName(folder, QStringLiteral(".restoring")));
+}
+
+// The marker a restore writes before it makes anything beside an installation folder: the folders
+// it restores into, so that recovery after a kill touches those and nothing else.
+QString RestoreMarkerPath() {
+    const QString program =
+        QDir::isAbsolutePath(theApp.m_strProgramFolder) ? theApp.m_strProgramFolder : QDir::currentPath();
+    return WithoutTrailingSlash(program) + QStringLiteral("/RestoreInProgress.json");
+}
+
+QStringList ReadRestoreMarker() {
+    QFile file(RestoreMarkerPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonArray folders =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("folders")).toArray();
+    QStringList targets;
+    for (const QJsonValue& value : folders) {
+        const QString folder = value.toString();
+        if (QDir::isAbsolutePath(folder) && IsPlainName(LastComponent(folder)))
+            targets << QDir::cleanPath(folder);
+    }
+    return targets;
+}
+
+bool RemoveRestoreMarker() {
+    const QString path = RestoreMarkerPath();
+    if (!QFileInfo::exists(path))
+        return true;
+    return QFile::remove(path) && SyncFolder(ParentOf(path));
+}
+
+// Two folders with the same files, byte for byte (links are not copied and not compared).
+bool SameFolderContent(const QString& first, const QString& second) {
+    auto list = [](const QString& root) {
+        QStringList entries;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!it.fileInfo().isSymLink())
+                entries << path.mid(root.size() + 1) +
+                               (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+        }
+        entries.sort();
+        return entries;
+    };
+    const QStringList entries = list(first);
+    if (entries != list(second))
+        return false;
+    for (const QString& entry : entries) {
+        if (entry.endsWith(QLatin1Char('/')))
+            continue;
+        QFile a(first + QLatin1Char('/') + entry), b(second + QLatin1Char('/') + entry);
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+            return false;
+        while (!a.atEnd())
+            if (a.read(1 << 20) != b.read(1 << 20))
+                return false;
+    }
+    return true;
 }
 
 // The path with the part that exists resolved (links followed), so that a link cannot make a path
@@ -477,11 +545,12 @@ bool CInstallationBackup::ReadRestoreItems(bool migration, QList<SRestoreItem>& 
                 qUtf8Printable(m_strFile), qUtf8Printable(HoldsInstallation(copy) ? home : copy)));
             return false;
         }
-        // A backup may come from anyone: a folder elsewhere is written only when the operator says so.
+        // A backup may come from anyone: a folder elsewhere is written only when the operator says so,
+        // and the question names the folder that would be written, with its links followed.
         if (!migration && !IsInstallationPlace(home) &&
             AfxMessageBox(QString::asprintf("The backup restores an installation to a folder outside the "
                                             "installations:\n\n%s\n\nDo you want to restore it there?",
-                                            qUtf8Printable(home)),
+                                            qUtf8Printable(ResolvedPath(home))),
                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return false;
         if (migration) {
@@ -495,9 +564,34 @@ bool CInstallationBackup::ReadRestoreItems(bool migration, QList<SRestoreItem>& 
                 continue;
             items.append({copy, destination});
         } else {
-            items.append({copy, home});
+            items.append({copy, ResolvedPath(home)});
         }
     }
+    return true;
+}
+
+bool CInstallationBackup::DropDuplicateTargets(QList<SRestoreItem>& items) const {
+    // The program's own backup of two installation files in one folder holds that folder twice, as
+    // two equal copies: it is restored once. Two different copies for one folder cannot both be
+    // restored, and the backup is refused before anything changes.
+    QList<SRestoreItem> kept;
+    for (const SRestoreItem& item : std::as_const(items)) {
+        const QString target = ResolvedPath(item.to);
+        const auto same = std::find_if(kept.cbegin(), kept.cend(),
+                                       [&](const SRestoreItem& k) { return ResolvedPath(k.to) == target; });
+        if (same == kept.cend()) {
+            kept.append(item);
+            continue;
+        }
+        if (!SameFolderContent(same->from, item.from)) {
+            AfxMessageBox(QString::asprintf("The backup description %s names the folder %s twice, with "
+                                            "different copies.\n\nNothing was restored.",
+                                            qUtf8Printable(m_strFile), qUtf8Printable(target)),
+                          MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+    items = kept;
     return true;
 }
 
@@ -513,6 +607,34 @@ bool CInstallationBackup::Restore(bool migration) {
         return false;
     }
 
+    if (!DropDuplicateTargets(items))
+        return false;
+    // Every name the restore works under must be free: what lies there is not ours to remove.
+    QStringList targets;
+    for (const SRestoreItem& item : std::as_const(items)) {
+        for (const char* suffix : {".restoring", ".previous"}) {
+            const QString work = WorkName(item.to, QString::fromLatin1(suffix));
+            if (PathExists(work)) {
+                AfxMessageBox(QString::asprintf("The folder %s is in the way of the restore.\n\nNothing "
+                                                "was restored.",
+                                                qUtf8Printable(work)),
+                              MB_ICONEXCLAMATION);
+                return false;
+            }
+        }
+        targets << item.to;
+    }
+    // Marked before the first folder is made, so that a kill anywhere below is put right by the next
+    // start, and only there.
+    if (!WriteRestoreMarker(targets)) {
+        AfxMessageBox(QString::asprintf("Error writing to file: %s", qUtf8Printable(RestoreMarkerPath())));
+        return false;
+    }
+    auto finished = [](bool result) {
+        RemoveRestoreMarker();
+        return result;
+    };
+
     // Every copy is made beside its installation first; the installations change only once all are
     // complete.
     QStringList staged;
@@ -522,16 +644,15 @@ bool CInstallationBackup::Restore(bool migration) {
     };
     for (const SRestoreItem& item : std::as_const(items)) {
         const QString stage = WorkName(item.to, QStringLiteral(".restoring"));
-        RecoverFolder(item.to);
-        if (!QDir().mkpath(ParentOf(item.to)) || PathExists(stage)) {
+        if (!MakeOwnerFolders(ParentOf(item.to)) || PathExists(stage)) {
             dropStaged();
-            return false;
+            return finished(false);
         }
         staged << stage;
         if (!CopyFolderContent(item.from, stage)) {
             dropStaged();
             AfxMessageBox(CopyFailureText(item.from, LastComponent(item.to)));
-            return false;
+            return finished(false);
         }
     }
 
@@ -548,13 +669,14 @@ bool CInstallationBackup::Restore(bool migration) {
                 RemoveWorkFolder(done);
             AfxMessageBox(
                 QString::asprintf("Error copying files for the installation at %s.", qUtf8Printable(to)));
-            return false;
+            return finished(false);
         }
         if (!old.isEmpty())
             previous << old;
     }
     for (const QString& old : std::as_const(previous))
         RemoveWorkFolder(old);
+    finished(true);
 
     if (migration)
         return true;
@@ -567,27 +689,23 @@ bool CInstallationBackup::Restore(bool migration) {
     return true;
 }
 
+bool WriteRestoreMarker(const QStringList& folders) {
+    QJsonArray list;
+    for (const QString& folder : folders)
+        list.append(folder);
+    QSaveFile file(RestoreMarkerPath());
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("folders"), list}}).toJson());
+    return file.commit() && SyncFolder(ParentOf(RestoreMarkerPath()));
+}
+
 void RecoverInterruptedRestores() {
-    for (int n = 1; n <= CInstallationEntry::MAX_SLOTS; ++n) {
-        const CInstallationEntry entry(n);
-        if (!entry.GetPath().isEmpty() && QDir::isAbsolutePath(entry.GetPath()))
-            RecoverFolder(WithoutTrailingSlash(entry.GetFolder()));
-    }
-    // Migrations and installations no longer listed are restored into the installations folders.
-    QStringList folders{theApp.m_acbProgramSetting.m_strInstallationsFolder};
-    if (!theApp.m_strProgramFolder.isEmpty())
-        folders << theApp.m_strProgramFolder + QStringLiteral("/Installations");
-    for (const QString& folder : std::as_const(folders)) {
-        if (!QDir::isAbsolutePath(folder))
-            continue;
-        const QStringList left = QDir(folder).entryList(
-            {QStringLiteral(".*.previous"), QStringLiteral(".*.restoring")}, QDir::Dirs | QDir::Hidden);
-        for (const QString& work : left) {
-            const QString name = work.mid(1, work.lastIndexOf(QLatin1Char('.')) - 1);
-            if (IsPlainName(name))
-                RecoverFolder(WithoutTrailingSlash(folder) + QLatin1Char('/') + name);
-        }
-    }
+    // Only the folders a restore marked: an installation that happens to be called ".X.restoring"
+    // or ".X.previous" is no restore's work.
+    for (const QString& folder : ReadRestoreMarker())
+        RecoverFolder(folder);
+    RemoveRestoreMarker();
 }
 
 bool CInstallationBackup::LoadFromBackupList(int n) {

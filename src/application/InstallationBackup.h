@@ -62,6 +62,8 @@ private:
         QString to;   // where it goes
     };
     bool ReadRestoreItems(bool migration, QList<SRestoreItem>& items);
+    // One item per target folder; false, with a message, when two differ.
+    bool DropDuplicateTargets(QList<SRestoreItem>& items) const;
 
     QString m_strFile;
     QString m_strFolder;
@@ -69,9 +71,12 @@ private:
     QString m_strWorkingFolder;
 };
 
-// Puts back what a restore interrupted half-way left beside an installation folder: an installation
-// moved aside whose folder is missing goes back to its folder, the rest of the work is removed.
+// Puts back what a restore interrupted half-way left beside the installation folders its marker
+// names: an installation moved aside whose folder is missing goes back to its folder, the rest of the
+// work is removed. Nothing else is touched.
 void RecoverInterruptedRestores();
+// The marker a restore leaves while it works (in the program folder): the folders it restores into.
+bool WriteRestoreMarker(const QStringList& folders);
 
 // Copies a folder's content file by file with progress into target (made when missing), each copy
 // for its owner only. False with the target partly written when a file cannot be copied. With

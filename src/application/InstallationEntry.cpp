@@ -139,9 +139,11 @@ bool CopyInstallationFolder(const QString& source, const QString& target) {
         return false;
     }
     std::error_code error;
-    std::filesystem::copy(
-        FsPath(source), FsPath(target),
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy(FsPath(source), FsPath(target),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing |
+                              std::filesystem::copy_options::skip_symlinks,
+                          error);
     if (error) {
         AfxMessageBox(QStringLiteral("Error copying the current installation."));
         return false;
@@ -155,8 +157,13 @@ bool IsRefusedNameCharacter(QChar c) {
 }
 
 bool IsValidInstallationName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+    // A leading period would hide the folder and could take the name of a restore's work folder.
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
            std::none_of(name.cbegin(), name.cend(), IsRefusedNameCharacter);
+}
+
+void ShowRefusedLeadingPeriod() {
+    AfxMessageBox(QStringLiteral("An installation name cannot begin with a period."), MB_ICONEXCLAMATION);
 }
 
 void ShowRefusedNameCharacters() {

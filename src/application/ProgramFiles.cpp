@@ -15,6 +15,7 @@
 #include "memory_image/TKMemory.h"
 #include "memory_image/TKNodeSettingsMemory.h"
 #include "platform/IniFile.h"
+#include "platform/OwnerOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ bool WriteEmptyInstallation(const QString& folder, const QString& cviName, const
     if (target.exists())
         return false;
     const QString parent = target.absolutePath();
-    if (!QDir().mkpath(parent))
+    if (!MakeOwnerFolders(parent))
         return false;
     // Built aside, so that a start interrupted half-way leaves no half installation behind.
     QTemporaryDir work(QDir(parent).filePath(QStringLiteral(".new-installation-XXXXXX")));

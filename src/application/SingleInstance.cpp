@@ -4,11 +4,12 @@
 #include "application/SingleInstance.h"
 
 #include "platform/Clock.h"
+#include "platform/OwnerOnly.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <unistd.h>
 
 namespace {
 
@@ -25,10 +26,32 @@ constexpr int kExitMs = 60000;
 } // namespace
 
 QString CSingleInstance::DefaultName() {
+    // Under cron the runtime folder is often not set; a shared folder such as /tmp would let another
+    // user take the name first.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return runtime + QStringLiteral("/corvane.socket");
-    return QStringLiteral("corvane-%1.socket").arg(::getuid());
+    return QDir::currentPath() + QStringLiteral("/Sockets/corvane.socket");
+}
+
+QString CSingleInstance::SocketPath() const {
+    // A bare name is made a path in the temporary folder, as the local socket classes do.
+    return QDir::isAbsolutePath(m_name) ? m_name : QDir::tempPath() + QLatin1Char('/') + m_name;
+}
+
+QString CSingleInstance::PlaceProblem() const {
+    if (QDir::isAbsolutePath(m_name)) {
+        const QString folder = QFileInfo(m_name).path();
+        if (!MakePrivateFolder(folder))
+            return QStringLiteral("Corvane cannot start: the folder %1 of its instance socket must belong "
+                                  "to you and be closed to other users.")
+                .arg(folder);
+    }
+    if (InspectSocketPlace(SocketPath()) == SocketPlace::HeldByOther)
+        return QStringLiteral("Corvane cannot start: %1 is not a socket of yours, so it cannot tell "
+                              "whether Corvane is already running.\nRemove it or find out who made it.")
+            .arg(SocketPath());
+    return QString();
 }
 
 CSingleInstance::CSingleInstance(QString name, QObject* parent) : QObject(parent), m_name(std::move(name)) {}
@@ -55,6 +78,9 @@ CSingleInstance::Found CSingleInstance::Ask(const QByteArray& request, bool wait
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(CClock::ScaleMs(kAnswerMs)))
         return NoneRunning;
+    // Nothing goes to a program of another user, not even a file's name.
+    if (!PeerIsThisUser(socket.socketDescriptor()))
+        return NotOurs;
     socket.write(request);
     socket.flush();
     if (!waitForExit) {
@@ -88,6 +114,9 @@ bool CSingleInstance::Listen() {
         if (probe.waitForConnected(CClock::ScaleMs(kAnswerMs)))
             return false;
     }
+    // Only our own socket file is replaced, never a file or socket someone else put there.
+    if (InspectSocketPlace(SocketPath()) == SocketPlace::HeldByOther)
+        return false;
     QLocalServer::removeServer(m_name);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -103,6 +132,12 @@ bool CSingleInstance::IsListening() const {
 
 void CSingleInstance::OnConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Another user may reach the socket only through a mistake of modes: it is not answered.
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnRequest(socket); });
         if (socket->canReadLine())

@@ -11,18 +11,24 @@ class QLocalSocket;
 
 // One interactive corvane per user: the running program listens on a local socket named after the
 // program; a later start asks it to come forward, to close (a scheduled start), or to open a file
-// (the desktop's open request).
+// (the desktop's open request). The socket lies in a folder only its user can enter, and either side
+// talks only to a peer of the same user.
 class CSingleInstance : public QObject {
     Q_OBJECT
 public:
-    // $XDG_RUNTIME_DIR/corvane.socket, or a per-user name in the temporary folder.
+    // $XDG_RUNTIME_DIR/corvane.socket when that folder is this user's alone, else corvane.socket in
+    // the private folder "Sockets" of the program folder (the current folder).
     static QString DefaultName();
 
     explicit CSingleInstance(QString name = DefaultName(), QObject* parent = nullptr);
     ~CSingleInstance() override;
 
     // Client side, before this start listens.
-    enum Found { NoneRunning, Activated, Closed, StillRunning, FileHandedOver };
+    // NotOurs: the name answers for another user.
+    enum Found { NoneRunning, Activated, Closed, StillRunning, FileHandedOver, NotOurs };
+    // Why the name cannot serve as this user's socket (a folder others may enter, a plain file or
+    // another user's socket at the name); empty when it can. Makes the socket's folder when missing.
+    QString PlaceProblem() const;
     // Asks a running program to come forward.
     Found Activate() const;
     // Asks a running program to close and waits, bounded, until it has gone.
@@ -43,6 +49,9 @@ private:
     Found Ask(const QByteArray& request, bool waitForExit) const;
     void OnConnection();
     void OnRequest(QLocalSocket* socket);
+
+    // The socket file's full path.
+    QString SocketPath() const;
 
     QString m_name;
     QLocalServer* m_server = nullptr;

@@ -49,7 +49,7 @@ QChar NetLetter(int net) {
 // never come first, and an empty or missing log gets it.
 bool WriteToLog(const QString& text, bool create, bool header) {
     const QByteArray path = QFile::encodeName(LogPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd < 0)
         return false;
     ::flock(fd, LOCK_EX);

@@ -208,7 +208,7 @@ bool IsQueuedWrite(const CCommCommand& command) {
 
 bool CCommCommand::Save(const QString& path) const {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         return false;
     const QByteArray bytes = ToArchive();
     if (file.write(bytes) != bytes.size())

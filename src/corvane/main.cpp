@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
     int code = 1;
     if (CAppStartup::InitInstance(QApplication::arguments().mid(1)))
         code = g_terminated ? 0 : QApplication::exec();
+    else if (theApp.m_bCloseRequested)
+        std::fputs("Corvane was closed by a scheduled run before its start-up ended.\n", stderr);
 
     // After a fatal open error another program may own the installation: it keeps its settings.
     if (g_bClassRegistered && !g_bFatalOpenError)

@@ -17,6 +17,7 @@
 #include "database/SetUserGroups.h"
 #include "database/SetUsers2.h"
 #include "database/SetValidationGroup.h"
+#include "platform/OwnerOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,7 +165,7 @@ void FillDisplayMessages(const QString& folder) {
 } // namespace
 
 void CreateNewInstallationDatabases(const QString& strFolder, const QString& strControllerPassword) {
-    if (!QDir().mkpath(strFolder))
+    if (!MakeOwnerFolders(strFolder))
         throw CDatabaseException(QStringLiteral("Could not create folder '%1'.").arg(strFolder));
     // Built in a scratch folder beside the target, so each file appears whole or not at all.
     QTemporaryDir scratch(QDir(strFolder).filePath(QStringLiteral(".new-XXXXXX")));

@@ -3,6 +3,8 @@
 
 #include "platform/ProgramFolder.h"
 
+#include "platform/OwnerOnly.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -16,13 +18,12 @@ QString ProgramFolderPath() {
 
 QString EnterProgramFolder() {
     const QString folder = ProgramFolderPath();
-    QDir dir;
-    // Installations hold controller passwords: a new program folder is for its owner only.
-    if (!dir.exists(folder) && (!dir.mkpath(QFileInfo(folder).path()) ||
-                                !dir.mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
+    // Installations hold controller passwords: new folders are for their owner only, whatever the
+    // umask.
+    if (!MakeOwnerFolders(folder))
         return QString();
-    dir.mkpath(folder + QStringLiteral("/Installations"));
-    dir.mkpath(folder + QStringLiteral("/Backups"));
+    MakeOwnerFolders(folder + QStringLiteral("/Installations"));
+    MakeOwnerFolders(folder + QStringLiteral("/Backups"));
     if (!QDir::setCurrent(folder))
         return QString();
     return QDir::currentPath();

@@ -4,8 +4,10 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/Codec1252.h"
+#include "platform/OwnerOnly.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QMap>
 #include <QSaveFile>
@@ -166,6 +168,16 @@ bool ReadStoreFile(QIODevice& device, QSettings::SettingsMap& map) {
     return true;
 }
 
+// The settings hold the dialling settings and the installations' paths: the file and its folder are
+// the user's alone, whatever the umask.
+void SyncOwnerOnly(QSettings& settings) {
+    const QString file = settings.fileName();
+    MakeOwnerFolders(QFileInfo(file).path());
+    settings.sync();
+    if (QFileInfo::exists(file))
+        RestrictFileToOwner(file);
+}
+
 } // namespace
 
 QSettings::Format CSettingsStore::Format() {
@@ -181,7 +193,7 @@ CSettingsStore::CSettingsStore(const QString& file)
     : m_settings(std::make_unique<QSettings>(file, Format())) {}
 
 CSettingsStore::~CSettingsStore() {
-    m_settings->sync();
+    SyncOwnerOnly(*m_settings);
 }
 
 QString CSettingsStore::KeyPath() {
@@ -225,7 +237,7 @@ void CSettingsStore::WriteInt(const QString& section, const QString& name, int v
 }
 
 bool CSettingsStore::Sync() {
-    m_settings->sync();
+    SyncOwnerOnly(*m_settings);
     return m_settings->status() == QSettings::NoError;
 }
 

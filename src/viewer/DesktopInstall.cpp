@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -75,7 +76,16 @@ void RunIfPresent(const QString& program, const QStringList& arguments) {
 bool InstallPageTemplate(const QString& programFolder, QString& error) {
     InitLumettaResources();
     const QByteArray page = Resource(QStringLiteral("HTML/Lumetta.htm"));
-    return WriteFile(QDir(programFolder).filePath(QStringLiteral("HTML/Lumetta.htm")), page, error);
+    // Inside corvane's program folder, whose folders and files are its user's alone whatever the umask.
+    const QString folder = QDir(programFolder).filePath(QStringLiteral("HTML"));
+    if (!QFileInfo::exists(folder) &&
+        (!QDir().mkpath(programFolder) ||
+         !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
+        error = QStringLiteral("Cannot create the folder of %1").arg(folder + QStringLiteral("/Lumetta.htm"));
+        return false;
+    }
+    const QString file = folder + QStringLiteral("/Lumetta.htm");
+    return WriteFile(file, page, error) && QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString BuildDesktopEntry(const QString& programFolder, const QString& lumettaPath) {

@@ -12,7 +12,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocalServer>
@@ -24,10 +26,38 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr int kRecentFiles = 6;
+
+// A real folder of this user that nobody else may enter.
+bool IsPrivateFolder(const QString& path) {
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Something at the socket's name that is not a socket of this user: a plain file, a link, another
+// user's socket.
+bool HeldByOther(const QString& path) {
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno != ENOENT;
+    return !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid();
+}
+
+bool PeerIsThisUser(qintptr descriptor) {
+    struct ucred peer = {};
+    socklen_t size = sizeof peer;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::geteuid();
+}
 
 class CAboutDlg : public QDialog {
 public:
@@ -63,11 +93,35 @@ CLMApp::CLMApp(QString serverName) : m_serverName(std::move(serverName)) {
 
 CLMApp::~CLMApp() = default;
 
-// In the user's private runtime folder, so that no other user can take the name first.
+// In the user's runtime folder when only the user can enter it, else in a private folder of
+// lumetta's own: in a shared folder another user could take the name first.
 QString CLMApp::DefaultServerName() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QStringLiteral("lumetta-%1").arg(getuid())
-                             : runtime + QStringLiteral("/lumetta");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
+        return runtime + QStringLiteral("/lumetta");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Veltor/Lumetta/Sockets/lumetta");
+}
+
+QString CLMApp::SocketPlaceProblem() const {
+    const QString path = QDir::isAbsolutePath(m_serverName)
+                             ? m_serverName
+                             : QDir::tempPath() + QLatin1Char('/') + m_serverName;
+    if (QDir::isAbsolutePath(m_serverName)) {
+        const QString folder = QFileInfo(m_serverName).path();
+        const QByteArray name = QFile::encodeName(folder);
+        if (QDir().mkpath(QFileInfo(folder).path()) && ::mkdir(name.constData(), 0700) == 0)
+            ::chmod(name.constData(), 0700);
+        if (!IsPrivateFolder(folder))
+            return QStringLiteral("Lumetta cannot start: the folder %1 of its socket must belong to you and "
+                                  "be closed to other users.")
+                .arg(folder);
+    }
+    if (HeldByOther(path))
+        return QStringLiteral("Lumetta cannot start: %1 is not a socket of yours.\nRemove it or find out "
+                              "who made it.")
+            .arg(path);
+    return QString();
 }
 
 bool CLMApp::InitInstance(const QStringList& arguments) {
@@ -97,6 +151,11 @@ bool CLMApp::InitInstance(const QStringList& arguments) {
         }
         return false;
     }
+    if (const QString problem = SocketPlaceProblem(); !problem.isEmpty()) {
+        ShowViewerMessage(problem);
+        m_nExitCode = 1;
+        return false;
+    }
     if (!files.isEmpty() && HandOver(files))
         return false;
 
@@ -123,6 +182,9 @@ bool CLMApp::HandOver(const QStringList& files) const {
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(1000))
         return false;
+    // File names go to a lumetta of this user only.
+    if (!PeerIsThisUser(socket.socketDescriptor()))
+        return false;
     QByteArray message;
     for (const QString& file : files)
         message += QFileInfo(file).absoluteFilePath().toUtf8() + '\n';
@@ -143,6 +205,12 @@ void CLMApp::Listen() {
     probe.connectToServer(m_serverName);
     if (probe.waitForConnected(1000))
         return;
+    // Only a socket of our own is replaced.
+    const QString path = QDir::isAbsolutePath(m_serverName)
+                             ? m_serverName
+                             : QDir::tempPath() + QLatin1Char('/') + m_serverName;
+    if (HeldByOther(path))
+        return;
     QLocalServer::removeServer(m_serverName);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->listen(m_serverName);
@@ -154,6 +222,11 @@ bool CLMApp::IsListening() const {
 
 void CLMApp::OnNewConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto received = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::readyRead, this,
                 [socket, received] { *received += socket->readAll(); });

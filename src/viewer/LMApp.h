@@ -56,6 +56,8 @@ public:
     int ExitCode() const { return m_nExitCode; }
 
 private:
+    // Why the socket's name cannot be this user's (see DefaultServerName); empty when it can.
+    QString SocketPlaceProblem() const;
     bool HandOver(const QStringList& files) const;
     void Listen();
     void OnNewConnection();

@@ -212,25 +212,40 @@ bool ReadCommandLine(const QStringList& arguments, CCommandLine& cmd) {
     return true;
 }
 
-// 3. One interactive program per user; a scheduled run closes the interactive one and goes on.
-bool TakeOverFromRunningProgram(const CCommandLine& cmd) {
+// 3. One interactive program per user; a scheduled run closes the interactive one and goes on, and
+// never another scheduled run. False when this start ends; problem then says why, when it must be
+// said.
+bool TakeOverFromRunningProgram(const CCommandLine& cmd, QString& problem) {
     if (!theApp.m_pInstance)
         theApp.m_pInstance = new CSingleInstance(
             theApp.m_strInstanceName.isEmpty() ? CSingleInstance::DefaultName() : theApp.m_strInstanceName);
+    problem = theApp.m_pInstance->PlaceProblem();
+    if (!problem.isEmpty())
+        return false;
+    CSingleInstance::Found found = CSingleInstance::NoneRunning;
     if (IsScheduledRun()) {
-        // A corvane that cannot close (an operator in one of its dialogs) keeps the installation:
-        // the run is not lost silently, the log says why it did not start.
-        if (theApp.m_pInstance->CloseRunning() == CSingleInstance::StillRunning) {
+        // A corvane that cannot close (a scheduled run, or an operator in one of its dialogs) keeps
+        // the installation: the run is not lost silently, the log says why it did not start.
+        found = theApp.m_pInstance->CloseRunning();
+        if (found == CSingleInstance::StillRunning) {
             LogStartRefused();
             return false;
         }
-    } else if (cmd.m_nShellCommand == ShellCommand::FileShell &&
-               theApp.m_pInstance->OpenInRunning(cmd.m_strFileName) == CSingleInstance::FileHandedOver) {
+    } else if (cmd.m_nShellCommand == ShellCommand::FileShell) {
         // The running program opens the file, as the desktop asked.
-        return false;
-    } else if (theApp.m_pInstance->Activate() == CSingleInstance::Activated) {
-        MessageBoxCaption(QStringLiteral("Corvane is already running."), QStringLiteral("Corvane Error"),
-                          MB_ICONEXCLAMATION);
+        found = theApp.m_pInstance->OpenInRunning(cmd.m_strFileName);
+        if (found == CSingleInstance::FileHandedOver)
+            return false;
+    } else {
+        found = theApp.m_pInstance->Activate();
+        if (found == CSingleInstance::Activated) {
+            MessageBoxCaption(QStringLiteral("Corvane is already running."), QStringLiteral("Corvane Error"),
+                              MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+    if (found == CSingleInstance::NotOurs) {
+        problem = QStringLiteral("Corvane cannot start: its instance socket answers for another user.");
         return false;
     }
     return true;
@@ -265,6 +280,10 @@ bool ListenForLaterStarts() {
         }
     };
     theApp.m_pInstance->m_onClose = [] {
+        // A scheduled run closed half-way would leave its controllers half programmed: the later run
+        // logs that corvane is in use and ends instead.
+        if (IsScheduledRun())
+            return false;
         if (theApp.m_bStartupFinished) {
             // An operator in one of the program's dialogs is at work: the program stays.
             if (QApplication::activeModalWidget())
@@ -452,8 +471,15 @@ bool StartupFailed(const CCommandLine& cmd) {
 bool CAppStartup::InitInstance(const QStringList& arguments) {
     ClearRunState();
     CCommandLine cmd;
-    if (!ReadCommandLine(arguments, cmd) || !TakeOverFromRunningProgram(cmd))
+    if (!ReadCommandLine(arguments, cmd))
         return false;
+    if (QString problem; !TakeOverFromRunningProgram(cmd, problem)) {
+        if (problem.isEmpty())
+            return false;
+        StartScheduledRunLog();
+        AfxMessageBox(problem, MB_ICONEXCLAMATION);
+        return StartupFailed(cmd);
+    }
     StartScheduledRunLog();
     // 4. The installation file type.
     RegisterShellFileTypes(QCoreApplication::applicationFilePath());

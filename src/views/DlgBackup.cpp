@@ -156,7 +156,9 @@ bool CDlgSaveAs::CheckSaveAs(const QString& name, const QString& folder, bool sh
         return false;
     }
     if (!IsValidInstallationName(name)) {
-        if (show)
+        if (show && name.startsWith(QLatin1Char('.')))
+            ShowRefusedLeadingPeriod();
+        else if (show)
             ShowRefusedNameCharacters();
         return false;
     }

@@ -421,5 +421,9 @@ void CDlgNewInstallation::accept() {
         AfxMessageBox(QStringLiteral("Please enter a name for the installation."));
         return;
     }
+    if (m_strName.startsWith(QLatin1Char('.'))) {
+        ShowRefusedLeadingPeriod();
+        return;
+    }
     QDialog::accept();
 }

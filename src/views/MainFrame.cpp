@@ -8,6 +8,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/ProgramHelpers.h"
+#include "engine/ScheduledRun.h"
 #include "memory_image/TKMemory.h"
 #include "platform/MessageBox.h"
 #include "views/CommControlForm.h"
@@ -488,6 +489,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // A scheduled run closed before its last stage ended (by a person, the session) was stopped: it
+    // must not report what it did not finish. At its own end this changes nothing.
+    StopScheduledRun();
     CWaitCursor wait;
     if (m_pCommForm->m_bConnected)
         m_pCommForm->DisconnectFromNet();

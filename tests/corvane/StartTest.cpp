@@ -5,6 +5,7 @@
 #include "support/TempSettings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 // A program folder, settings and instance socket of the test's own (a corvane started by another
@@ -305,4 +307,95 @@ TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
         const QByteArray memory = sim.Memory(node, folder.File(QStringLiteral("A%1").arg(node)));
         EXPECT_TRUE(!memory.isEmpty() && expected.contains(memory)) << "node " << node;
     }
+}
+
+// A second scheduled run while the first is programming: the first is not closed half-way and ends
+// as it would alone; the second says in the log that corvane is in use and exits 1.
+TEST_F(StartTest, ASecondScheduledRunLeavesTheFirstToItsEnd) {
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    TempFolder folder;
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start());
+    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder));
+    env.insert(QStringLiteral("CORVANE_COM1"), sim.Path());
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(Program(), {QStringLiteral("\\A")});
+    ASSERT_TRUE(first.waitForStarted());
+    while (sim.Frames(1) < 40 && first.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(first.state(), QProcess::Running) << "ended before the second run started";
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(Program(), {QStringLiteral("\\A")});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(" Could not start auto-update: corvane is in use\r\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Stopped from outside"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\r\nNet A passed.\r\n")), 1) << text.toStdString();
+    QDir images(folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks")));
+    QList<QByteArray> expected;
+    for (const QString& name : images.entryList({QStringLiteral("Tarvik*.dat")}, QDir::Files)) {
+        QFile image(images.filePath(name));
+        if (image.open(QIODevice::ReadOnly))
+            expected << image.readAll();
+    }
+    for (int node : {1, 2}) {
+        const QByteArray memory = sim.Memory(node, folder.File(QStringLiteral("A%1").arg(node)));
+        EXPECT_TRUE(!memory.isEmpty() && expected.contains(memory)) << "node " << node;
+    }
+}
+
+// Started under umask 000, the program still makes its folders 0700 and its files 0600: the
+// settings hold the dialling settings, the installations the controller passwords.
+TEST_F(StartTest, UnderUmaskZeroTheProgramsFoldersAndFilesAreTheUsersAlone) {
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    TempFolder folder;
+    QProcessEnvironment env = ProgramEnvironment(folder);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.File(QStringLiteral("data")));
+    const QString settings = folder.File(QStringLiteral("config/Veltor/Corvane.registry"));
+    QProcess corvane;
+    corvane.setProcessEnvironment(env);
+    corvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const mode_t mask = ::umask(0);
+    corvane.start(Program(), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    const bool started = corvane.waitForStarted();
+    ::umask(mask);
+    ASSERT_TRUE(started);
+    while (!QFile::exists(settings) && corvane.state() == QProcess::Running)
+        QThread::msleep(20);
+    corvane.terminate();
+    ASSERT_TRUE(corvane.waitForFinished(60000));
+    ASSERT_TRUE(QFileInfo(folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)/Database")))
+                    .isDir());
+
+    QStringList open;
+    for (const QString& top : {folder.File(QStringLiteral("home")), folder.File(QStringLiteral("config"))}) {
+        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        QStringList paths{top};
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : paths) {
+            struct stat info = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+            if ((S_ISDIR(info.st_mode) && (info.st_mode & 07777) != 0700) ||
+                (S_ISREG(info.st_mode) && (info.st_mode & 077) != 0))
+                open << QString::asprintf("%s %o", qPrintable(path), info.st_mode & 07777);
+        }
+    }
+    EXPECT_TRUE(open.isEmpty()) << open.join(u'\n').toStdString();
 }

@@ -524,6 +524,8 @@ TEST_F(BackupTest, WhatAKilledRestoreLeavesIsPutRightByTheNextStartOrRestore) {
     for (const bool byRestore : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.moment) + (byRestore ? " / restore" : " / start"));
+            // The killed restore had marked the folder it worked on.
+            ASSERT_TRUE(WriteRestoreMarker({home}));
             c.leave();
             if (byRestore) {
                 // The open installation is the backup's again, whatever was left.
@@ -541,6 +543,116 @@ TEST_F(BackupTest, WhatAKilledRestoreLeavesIsPutRightByTheNextStartOrRestore) {
                       (QStringList{QStringLiteral("North"), QStringLiteral("South")}));
         }
     }
+}
+
+// Installations whose names look like a restore's work, made before such names were refused: no
+// start and no restore takes them for its own.
+TEST_F(BackupTest, InstallationsNamedLikeARestoresWorkAreLeftAlone) {
+    const QString name = QStringLiteral("Backup 05-09-26");
+    ASSERT_TRUE(Backup(name));
+    const QString listed = MakeInstallation(QStringLiteral(".Site.restoring"));
+    const QString unlisted = MakeInstallation(QStringLiteral(".North.previous"));
+    CSettingsStore store;
+    store.WriteString(QStringLiteral("Installations"), QStringLiteral("Installation 5"), listed);
+    store.Sync();
+    const QString installations = Home() + QStringLiteral("/Installations");
+    const QStringList all =
+        QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(all.size(), 4);
+
+    RecoverInterruptedRestores();
+    EXPECT_EQ(QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), all);
+    EXPECT_TRUE(QFileInfo(listed).isFile());
+    EXPECT_TRUE(QFileInfo(unlisted).isFile());
+
+    // A restore that would work under one of those names is refused before it changes anything.
+    const QByteArray north = ReadWholeFile(m_north);
+    WriteWholeFile(m_north, north + "\r\n; later");
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    EXPECT_FALSE(restore.Restore(false));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("The folder %1/.North.previous is in the way of the "
+                                                        "restore.\n\nNothing was restored.")
+                                             .arg(installations)});
+    EXPECT_EQ(ReadWholeFile(m_north), north + "\r\n; later");
+    EXPECT_EQ(QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), all);
+    EXPECT_TRUE(QFileInfo(unlisted).isFile());
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/RestoreInProgress.json")));
+}
+
+// One folder named twice: the program's own backup of two installation files in one folder restores
+// that folder once, whole; a crafted backup with two different copies for it is refused unchanged.
+TEST_F(BackupTest, AFolderNamedTwiceIsRestoredOnceOrRefused) {
+    const QString folder = QFileInfo(m_north).absolutePath();
+    const QString second = folder + QStringLiteral("/Second.cvi");
+    ASSERT_TRUE(QFile::copy(m_north, second));
+    CIniFile(second).WriteString(QStringLiteral("Installation Settings"), QStringLiteral("Installation Name"),
+                                 QStringLiteral("Second"));
+    CSettingsStore store;
+    store.WriteString(QStringLiteral("Installations"), QStringLiteral("Installation 2"), second);
+    store.Sync();
+    const QString name = QStringLiteral("Backup 05-10-26");
+    ASSERT_TRUE(Backup(name));
+    const QString cvb = BackupFolder(name) + u'/' + name + QStringLiteral(".cvb");
+    ASSERT_EQ(CIniFile(cvb).GetString(QStringLiteral("Installation 2"), QStringLiteral("From Folder")),
+              folder);
+
+    const QByteArray north = ReadWholeFile(m_north);
+    WriteWholeFile(m_north, north + "\r\n; later");
+    WriteWholeFile(folder + QStringLiteral("/later.txt"), "later");
+    {
+        CInstallationBackup restore;
+        ASSERT_TRUE(restore.LoadFromBackupList(1));
+        ASSERT_TRUE(restore.Restore(false));
+    }
+    EXPECT_EQ(ReadWholeFile(m_north), north);
+    EXPECT_TRUE(QFileInfo(second).isFile());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/later.txt")));
+    EXPECT_EQ(QDir(Home() + QStringLiteral("/Installations"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("North"), QStringLiteral("South")}));
+
+    // Crafted: South's copy is to go to North's folder too.
+    CIniFile(cvb).WriteString(QStringLiteral("Installation 3"), QStringLiteral("From Folder"), folder);
+    WriteWholeFile(m_north, north + "\r\n; later");
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    EXPECT_FALSE(restore.Restore(false));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{QStringLiteral("The backup description %1 names the folder %2 twice, "
+                                         "with different copies.\n\nNothing was restored.")
+                              .arg(cvb, folder)});
+    EXPECT_EQ(ReadWholeFile(m_north), north + "\r\n; later");
+    EXPECT_EQ(QDir(Home() + QStringLiteral("/Installations"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("North"), QStringLiteral("South")}));
+}
+
+// The question about a folder outside the installations names the folder that would be written:
+// a link on the way is followed.
+TEST_F(BackupTest, TheRestoreQuestionShowsThePathWithItsLinksResolved) {
+    const QString name = QStringLiteral("Backup 05-11-26");
+    ASSERT_TRUE(Backup(name));
+    const QString real = m_trash.Path() + QStringLiteral("/real");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, Home() + QStringLiteral("/Installations/Link")));
+    const QString cvb = BackupFolder(name) + u'/' + name + QStringLiteral(".cvb");
+    CIniFile(cvb).WriteString(QStringLiteral("Installation 3"), QStringLiteral("From Folder"),
+                              Home() + QStringLiteral("/Installations/Link/South"));
+    ScriptedMessageBox boxes;
+    boxes.Answer(IDNO);
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    EXPECT_FALSE(restore.Restore(false));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("The backup restores an installation to a folder "
+                                                        "outside the installations:\n\n") +
+                                         QFileInfo(real).canonicalFilePath() +
+                                         QStringLiteral("/South\n\nDo you want to restore it there?")});
+    EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("/South")));
 }
 
 TEST_F(BackupTest, CopiesOfFilesWithControllerPasswordsAreTheOwnersAlone) {

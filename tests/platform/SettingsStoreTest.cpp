@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(SettingsStoreTest, ValuesKeepTheirTypeThroughTheFile) {
     TempFolder folder;
@@ -108,4 +109,25 @@ TEST(SettingsStoreTest, ImportTakesOnlyValuesUnderTheProgramsKey) {
     WriteWholeFile(folder.File(QStringLiteral("bad.reg")), "Windows Registry Editor Version 5.00\r\n[x]\r\n");
     EXPECT_FALSE(store.ImportRegFile(folder.File(QStringLiteral("bad.reg"))));
     EXPECT_FALSE(store.ImportRegFile(folder.File(QStringLiteral("missing.reg"))));
+}
+
+// The settings hold the dialling settings and the installations' paths: the file and the folder
+// made for it are the user's alone, whatever the umask.
+TEST(SettingsStoreTest, TheFileAndItsNewFolderAreTheUsersAloneUnderAnyUmask) {
+    TempFolder folder;
+    const QString file = folder.File(QStringLiteral("Veltor/Corvane.registry"));
+    const mode_t mask = ::umask(0);
+    bool synced = false;
+    {
+        CSettingsStore store(file);
+        store.WriteString(QStringLiteral("Options"), QStringLiteral("Modem Init"), QStringLiteral("ATZ"));
+        synced = store.Sync();
+    }
+    ::umask(mask);
+    ASSERT_TRUE(synced);
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+    ASSERT_EQ(::stat(QFile::encodeName(folder.File(QStringLiteral("Veltor"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
 }

@@ -182,10 +182,8 @@ TEST(SingleInstanceTest, SocketLeftByAnEndedProgramIsTakenOver) {
         RunningInstance ended(name);
         ASSERT_TRUE(ended.Listening());
     }
-    QFile stale(name);
-    if (!stale.exists()) {
-        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-        stale.close();
+    if (!QFileInfo::exists(name)) {
+        ASSERT_TRUE(LeaveSocketFile(name));
     }
     EXPECT_EQ(CSingleInstance(name).Activate(), CSingleInstance::NoneRunning);
     CSingleInstance next(name);

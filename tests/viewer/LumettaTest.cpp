@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMimeData>
@@ -517,4 +518,37 @@ TEST_F(LumettaTest, ASectionLinkFollowedAtOnceEndsAtItsSection) {
     QApplication::processEvents();
     EXPECT_EQ(view->cursorForPosition(QPoint(0, 0)).block().text(), QStringLiteral("Entry Codes"));
     EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("Rows 1 to 250 of 300.")));
+}
+
+// lumetta's socket lies in a folder only its user can enter; a name held by a plain file stops the
+// start with a message instead of being taken over or read as a running lumetta.
+TEST_F(LumettaTest, TheSocketIsPrivateAndANameHeldByAFileStopsTheStart) {
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString name = CLMApp::DefaultServerName();
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(name, m_dir.filePath(QStringLiteral("data/Veltor/Lumetta/Sockets/lumetta")));
+    {
+        CLMApp app(name);
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta")}));
+        EXPECT_TRUE(app.IsListening());
+        EXPECT_EQ(QFileInfo(QFileInfo(name).path()).permissions(), QFile::ReadOwner | QFile::WriteOwner |
+                                                                       QFile::ExeOwner | QFile::ReadUser |
+                                                                       QFile::WriteUser | QFile::ExeUser);
+    }
+
+    const QString held = m_dir.filePath(QStringLiteral("held"));
+    QFile file(held);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    CLMApp app(held);
+    EXPECT_FALSE(app.InitInstance({QStringLiteral("lumetta"), m_image}));
+    EXPECT_EQ(app.ExitCode(), 1);
+    EXPECT_EQ(m_messages,
+              QStringList{QStringLiteral("Lumetta cannot start: %1 is not a socket of yours.\nRemove "
+                                         "it or find out who made it.")
+                              .arg(held)});
+    EXPECT_TRUE(QFileInfo(held).isFile());
 }

@@ -116,6 +116,13 @@ TEST_F(InstallationDialogsTest, NewInstallationNameRefusesFileNameCharacters) {
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Please enter a name for the installation.")});
+
+    // A leading period would hide the installation's folder.
+    boxes.Clear();
+    QTest::keyClicks(edit, QStringLiteral(".Site.restoring"));
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("An installation name cannot begin with a period.")});
 }
 
 TEST_F(InstallationDialogsTest, TheListDropsMissingInstallationsAndOpensTheChosenOne) {

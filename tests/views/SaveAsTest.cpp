@@ -4,6 +4,7 @@
 #include "document/DocumentFixture.h"
 #include "platform/IniFile.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
 #include "support/ViewHostsScope.h"
 #include "views/DlgBackup.h"
 #include "views/DocCommands.h"
@@ -86,6 +87,10 @@ TEST_F(SaveAsTest, SaveAsRefusesABadNameOrFolderAndUndoesAFailedCopy) {
         {"North:Copy", installations, {refused}},
         {"North Copy", QString(), {noFolder}},
         {"North Copy", QStringLiteral("Installations"), {noFolder}},
+        // A hidden folder, and one that could take the name of a restore's work.
+        {".North.previous",
+         installations,
+         {QStringLiteral("An installation name cannot begin with a period.")}},
         {"Stuck",
          installations,
          {QStringLiteral("Error renaming file ") + installations + QStringLiteral("/Stuck/North.cvi."),
@@ -117,4 +122,32 @@ TEST_F(SaveAsTest, SaveAsRefusesABadNameOrFolderAndUndoesAFailedCopy) {
                 CInstallationEntry(n).GetPath().startsWith(installations + QStringLiteral("/Stuck")));
     }
     SetActiveDoc(nullptr);
+}
+
+// A link in the installation folder is not followed: what it points to lies outside the
+// installation and is not copied, and neither is the link.
+TEST_F(SaveAsTest, SaveAsCopiesNoLinkTarget) {
+    TempFolder outside;
+    WriteWholeFile(outside.File(QStringLiteral("secret.txt")), "not the installation's");
+    QDir().mkpath(outside.File(QStringLiteral("folder")));
+    WriteWholeFile(outside.File(QStringLiteral("folder/inner.txt")), "not the installation's either");
+    const QString folder = QFileInfo(m_north).absolutePath();
+    ASSERT_TRUE(
+        QFile::link(outside.File(QStringLiteral("secret.txt")), folder + QStringLiteral("/secret.txt")));
+    ASSERT_TRUE(
+        QFile::link(outside.File(QStringLiteral("folder")), folder + QStringLiteral("/Tarviks/folder")));
+    ASSERT_TRUE(m_doc.OnOpenDocument(m_north));
+    SetActiveDoc(&m_doc);
+    theApp.m_acbProgramSetting.m_strInstallationsFolder = Home() + QStringLiteral("/Installations");
+    ScriptedDialogs dialogs;
+    AnswerSaveAs(dialogs, QStringLiteral("North Copy"));
+    CDocCommands::OnFileSaveAs();
+    SetActiveDoc(nullptr);
+    const QString copy = Home() + QStringLiteral("/Installations/North Copy");
+    ASSERT_TRUE(QFileInfo(copy + QStringLiteral("/North Copy.cvi")).isFile());
+    EXPECT_TRUE(QFileInfo(copy + QStringLiteral("/Tarviks/GlobalSettings.dat")).isFile());
+    for (const char* link : {"/secret.txt", "/Tarviks/folder"})
+        EXPECT_FALSE(QFileInfo(copy + QLatin1String(link)).exists() ||
+                     QFileInfo(copy + QLatin1String(link)).isSymLink())
+            << link;
 }

@@ -1,0 +1,208 @@
+// The instance socket belongs to its user: it lies in a folder nobody else can enter, a name held by
+// anything else stops the start with a message, and neither side talks to another user's program.
+#include "startup/StartupFixture.h"
+
+#include "support/ScopedState.h"
+#include "support/ScriptedMessageBox.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <functional>
+#include <poll.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+// Runs work in a child process acting as another user that may still reach any path (as a mistake
+// of modes would let it): its file-system identity stays root's, its peer credentials are the other
+// user's. Answers the child's exit status; -1 when it could not run.
+int AsOtherUser(const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresuid(kOtherUser, kOtherUser, 0) != 0)
+            ::_exit(90);
+        ::setfsuid(0);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+sockaddr_un Address(const QString& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(),
+                std::min(size_t(name.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
+mode_t Mode(const QString& path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// Under cron the runtime folder is often unset or not private: the socket then goes to a folder of
+// the program folder that only its user can enter, made so whatever the umask.
+TEST(InstanceSocketTest, TheDefaultSocketLiesInAFolderOnlyItsUserCanEnter) {
+    TempFolder program, open, closed;
+    ASSERT_EQ(::chmod(QFile::encodeName(open.Path()).constData(), 0755), 0);
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(program.Path()));
+    const QString fallback = program.Path() + QStringLiteral("/Sockets/corvane.socket");
+    const struct {
+        const char* runtime;
+        QByteArray value;
+        QString name;
+    } cases[] = {
+        {"unset", QByteArray(), fallback},
+        {"open to others", open.Path().toUtf8(), fallback},
+        {"private", closed.Path().toUtf8(), closed.Path() + QStringLiteral("/corvane.socket")},
+    };
+    for (const auto& c : cases) {
+        CScopedEnv runtime("XDG_RUNTIME_DIR", c.value);
+        EXPECT_EQ(CSingleInstance::DefaultName(), c.name) << c.runtime;
+    }
+    CScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+    const mode_t mask = ::umask(0);
+    const QString problem = CSingleInstance(fallback).PlaceProblem();
+    ::umask(mask);
+    EXPECT_EQ(problem, QString());
+    EXPECT_EQ(Mode(program.Path() + QStringLiteral("/Sockets")), mode_t(0700));
+
+    // A folder there that others may enter is not used.
+    ASSERT_EQ(::chmod(QFile::encodeName(program.Path() + QStringLiteral("/Sockets")).constData(), 0755), 0);
+    EXPECT_EQ(CSingleInstance(fallback).PlaceProblem(),
+              QStringLiteral("Corvane cannot start: the folder %1 of its instance socket must belong to you "
+                             "and be closed to other users.")
+                  .arg(program.Path() + QStringLiteral("/Sockets")));
+    QDir::setCurrent(cwd);
+}
+
+// A plain file or another user's socket at the name: the start says why and ends; what lies there
+// stays, and no "in use" is pretended.
+TEST_F(StartupTest, ANameHeldBySomethingElseStopsTheStartWithAMessage) {
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> hold;
+        bool needsRoot;
+    } cases[] = {
+        {"plain file",
+         [](const QString& name) {
+             QFile file(name);
+             return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+         },
+         false},
+        {"another user's socket",
+         [](const QString& name) {
+             return LeaveSocketFile(name) &&
+                    ::lchown(QFile::encodeName(name).constData(), kOtherUser, kOtherUser) == 0;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        ASSERT_TRUE(c.hold(SocketName()));
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        EXPECT_FALSE(CAppStartup::InitInstance({}));
+        EXPECT_EQ(
+            boxes.Texts(),
+            QStringList{QStringLiteral("Corvane cannot start: %1 is not a socket of yours, so it cannot "
+                                       "tell whether Corvane is already running.\nRemove it or find "
+                                       "out who made it.")
+                            .arg(SocketName())});
+        EXPECT_FALSE(g_bClassRegistered);
+        EXPECT_TRUE(QFileInfo(SocketName()).exists() || QFileInfo(SocketName()).isSymLink());
+        EndRun();
+        QFile::remove(SocketName());
+    }
+}
+
+// A program of another user that reaches the socket anyway is not answered: no close, no open, no
+// coming forward.
+TEST(InstanceSocketTest, ARequestFromAnotherUserIsNotAnswered) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    TempFolder folder;
+    const QString name = folder.File(QStringLiteral("corvane.socket"));
+    RunningInstance first(name);
+    ASSERT_TRUE(first.Listening());
+    const int status = AsOtherUser([&] {
+        const sockaddr_un address = Address(name);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return 2;
+        const char request[] = "activate\nopen /tmp/x.cvi\nclose\n";
+        if (::write(fd, request, sizeof request - 1) != ssize_t(sizeof request - 1))
+            return 3;
+        // The program hangs up without a word.
+        pollfd wait = {fd, POLLIN, 0};
+        if (::poll(&wait, 1, 30000) != 1)
+            return 4;
+        char answer = 0;
+        const ssize_t got = ::read(fd, &answer, 1);
+        return got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 5;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(first.Activated(), 0);
+    EXPECT_EQ(first.CloseRequests(), 0);
+    EXPECT_EQ(first.Opened(), QString());
+    // Its own user is still answered.
+    EXPECT_EQ(CSingleInstance(name).Activate(), CSingleInstance::Activated);
+}
+
+// A listener of another user at the name: nothing is sent to it, not even a file's name.
+TEST(InstanceSocketTest, NothingIsSentToAnotherUsersProgram) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    TempFolder folder;
+    const QString name = folder.File(QStringLiteral("corvane.socket"));
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    std::atomic<int> status{-1};
+    QThread* other = QThread::create([&] {
+        status = AsOtherUser([&] {
+            const sockaddr_un address = Address(name);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(fd, 4) != 0)
+                return 2;
+            const char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1)
+                return 3;
+            char end = 0;
+            // Until the test is done; then whatever reached the socket is looked at.
+            if (::read(done[0], &end, 1) < 0)
+                return 4;
+            const int client = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK);
+            if (client < 0)
+                return 0;
+            char received = 0;
+            return ::read(client, &received, 1) > 0 ? 6 : 0;
+        });
+    });
+    other->start();
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(CSingleInstance(name).OpenInRunning(QStringLiteral("/srv/sites/North.cvi")),
+              CSingleInstance::NotOurs);
+    EXPECT_EQ(CSingleInstance(name).CloseRunning(), CSingleInstance::NotOurs);
+    ASSERT_EQ(::write(done[1], &byte, 1), 1);
+    other->wait();
+    delete other;
+    EXPECT_EQ(status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+}

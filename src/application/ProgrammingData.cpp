@@ -302,6 +302,9 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                             skipped = true;
                         } else if (copy == ECopy::Absent || batch.Stored() > before) {
                             // Commands that change the controller make its copy stale from the commit on.
+                            // The old copy is read again when it is patched: holding every controller's
+                            // would take fresh memory, page by page, for all of them at once.
+                            read.copy = QByteArray();
                             copies.push_back({imagePath, copyPath, copy == ECopy::Present, std::move(read)});
                         }
                     }

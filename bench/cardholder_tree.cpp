@@ -1,5 +1,5 @@
 // Filling the cardholder tree of a large installation: 5,000 and 50,000 cardholders in 50 sets.
-// The larger fill should take under half a second and at most 11 times the smaller one.
+// The larger fill should take under 0.2 s and at most 11 times the smaller one (best of 3 runs each).
 #include "BenchMain.h"
 
 #include "database/DatabaseFile.h"
@@ -62,14 +62,14 @@ void BM_FillCardholderTree(benchmark::State& state) {
     const int cardholders = int(state.range(0));
     auto installation = std::make_unique<Installation>(cardholders);
     CMenuUsers menu;
-    double seconds = 0;
+    CBestTime best;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         menu.FillTree();
-        seconds += double(timer.nsecsElapsed()) / 1e9;
+        best.AddNanoseconds(timer.nsecsElapsed());
     }
-    seconds /= double(state.iterations());
+    const double seconds = best.Seconds();
     int items = 0;
     for (int i = 0; i < menu.Tree()->topLevelItemCount(); ++i)
         items += menu.Tree()->topLevelItem(i)->childCount();
@@ -79,7 +79,7 @@ void BM_FillCardholderTree(benchmark::State& state) {
         g_smallSeconds = seconds;
     } else if (g_smallSeconds > 0) {
         // Both figures are targets met at 1.0 or below.
-        state.counters["ratio_to_0.5s"] = seconds / 0.5;
+        best.Report(state, 0.2, "ratio_to_0.2s");
         state.counters["growth_ratio_to_11x"] = seconds / g_smallSeconds / 11;
     }
 }

@@ -236,38 +236,55 @@ bool CMediaBlocks::IsBlockAssigned(qint32 blockID) const {
 }
 
 bool CMediaBlocks::DeleteBlock(qint32 blockID) {
-    auto file = FileOf(BlockSet());
-    auto block = Select(*file,
-                        QStringLiteral("SELECT BlockBegin, BlockEnd FROM ") + BlockTable() +
-                            QStringLiteral(" WHERE BlockID = ?"),
-                        {blockID});
-    if (!block->next())
-        return false;
-    const int begin = block->value(0).toInt();
-    const int end = block->value(1).toInt();
-    block.reset();
+    return DeleteBlocks({blockID}) == 1;
+}
 
-    // The images lose the block at once; the next Program would not find it to remove.
+int CMediaBlocks::DeleteBlocks(const std::vector<qint32>& blockIDs) {
+    auto file = FileOf(BlockSet());
+    struct Found {
+        qint32 id;
+        int begin;
+        int end;
+    };
+    std::vector<Found> found;
+    std::vector<std::pair<int, int>> ranges;
+    for (qint32 blockID : blockIDs) {
+        auto block = Select(*file,
+                            QStringLiteral("SELECT BlockBegin, BlockEnd FROM ") + BlockTable() +
+                                QStringLiteral(" WHERE BlockID = ?"),
+                            {blockID});
+        if (!block->next())
+            continue;
+        found.push_back({blockID, block->value(0).toInt(), block->value(1).toInt()});
+        ranges.emplace_back(found.back().begin, found.back().end);
+    }
+    if (found.empty())
+        return 0;
+
+    // The images lose the blocks at once; the next Program would not find them to remove.
     if (m_eKind == EMediaKind::Cards)
-        CTKCardChain().RemoveBlockInAllImages(begin, end);
+        CTKCardChain().RemoveBlocksInAllImages(ranges);
     else
-        CTKTransmitterChain().RemoveBlockInAllImages(begin, end);
+        CTKTransmitterChain().RemoveBlocksInAllImages(ranges);
 
     std::vector<qint32> holders;
     try {
+        // One transaction for every row: a commit waits for the disk.
         CTransaction transaction(BlockSet());
-        auto held = Select(*file,
-                           QStringLiteral("SELECT UserID FROM ") + MediaTable() +
-                               QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ? AND UserID <> 0"),
-                           {begin, end});
-        while (held->next())
-            holders.push_back(held->value(0).toInt());
-        held.reset();
-        file->Exec(QStringLiteral("DELETE FROM ") + MediaTable() +
-                       QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ?"),
-                   {begin, end});
-        file->Exec(QStringLiteral("DELETE FROM ") + BlockTable() + QStringLiteral(" WHERE BlockID = ?"),
-                   {blockID});
+        for (const Found& block : found) {
+            auto held = Select(*file,
+                               QStringLiteral("SELECT UserID FROM ") + MediaTable() +
+                                   QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ? AND UserID <> 0"),
+                               {block.begin, block.end});
+            while (held->next())
+                holders.push_back(held->value(0).toInt());
+            held.reset();
+            file->Exec(QStringLiteral("DELETE FROM ") + MediaTable() +
+                           QStringLiteral(" WHERE IDNumber >= ? AND IDNumber <= ?"),
+                       {block.begin, block.end});
+            file->Exec(QStringLiteral("DELETE FROM ") + BlockTable() + QStringLiteral(" WHERE BlockID = ?"),
+                       {block.id});
+        }
         transaction.Commit();
     } catch (const CDatabaseException&) {
         try {
@@ -283,7 +300,7 @@ bool CMediaBlocks::DeleteBlock(qint32 blockID) {
     // Only the block rows are read again: the media recordset skips rows deleted elsewhere, and
     // reading its 65,536 keys again after every block would make deleting a large block slow.
     BlockSet().Requery();
-    return true;
+    return int(found.size());
 }
 
 int CMediaBlocks::ClearGotMedia(qint32 userID) {

@@ -91,6 +91,9 @@ public:
     // in one transaction and clears the cardholder flag of each former holder. False when there is
     // no such block (nothing changed).
     bool DeleteBlock(qint32 blockID);
+    // DeleteBlock for several block rows as one action: every image is opened once for all of them
+    // and the rows go in one transaction. Answers how many of the rows there were and are gone.
+    int DeleteBlocks(const std::vector<qint32>& blockIDs);
     // Clears the cardholder's GotCards / GotTransmitters when no medium of this kind is left;
     // answers 1 when one is left, else 0.
     int ClearGotMedia(qint32 userID);

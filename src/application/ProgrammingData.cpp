@@ -70,36 +70,36 @@ ECopy LookForCopy(const QString& path) {
 struct CCopyJob {
     QString image;
     QString copy;
-    bool present; // its old copy is there until the commit
+    bool present;          // its old copy is there until the commit
+    CGeneratedBytes bytes; // the image as queued, and the old copy it was compared with
+    bool written = false;  // the new bytes are under the temporary name
 };
 
 QString AsideName(const CCopyJob& job) {
     return job.copy + QStringLiteral(".tmp");
 }
 
-// Before the rows are committed the old copies go, durably: a crash between the commit and the new
-// copies must not leave a copy of bytes the controller no longer holds. Each is set aside under its
-// temporary name, where its new bytes will be written over only the pages that change.
-bool SetCopiesAside(const std::vector<CCopyJob>& jobs, const QString& folder) {
-    bool any = false;
+// Before the rows are committed the old copies go, durably (the caller syncs the folder before the
+// commit): a crash between the commit and the new copies must not leave a copy of bytes the
+// controller no longer holds. Each is set aside under its temporary name, where its new bytes are
+// written over only the pages that change.
+bool SetCopiesAside(const std::vector<CCopyJob>& jobs) {
     for (const CCopyJob& job : jobs) {
         if (!job.present)
             continue;
-        any = true;
         const QByteArray copy = QFile::encodeName(job.copy);
         // Where the temporary name is taken, the old copy simply goes.
         if (::rename(copy.constData(), QFile::encodeName(AsideName(job)).constData()) != 0 &&
             errno != ENOENT && ::unlink(copy.constData()) != 0 && errno != ENOENT)
             return false;
     }
-    return !any || SyncFolder(folder);
+    return true;
 }
 
-// After a failed commit the copies set aside are not needed.
+// After a failed commit the copies set aside, and the new bytes written there, are not needed.
 void DropCopiesSetAside(const std::vector<CCopyJob>& jobs) {
     for (const CCopyJob& job : jobs)
-        if (job.present)
-            ::unlink(QFile::encodeName(AsideName(job)).constData());
+        ::unlink(QFile::encodeName(AsideName(job)).constData());
 }
 
 bool ReadAllBytes(int fd, QByteArray& bytes) {
@@ -115,17 +115,24 @@ bool ReadAllBytes(int fd, QByteArray& bytes) {
     return true;
 }
 
-// Brings an open file to bytes, writing only the pages that differ; false leaves it unusable.
-bool PatchFile(int fd, const QByteArray& bytes) {
+// Brings an open file to bytes, writing only the pages that differ; false leaves it unusable. known,
+// when it has the file's length, stands for what the file holds, which is then not read.
+bool PatchFile(int fd, const QByteArray& bytes, const QByteArray& known) {
     constexpr qsizetype kPage = 4096;
     // Only a file of our own: a link elsewhere would change what it leads to.
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
         ::ftruncate(fd, off_t(bytes.size())) != 0)
         return false;
-    QByteArray old(std::min<qsizetype>(qsizetype(status.st_size), bytes.size()), Qt::Uninitialized);
-    if (!ReadAllBytes(fd, old))
-        return false;
+    const qsizetype kept = std::min<qsizetype>(qsizetype(status.st_size), bytes.size());
+    QByteArray old;
+    if (known.size() == qsizetype(status.st_size)) {
+        old = known.left(kept);
+    } else {
+        old = QByteArray(kept, Qt::Uninitialized);
+        if (!ReadAllBytes(fd, old))
+            return false;
+    }
     for (qsizetype at = 0; at < bytes.size(); at += kPage) {
         const qsizetype length = std::min(kPage, bytes.size() - at);
         if (at + length <= old.size() &&
@@ -145,27 +152,18 @@ bool PatchFile(int fd, const QByteArray& bytes) {
 }
 
 // Writes every new copy under its temporary name (over the old one set aside, where there is one),
-// makes each durable, renames it and syncs the folder. A copy that fails is left absent, so that
-// controller's whole image goes the next time.
-void WriteCopies(const std::vector<CCopyJob>& jobs, const QString& folder) {
-    std::vector<const CCopyJob*> written;
-    std::vector<QString> temporary;
-    for (const CCopyJob& job : jobs) {
+// from the bytes that were queued; the caller makes them durable together with the command files.
+// Answers the temporary names written; a copy that fails is left absent, so that controller's whole
+// image goes the next time.
+std::vector<QString> WriteCopiesAside(std::vector<CCopyJob>& jobs) {
+    std::vector<QString> written;
+    for (CCopyJob& job : jobs) {
         const QString temp = AsideName(job);
         const QByteArray name = QFile::encodeName(temp);
-        QFile image(job.image);
-        if (!image.open(QIODevice::ReadOnly)) {
-            ::unlink(name.constData());
-            continue;
-        }
-        const QByteArray bytes = image.readAll();
-        if (bytes.size() != image.size()) {
-            ::unlink(name.constData());
-            continue;
-        }
+        const QByteArray& bytes = job.bytes.image;
         bool ok = false;
         int fd = job.present ? ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : -1;
-        if (fd >= 0 && !PatchFile(fd, bytes)) {
+        if (fd >= 0 && !PatchFile(fd, bytes, job.bytes.copy)) {
             ::close(fd);
             fd = -1;
         } else if (fd >= 0) {
@@ -181,21 +179,33 @@ void WriteCopies(const std::vector<CCopyJob>& jobs, const QString& folder) {
         if (ok)
             StartWriteBack(fd);
         if (::close(fd) == 0 && ok) {
-            written.push_back(&job);
-            temporary.push_back(temp);
+            job.written = true;
+            written.push_back(temp);
         } else {
             ::unlink(name.constData());
         }
     }
-    if (written.empty())
-        return;
-    const std::vector<bool> durable = SyncFiles(temporary);
-    for (size_t i = 0; i < written.size(); ++i) {
-        const QByteArray temp = QFile::encodeName(temporary[i]);
-        if (!durable[i] || ::rename(temp.constData(), QFile::encodeName(written[i]->copy).constData()) != 0)
+    return written;
+}
+
+// After the commit: every durable new copy takes its name, and the folder is synced.
+void PutCopiesInPlace(const std::vector<CCopyJob>& jobs, const std::vector<bool>& durable,
+                      const QString& folder) {
+    size_t next = 0;
+    bool any = false;
+    for (const CCopyJob& job : jobs) {
+        if (!job.written)
+            continue;
+        const QByteArray temp = QFile::encodeName(AsideName(job));
+        const bool ok = next < durable.size() && durable[next];
+        ++next;
+        if (!ok || ::rename(temp.constData(), QFile::encodeName(job.copy).constData()) != 0)
             ::unlink(temp.constData());
+        else
+            any = true;
     }
-    SyncFolder(folder);
+    if (any)
+        SyncFolder(folder);
 }
 
 // A controller that cannot be brought to its image: said at once, and the work answers failure.
@@ -270,12 +280,14 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                         skipped = true;
                     } else {
                         const int before = batch.Stored();
+                        CGeneratedBytes read;
                         const bool generated =
                             copy == ECopy::Absent
                                 ? image.GenerateNetworkData(uint8_t(netNumber * 10 + node), image.m_file,
-                                                            sink)
+                                                            sink, &read)
                                 : image.GenerateChangedNetworkData(
-                                      copyPath, uint8_t((netNumber & 0x0F) << 4 | (node & 0x0F)), sink);
+                                      copyPath, uint8_t((netNumber & 0x0F) << 4 | (node & 0x0F)), sink,
+                                      &read);
                         image.m_file.close();
                         if (batch.Failed()) {
                             // Nothing is queued and every copy stays: the next programming sends the
@@ -290,7 +302,10 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                             skipped = true;
                         } else if (copy == ECopy::Absent || batch.Stored() > before) {
                             // Commands that change the controller make its copy stale from the commit on.
-                            copies.push_back({imagePath, copyPath, copy == ECopy::Present});
+                            // The old copy is read again when it is patched: holding every controller's
+                            // would take fresh memory, page by page, for all of them at once.
+                            read.copy = QByteArray();
+                            copies.push_back({imagePath, copyPath, copy == ECopy::Present, std::move(read)});
                         }
                     }
                 }
@@ -299,7 +314,18 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                 break;
         }
         const QString copyFolder = doc.BuildPath(PATH_LAST_PROGRAMMED, QString());
-        if (!SetCopiesAside(copies, copyFolder) || !batch.Commit()) {
+        // The new copies are written under their temporary names before the commit, so that one wave
+        // of syncs makes them durable together with the command files; they take their names only
+        // after the rows are committed.
+        const bool anySetAside =
+            std::any_of(copies.begin(), copies.end(), [](const CCopyJob& job) { return job.present; });
+        std::vector<bool> durable;
+        bool committed = SetCopiesAside(copies);
+        if (committed) {
+            const std::vector<QString> aside = WriteCopiesAside(copies);
+            committed = batch.Commit(aside, &durable, [&] { return !anySetAside || SyncFolder(copyFolder); });
+        }
+        if (!committed) {
             // Nothing is queued; a copy that went makes its controller's whole image go next time.
             DropCopiesSetAside(copies);
             AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
@@ -308,7 +334,7 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         }
         if (!copies.empty() && services.updateQueueCount)
             services.updateQueueCount();
-        WriteCopies(copies, copyFolder);
+        PutCopiesInPlace(copies, durable, copyFolder);
         if (skipped) {
             stillToProgram();
             return false;

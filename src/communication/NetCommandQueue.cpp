@@ -441,18 +441,31 @@ bool CNetCommandQueue::CBatch::StoreCommand(CCommCommand& command) {
 }
 
 bool CNetCommandQueue::CBatch::Commit() {
+    return Commit({}, nullptr, {});
+}
+
+bool CNetCommandQueue::CBatch::Commit(const std::vector<QString>& alongside, std::vector<bool>* durable,
+                                      const std::function<bool()>& beforeRows) {
+    if (durable)
+        durable->assign(alongside.size(), false);
     if (m_bFailed || m_bDone)
         return false;
-    // Files first, complete and durable under their final names; then the rows.
+    // Files first, complete and durable under their final names; then the rows. The caller's files
+    // are synced in the same wave: the disk takes the waits together.
     std::vector<QString> temporary;
-    temporary.reserve(m_files.size());
+    temporary.reserve(m_files.size() + alongside.size());
     for (const QString& name : m_files)
         temporary.push_back(m_queue.FilePath(TempName(name)));
+    temporary.insert(temporary.end(), alongside.begin(), alongside.end());
     const std::vector<bool> synced = SyncFiles(temporary);
-    bool ok = std::all_of(synced.begin(), synced.end(), [](bool done) { return done; });
+    if (durable)
+        std::copy(synced.begin() + std::ptrdiff_t(m_files.size()), synced.end(), durable->begin());
+    bool ok = std::all_of(synced.begin(), synced.begin() + std::ptrdiff_t(m_files.size()),
+                          [](bool done) { return done; });
     for (size_t i = 0; ok && i < m_files.size(); ++i)
         ok = Rename(temporary[i], m_queue.FilePath(m_files[i]));
     ok = ok && (m_files.empty() || SyncFolder(m_queue.m_folder));
+    ok = ok && (!beforeRows || beforeRows());
     if (!ok) {
         m_bFailed = true;
         Abort();

@@ -86,6 +86,11 @@ public:
         bool StoreRun(uint8_t nodeAddress, std::vector<uint8_t> payload) override;
         bool StoreCommand(CCommCommand& command);
         bool Commit();
+        // Commit with files of the caller's made durable in the same wave of syncs as the command
+        // files (durable gets, for each, whether it is), and beforeRows run after the command files
+        // have their final names and before the rows are committed; its false undoes the batch.
+        bool Commit(const std::vector<QString>& alongside, std::vector<bool>* durable,
+                    const std::function<bool()>& beforeRows);
         bool Failed() const { return m_bFailed; }
         int Stored() const { return int(m_files.size()); }
 

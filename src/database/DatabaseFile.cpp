@@ -448,6 +448,25 @@ void CEngineStatement::Run(const QVariantList& values) {
     }
 }
 
+void CEngineStatement::Reset() {
+    sqlite3_reset(m_stmt);
+}
+
+void CEngineStatement::BindInteger(int parameter, qint64 value) {
+    if (sqlite3_bind_int64(m_stmt, parameter, value) != SQLITE_OK)
+        Fail();
+}
+
+void CEngineStatement::BindAscii(int parameter, const char* text, int length) {
+    if (sqlite3_bind_text(m_stmt, parameter, text, length, SQLITE_TRANSIENT) != SQLITE_OK)
+        Fail();
+}
+
+void CEngineStatement::Run() {
+    while (Next()) {
+    }
+}
+
 CEngineStatement::EType CEngineStatement::Type(int column) const {
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_INTEGER:

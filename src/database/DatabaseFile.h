@@ -84,6 +84,13 @@ public:
     bool Next();
     // Binds and runs a statement that returns no rows.
     void Run(const QVariantList& values);
+    // The same one value at a time, for statements run thousands of times: Reset, a Bind of each
+    // parameter (from 1), then Run.
+    void Reset();
+    void BindInteger(int parameter, qint64 value);
+    // ASCII text the statement copies.
+    void BindAscii(int parameter, const char* text, int length);
+    void Run();
 
     // The column's storage class, asked once for a value that is read: every ask takes the
     // connection's lock.

@@ -11,6 +11,10 @@
 #include "database/SetEventLog.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 // Frame offsets: address, type, record count, then the records; the CRC follows them.
@@ -44,34 +48,70 @@ qint32 FindUser(Set& set, const CCriteria& criteria) {
     return 0;
 }
 
-// As FindUser for "column = value", from the recordset's map of first rows: a poll looks up
-// thousands of media, and a statement per lookup would cost more than storing the row.
-template <typename Set>
-qint32 FirstUser(Set& set, const char* column, const QString& value) {
-    try {
-        if (!set.IsOpen())
-            return 0;
-        const QHash<QString, qint64>& users =
-            set.FirstValuesBy(QLatin1String(column), QStringLiteral("UserID"));
-        return qint32(users.value(value, 0));
-    } catch (const CDatabaseException& e) {
-        e.ReportError();
+// The cardholders of the media that records name, as FindUser would find them for "IDNumber = n"
+// or "Code = text": from each recordset's map of first rows, fetched at its first use and kept for
+// the reply. A poll stores thousands of records; a statement, a text key or a search by column
+// name per record would cost more than storing the row.
+class CMediaHolders {
+public:
+    qint32 Card(int number) { return ByNumber(g_setCards, m_cards, number); }
+    qint32 Transmitter(int number) { return ByNumber(g_setTransmitters, m_transmitters, number); }
+    qint32 EntryCode(const CLogRow& row) {
+        try {
+            if (!m_codes) {
+                if (!g_setEntryCodes.IsOpen())
+                    return 0;
+                m_codes = &g_setEntryCodes.FirstValuesBy(QStringLiteral("Code"), QStringLiteral("UserID"));
+            }
+            // One text for the whole reply, written over for each code.
+            const int nibbles[8] = {row.id3 & 15, row.id3 >> 4, row.id2 & 15, row.id2 >> 4,
+                                    row.id1 & 15, row.id1 >> 4, row.id0 & 15, row.id0 >> 4};
+            const int n = std::clamp(row.ctx & 0x0F, 1, 8);
+            m_code.resize(n);
+            QChar* out = m_code.data();
+            for (int i = 8 - n; i < 8; ++i)
+                *out++ = QChar(char16_t(u'0' + nibbles[i]));
+            return qint32(m_codes->value(m_code, 0));
+        } catch (const CDatabaseException& e) {
+            e.ReportError();
+        }
+        return 0;
     }
-    return 0;
-}
 
-void DecodeAccess(CLogRow& row, uint8_t m) {
+private:
+    template <typename Set>
+    static qint32 ByNumber(Set& set, const QHash<qint64, qint64>*& map, int number) {
+        try {
+            if (!map) {
+                if (!set.IsOpen())
+                    return 0;
+                map = &set.FirstIntegersBy(QStringLiteral("IDNumber"), QStringLiteral("UserID"));
+            }
+            return qint32(map->value(number, 0));
+        } catch (const CDatabaseException& e) {
+            e.ReportError();
+        }
+        return 0;
+    }
+
+    const QHash<qint64, qint64>* m_cards = nullptr;
+    const QHash<qint64, qint64>* m_transmitters = nullptr;
+    const QHash<QString, qint64>* m_codes = nullptr;
+    QString m_code;
+};
+
+void DecodeAccess(CLogRow& row, uint8_t m, CMediaHolders& holders) {
     row.door = uint8_t((m & 3) + 1 + ((m & 0x04) ? 0x10 : 0));
     const int k = m >> 4;
     const int id = row.id0 * 256 + row.id1;
     switch (k) {
     case 4:
         row.mod = 14;
-        row.userID = FirstUser(g_setEntryCodes, "Code", LogRecordCode(row));
+        row.userID = holders.EntryCode(row);
         break;
     case 6:
         row.mod = 15;
-        row.userID = FirstUser(g_setCards, "IDNumber", QString::number(id));
+        row.userID = holders.Card(id);
         break;
     case 1:
     case 3:
@@ -80,7 +120,7 @@ void DecodeAccess(CLogRow& row, uint8_t m) {
         break;
     default:
         row.mod = (m & 0x20) ? 16 : 17;
-        row.userID = FirstUser(g_setTransmitters, "IDNumber", QString::number(id));
+        row.userID = holders.Transmitter(id);
         break;
     }
 }
@@ -126,10 +166,12 @@ QString LogRecordCode(const CLogRow& row) {
     return code;
 }
 
-CLogRow DecodeLogRecord(uint8_t address, const uint8_t* r, int directoryCodeLength, QStringList& messages) {
-    CLogRow row;
+namespace {
+
+// Every field of the row but its time.
+void DecodeFields(CLogRow& row, uint8_t address, const uint8_t* r, int directoryCodeLength,
+                  QStringList& messages, CMediaHolders& holders) {
     row.netNode = address;
-    row.time = LogRecordTime(r);
     row.type = r[0];
     row.id0 = r[5];
     row.id1 = r[6];
@@ -158,7 +200,7 @@ CLogRow DecodeLogRecord(uint8_t address, const uint8_t* r, int directoryCodeLeng
         row.door = 5;
         break;
     case 4:
-        DecodeAccess(row, m);
+        DecodeAccess(row, m, holders);
         break;
     case 5:
     case 6:
@@ -221,6 +263,68 @@ CLogRow DecodeLogRecord(uint8_t address, const uint8_t* r, int directoryCodeLeng
         row.mod = m;
         break;
     }
+}
+
+// The record's time as the table stores it, written from the record's fields: a local date-time
+// asks the time-zone rules, which cost more than storing the row. Only on a day whose clock is not
+// changed do the fields stand as they are; that is asked once a day. False for any other record,
+// whose time is then made as LogRecordTime makes it.
+class CStoredTimes {
+public:
+    bool Write(const uint8_t* r, char* text) {
+        const int year = r[1] + 1990;
+        const int month = r[2] >> 4;
+        const int day = (r[2] & 0x0F) << 1 | r[3] >> 7;
+        const int minuteOfDay = (r[3] & 0x7F) << 4 | r[4] >> 4;
+        const int second = 4 * (r[4] & 0x0F);
+        if (!QDate::isValid(year, month, day) || minuteOfDay >= 24 * 60 || second >= 60)
+            return false;
+        const QDate date(year, month, day);
+        if (date != m_day) {
+            m_day = date;
+            m_plain = PlainDay(date);
+        }
+        if (!m_plain)
+            return false;
+        auto put = [text](int at, int count, int number) {
+            for (int i = at + count - 1; i >= at; --i, number /= 10)
+                text[i] = char('0' + number % 10);
+        };
+        put(0, 4, year);
+        text[4] = '-';
+        put(5, 2, month);
+        text[7] = '-';
+        put(8, 2, day);
+        text[10] = ' ';
+        put(11, 2, minuteOfDay / 60);
+        text[13] = ':';
+        put(14, 2, minuteOfDay % 60);
+        text[16] = ':';
+        put(17, 2, second);
+        return true;
+    }
+
+private:
+    static bool PlainDay(const QDate& date) {
+        const QDateTime start(date, QTime(0, 0));
+        const QDateTime noon(date, QTime(12, 0));
+        const QDateTime end(date.addDays(1), QTime(0, 0));
+        return start.isValid() && end.isValid() && start.time() == QTime(0, 0) && end.time() == QTime(0, 0) &&
+               start.offsetFromUtc() == noon.offsetFromUtc() &&
+               start.offsetFromUtc() == end.offsetFromUtc() && start.secsTo(end) == 24 * 3600;
+    }
+
+    QDate m_day;
+    bool m_plain = false;
+};
+
+} // namespace
+
+CLogRow DecodeLogRecord(uint8_t address, const uint8_t* r, int directoryCodeLength, QStringList& messages) {
+    CLogRow row;
+    CMediaHolders holders;
+    DecodeFields(row, address, r, directoryCodeLength, messages, holders);
+    row.time = LogRecordTime(r);
     return row;
 }
 
@@ -254,23 +358,25 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
             file, QStringLiteral("INSERT INTO [Eventlog] ([Time], [Type], [Id0], [Id1], [Id2], [Id3], "
                                  "[Mod], [Ctx], [Ctx2], [NetNode], [UserID], [Door]) VALUES "
                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        QVariantList values;
+        // Each value bound as it is, with no row of variants made for it.
+        CMediaHolders holders;
+        CStoredTimes times;
         for (int i = 0; i < result.records; ++i) {
-            const CLogRow row = DecodeLogRecord(frame[0], frame + FIRST_RECORD + RECORD_SIZE * i,
-                                                directoryCodeLength, messages);
-            values = {DateTimeToStored(row.time),
-                      qint64(row.type),
-                      qint64(row.id0),
-                      qint64(row.id1),
-                      qint64(row.id2),
-                      qint64(row.id3),
-                      qint64(row.mod),
-                      qint64(row.ctx),
-                      qint64(row.ctx2),
-                      qint64(row.netNode),
-                      qint64(row.userID),
-                      qint64(row.door)};
-            insert.Run(values);
+            const uint8_t* record = frame + FIRST_RECORD + RECORD_SIZE * i;
+            CLogRow row;
+            DecodeFields(row, frame[0], record, directoryCodeLength, messages, holders);
+            char time[19];
+            if (!times.Write(record, time)) {
+                const QByteArray stored = DateTimeToStored(LogRecordTime(record)).toString().toLatin1();
+                std::memcpy(time, stored.constData(), std::min<size_t>(sizeof time, size_t(stored.size())));
+            }
+            insert.Reset();
+            insert.BindAscii(1, time, int(sizeof time));
+            const qint64 values[] = {row.type, row.id0,  row.id1,     row.id2,    row.id3, row.mod,
+                                     row.ctx,  row.ctx2, row.netNode, row.userID, row.door};
+            for (int k = 0; k < int(std::size(values)); ++k)
+                insert.BindInteger(k + 2, values[k]);
+            insert.Run();
             if (onRecord)
                 onRecord(i);
         }

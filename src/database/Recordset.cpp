@@ -701,6 +701,7 @@ const QHash<QString, qint64>& CRecordset::FirstValuesBy(const QString& by, const
     if (lookup.read && lookup.writes == m_pFile->WriteCount() && lookup.nSlots == m_slots.size())
         return lookup.values;
     lookup.values.clear();
+    lookup.integersRead = false;
     // The row a find lands on: among the recordset's own rows, the first in its order.
     QHash<QString, int> firstAt;
     CEngineStatement rows(*m_pFile, QLatin1String("SELECT ") + QuoteName(m_source.key) + QLatin1String(", ") +
@@ -725,6 +726,22 @@ const QHash<QString, qint64>& CRecordset::FirstValuesBy(const QString& by, const
     lookup.writes = m_pFile->WriteCount();
     lookup.nSlots = m_slots.size();
     return lookup.values;
+}
+
+const QHash<qint64, qint64>& CRecordset::FirstIntegersBy(const QString& by, const QString& value) {
+    const QHash<QString, qint64>& texts = FirstValuesBy(by, value);
+    Lookup& lookup = m_lookups[PlainName(by) + u'|' + PlainName(value)];
+    if (!lookup.integersRead) {
+        lookup.integers.clear();
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            bool ok = false;
+            const qint64 number = it.key().toLongLong(&ok);
+            if (ok && QString::number(number) == it.key())
+                lookup.integers.insert(number, it.value());
+        }
+        lookup.integersRead = true;
+    }
+    return lookup.integers;
 }
 
 void CRecordset::AddNew() {

@@ -117,6 +117,9 @@ public:
     // would find for "by = that value" (values as texts). Read in one statement and kept until the
     // file is written or the recordset requeried; the current row does not move.
     const QHash<QString, qint64>& FirstValuesBy(const QString& by, const QString& value);
+    // The same for the values of by that are whole numbers, keyed by the number: what
+    // FirstValuesBy answers for QString::number(n).
+    const QHash<qint64, qint64>& FirstIntegersBy(const QString& by, const QString& value);
 
     void AddNew();
     void Edit();
@@ -236,6 +239,8 @@ private:
         quint64 writes = 0;
         size_t nSlots = 0;
         QHash<QString, qint64> values;
+        bool integersRead = false;
+        QHash<qint64, qint64> integers;
     };
     std::map<QString, Lookup> m_lookups;
 

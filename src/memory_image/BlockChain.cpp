@@ -47,7 +47,9 @@ bool CTKBlockChain::OpenImage(QString path, bool create, uint8_t sizeCode, uint8
 void CTKBlockChain::ReadChainIndex(uint8_t t) {
     const int head = TKChainHeadOffset(t);
     m_blocks.clear();
+    m_indexEnded = true;
     if (SeekChainHead(t)) {
+        m_indexEnded = false;
         // A damaged image may link pages in a circle: no chain is longer than the memory.
         for (int steps = GetTotalPages(); steps > 0; --steps) {
             Block block;
@@ -60,10 +62,12 @@ void CTKBlockChain::ReadChainIndex(uint8_t t) {
             } else {
                 AfxMessageBox("File Error", MB_ICONEXCLAMATION);
             }
-            m_blocks.push_back(block);
-            m_file.seek(block.offset);
-            if (!NextPage())
+            m_blocks.push_back(std::move(block));
+            m_file.seek(m_blocks.back().offset);
+            if (!NextPage()) {
+                m_indexEnded = true;
                 break;
+            }
         }
     }
     std::vector<std::pair<int, int>> ranges;
@@ -195,7 +199,7 @@ bool CTKBlockChain::RemoveBlock(uint8_t t, int headOffset, int first, int last) 
     if (!block)
         return false;
     const qint64 found = block->offset;
-    m_indexed = false;
+    const size_t removed = size_t(block - m_blocks.data());
     m_file.seek(found);
     const bool hasNext = NextPage();
     const qint64 next = m_file.pos();
@@ -218,11 +222,25 @@ bool CTKBlockChain::RemoveBlock(uint8_t t, int headOffset, int first, int last) 
         m_header[head + TK_HEAD_PAGE] = 0;
         m_header[head + TK_HEAD_PAGE_COUNT] = 0;
     }
+    // The chain read again would be the same pages without this one: removing many blocks from one
+    // image then reads the chain once. A looped chain, or another chain's head, is read again.
+    if (m_indexEnded && head == TKChainHeadOffset(t)) {
+        m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(removed));
+        m_lastHit = 0;
+        std::copy_n(m_header.begin() + head, TK_CHAIN_HEAD_SIZE, m_indexedHead.begin());
+    } else {
+        m_indexed = false;
+    }
     return true;
 }
 
 bool CTKBlockChain::RemoveBlockInAllImages(const QStringList& imagePaths, uint8_t t, int headOffset,
                                            int first, int last) {
+    return RemoveBlocksInAllImages(imagePaths, t, headOffset, {{first, last}});
+}
+
+bool CTKBlockChain::RemoveBlocksInAllImages(const QStringList& imagePaths, uint8_t t, int headOffset,
+                                            const std::vector<std::pair<int, int>>& ranges) {
     // Every image is visited: one controller lacking the block must not leave it valid in the
     // controllers after it. Each is read once and only its changed pages are written: walking the
     // chain through the file costs a system call per pointer.
@@ -230,10 +248,15 @@ bool CTKBlockChain::RemoveBlockInAllImages(const QStringList& imagePaths, uint8_
     for (const QString& path : imagePaths) {
         if (!OpenImage(path, false, 0, 0, nullptr))
             continue;
-        if (RemoveBlock(t, headOffset, first, last)) {
-            GetFreePageCount(); // for its consistency check
-            SaveHeader(&m_file);
+        bool any = false;
+        for (const auto& [first, last] : ranges) {
+            if (RemoveBlock(t, headOffset, first, last)) {
+                GetFreePageCount(); // for its consistency check
+                any = true;
+            }
         }
+        if (any)
+            SaveHeader(&m_file);
         if (!m_file.Commit())
             AfxMessageBox("File Error", MB_ICONEXCLAMATION);
         m_file.close();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Block page layout (chains 2 and 6): one page covers up to 474 consecutive numbers.
@@ -53,6 +54,10 @@ public:
     bool RemoveBlockInAllImages(uint8_t t, int headOffset, int first, int last) {
         return RemoveBlockInAllImages(ImageHost().ControllerImagePaths(), t, headOffset, first, last);
     }
+    // RemoveBlock for each range in turn, each image opened once for all of them: the same bytes as
+    // removing the ranges one by one.
+    bool RemoveBlocksInAllImages(const QStringList& imagePaths, uint8_t t, int headOffset,
+                                 const std::vector<std::pair<int, int>>& ranges);
 
 private:
     // The block pages of one chain in chain order, read once per open file so that setting
@@ -86,6 +91,8 @@ private:
     bool WriteAt(qint64 offset, const uint8_t* buffer, int length);
 
     bool m_indexed = false;
+    // The walk that made the index ended at the chain's end, not at the step limit of a looped chain.
+    bool m_indexEnded = false;
     uint8_t m_indexedChain = 0;
     std::array<uint8_t, TK_CHAIN_HEAD_SIZE> m_indexedHead{};
     std::vector<Block> m_blocks;

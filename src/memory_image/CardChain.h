@@ -17,6 +17,11 @@ public:
         return RemoveBlockInAllImages(ImageHost().ControllerImagePaths(), first, last);
     }
     bool RemoveBlockInAllImages(const QStringList& imagePaths, int first, int last);
+    // Several ranges at once, each image opened once for all of them.
+    bool RemoveBlocksInAllImages(const std::vector<std::pair<int, int>>& ranges) {
+        return RemoveBlocksInAllImages(ImageHost().ControllerImagePaths(), CHAIN, HEAD_OFFSET, ranges);
+    }
+    using CTKBlockChain::RemoveBlocksInAllImages;
     bool DeleteChainInAllImages() { return DeleteChainInAllImages(ImageHost().ControllerImagePaths()); }
     bool DeleteChainInAllImages(const QStringList& imagePaths);
 };

@@ -29,6 +29,8 @@ public:
     // at close this view leaves its bytes there when they all reached the file.
     bool OpenInMemory(const QString& path, CImageBytes* shared = nullptr);
     bool InMemory() const { return m_inMemory; }
+    // The bytes held while in memory, as the next Commit writes them.
+    const QByteArray& Bytes() const { return m_bytes; }
     // Writes the changed pages to the file; true when nothing is left unwritten.
     bool Commit();
 

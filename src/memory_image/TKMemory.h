@@ -14,6 +14,7 @@
 
 class QIODevice;
 class IWriteRunSink;
+struct CGeneratedBytes;
 
 // Test mode (the main frame's F9): consistency and file messages of the image code are shown only
 // while it is set. Input limits are reported always.
@@ -48,7 +49,8 @@ public:
 
     // Queues a write-memory command for every run of the whole image in file (network x 10 + node
     // as nodeNumber). False when the file cannot be read or a store fails; the rest is not queued.
-    bool GenerateNetworkData(uint8_t nodeNumber, QFile& file, IWriteRunSink& sink);
+    bool GenerateNetworkData(uint8_t nodeNumber, QFile& file, IWriteRunSink& sink,
+                             CGeneratedBytes* read = nullptr);
 
     // The header as the file holds it (0x2E1 and 0x2E2 exchanged).
     QByteArray FileHeaderBytes() const;

@@ -49,7 +49,8 @@ public:
     // Queues a write-memory command for every run of bytes in which the open image differs from the
     // last programmed copy at copyPath. False when the copy cannot be opened (nothing queued) or a
     // store fails (the runs before it are queued).
-    bool GenerateChangedNetworkData(const QString& copyPath, uint8_t nodeAddress, IWriteRunSink& sink);
+    bool GenerateChangedNetworkData(const QString& copyPath, uint8_t nodeAddress, IWriteRunSink& sink,
+                                    CGeneratedBytes* read = nullptr);
     // Whether one of the next 60 byte pairs from the current positions differs; positions are kept.
     static bool DiffersWithin60(QFile& image, QFile& copy);
     // Free pages that can be handed out; checks the allocation table against the chains.

@@ -75,6 +75,11 @@ std::vector<uint8_t> RunPayload(const QByteArray& image, const CWriteRun& run) {
 
 namespace {
 bool ReadWhole(QFile& file, QByteArray& bytes) {
+    // An image held in memory is taken as it is, without a copy.
+    if (auto* image = dynamic_cast<CImageFile*>(&file); image && image->InMemory()) {
+        bytes = image->Bytes();
+        return true;
+    }
     if (!file.seek(0))
         return false;
     bytes = file.readAll();
@@ -96,7 +101,8 @@ bool StoreRuns(const QByteArray& image, const std::vector<CWriteRun>& runs, uint
 }
 } // namespace
 
-bool CTKMemory::GenerateNetworkData(uint8_t nodeNumber, QFile& file, IWriteRunSink& sink) {
+bool CTKMemory::GenerateNetworkData(uint8_t nodeNumber, QFile& file, IWriteRunSink& sink,
+                                    CGeneratedBytes* read) {
     auto progress = OpenPercentProgress(QStringLiteral("Initializing TK/II"));
     progress->SetRange(0, int(m_memorySize / 1024));
     const uint8_t nodeAddress = PackNodeNumber(nodeNumber);
@@ -105,11 +111,15 @@ bool CTKMemory::GenerateNetworkData(uint8_t nodeNumber, QFile& file, IWriteRunSi
     QByteArray image;
     if (!ReadWhole(file, image))
         return false;
-    return StoreRuns(image, WholeImageRuns(m_memorySize, image.size()), nodeAddress, sink, *progress, false);
+    if (!StoreRuns(image, WholeImageRuns(m_memorySize, image.size()), nodeAddress, sink, *progress, false))
+        return false;
+    if (read)
+        *read = {image, QByteArray()};
+    return true;
 }
 
 bool CTKPageFile::GenerateChangedNetworkData(const QString& copyPath, uint8_t nodeAddress,
-                                             IWriteRunSink& sink) {
+                                             IWriteRunSink& sink, CGeneratedBytes* read) {
     QFile copyFile(copyPath);
     if (!copyFile.open(QIODevice::ReadOnly))
         return false;
@@ -123,6 +133,8 @@ bool CTKPageFile::GenerateChangedNetworkData(const QString& copyPath, uint8_t no
         return false;
     if (!StoreRuns(image, ChangedRuns(image, copy, m_memorySize), nodeAddress, sink, *progress, true))
         return false;
+    if (read)
+        *read = {image, copy};
     return true;
 }
 

@@ -35,6 +35,13 @@ std::vector<CWriteRun> ChangedRuns(const QByteArray& image, const QByteArray& co
 // length (high, low), then the run's bytes of image.
 std::vector<uint8_t> RunPayload(const QByteArray& image, const CWriteRun& run);
 
+// What a run generator read, for the caller that writes the new copy: the image's bytes, and those
+// of the last programmed copy it compared them with (empty for a whole image).
+struct CGeneratedBytes {
+    QByteArray image;
+    QByteArray copy;
+};
+
 // Where the run generators put their runs: the programming data turns each into a write-memory
 // command of its queue batch; the queue display and the sending follow once the batch is committed.
 class IWriteRunSink {

@@ -138,7 +138,8 @@ CRPMediaBlocks::CRPMediaBlocks(EMediaKind kind, QWidget* parent)
     auto* blocksRow = new QHBoxLayout(blocksGroup);
     m_pBlockList = new CListCtrlEx(blocksGroup);
     m_pBlockList->setObjectName(Id(t.blockListId));
-    m_pBlockList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows of a large block are deleted in one action.
+    m_pBlockList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     blocksRow->addWidget(m_pBlockList, 1);
     auto* blockButtons = new QVBoxLayout;
     m_pAdd = Button(t.add, t.addId, blocksGroup);
@@ -311,11 +312,12 @@ void CRPMediaBlocks::OnAddBlock() {
 
 bool CRPMediaBlocks::IsBlockAssigned() {
     CBusyCursor wait;
-    const int row = m_pBlockList->GetNextSelectedItem();
-    if (row < 0)
-        return false;
     try {
-        return m_blocks.IsBlockAssigned(qint32(m_pBlockList->GetItemData(row)));
+        for (int row = m_pBlockList->GetNextSelectedItem(); row >= 0;
+             row = m_pBlockList->GetNextSelectedItem(row))
+            if (m_blocks.IsBlockAssigned(qint32(m_pBlockList->GetItemData(row))))
+                return true;
+        return false;
     } catch (const CDatabaseException& e) {
         e.ReportError();
         return false;
@@ -341,22 +343,26 @@ void CRPMediaBlocks::OnDeleteBlock() {
 
 void CRPMediaBlocks::DeleteBlock() {
     CBusyCursor wait;
-    const int row = m_pBlockList->GetNextSelectedItem();
-    if (row < 0)
+    std::vector<qint32> blocks;
+    for (int row = m_pBlockList->GetNextSelectedItem(); row >= 0;
+         row = m_pBlockList->GetNextSelectedItem(row))
+        blocks.push_back(qint32(m_pBlockList->GetItemData(row)));
+    if (blocks.empty())
         return;
-    bool deleted = false;
+    int deleted = 0;
     try {
-        deleted = m_blocks.DeleteBlock(qint32(m_pBlockList->GetItemData(row)));
+        deleted = m_blocks.DeleteBlocks(blocks);
     } catch (const CDatabaseException& e) {
         e.ReportError();
     }
     FillBlockList();
     m_pMediaList->DeleteAllItems();
-    if (!deleted)
+    if (deleted == 0)
         return;
     MarkDataChanged();
+    // One page per block row.
     if (m_pDoc)
-        m_pDoc->AddUsedPages(-1);
+        m_pDoc->AddUsedPages(-deleted);
 }
 
 void CRPMediaBlocks::OnMediaDblClk() {

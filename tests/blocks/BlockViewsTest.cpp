@@ -80,7 +80,8 @@ protected:
 TEST_F(BlockViewsTest, CardBlockLobbyThroughTheForm) {
     auto form = Open<CRPCards>();
     EXPECT_EQ(form->objectName(), QStringLiteral("CRPCards"));
-    EXPECT_EQ(form->BlockList()->selectionMode(), QAbstractItemView::SingleSelection);
+    // Several rows of a large block may be selected, to be deleted in one action.
+    EXPECT_EQ(form->BlockList()->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(form->MediaList()->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(form->BlockList()->GetItemCount(), 0);
     EXPECT_EQ(form->MediaList()->GetItemCount(), 0);
@@ -234,6 +235,44 @@ TEST_F(BlockViewsTest, DeletingABlockAfterProgram) {
         CTKPageFile image;
         ASSERT_TRUE(image.OpenImage(ImagePath(node), false, 0, 0, nullptr));
         EXPECT_EQ(image.m_header[0x0BA], 1);
+    }
+}
+
+// The rows of a large block selected together go in one action: from the tables, from every image
+// and from the pages used.
+TEST_F(BlockViewsTest, SeveralSelectedRowsDeletedInOneAction) {
+    CMediaBlocks(EMediaKind::Cards).CreateBlock(0, 1499, QStringLiteral("Lobby"), 0);
+    CMediaBlocks(EMediaKind::Cards).CreateBlock(6000, 6009, QStringLiteral("Held"), 0);
+    AddCardholder(17, QStringLiteral("Ada"), QStringLiteral("Byron"));
+    GiveCard(6005, 17);
+    ASSERT_TRUE(m_doc.RebuildMemoryImages(0));
+    m_doc.m_nUsedPages = 5;
+    m_doc.SetDataToProgram(false);
+    auto form = Open<CRPCards>();
+    ASSERT_EQ(form->BlockList()->GetItemCount(), 5);
+
+    // One held block among those selected keeps them all.
+    for (int row : {0, 2, 4})
+        form->BlockList()->SetItemSelected(row, true);
+    ButtonOf(form.get(), 1518)->click();
+    EXPECT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(Count(g_setCardBlocks, "SELECT COUNT(*) FROM CardBlocks"), 5);
+
+    boxes.Clear();
+    form->BlockList()->SetItemSelected(4, false);
+    form->BlockList()->SetItemSelected(3, true);
+    boxes.Answer(IDYES);
+    ButtonOf(form.get(), 1518)->click();
+    EXPECT_EQ(boxes.Texts(), QStringList({"Are you sure you want to delete this block of cards?"}));
+    EXPECT_EQ(ListRows(form->BlockList()), QStringList({"001|474|947|Validation Group 0|[02] Lobby",
+                                                        "002|6000|6009|Validation Group 0|[01] Held"}));
+    EXPECT_EQ(Count(g_setCards, "SELECT COUNT(*) FROM Cards WHERE IDNumber < 1500"), 474);
+    EXPECT_EQ(m_doc.m_nUsedPages, 2);
+    EXPECT_TRUE(m_doc.GetDataToProgram());
+    for (int node : {1, 2}) {
+        CTKPageFile image;
+        ASSERT_TRUE(image.OpenImage(ImagePath(node), false, 0, 0, nullptr));
+        EXPECT_EQ(image.m_header[0x0BA], 2);
     }
 }
 

@@ -300,6 +300,35 @@ TEST_F(BlockChainTest, BlockRemovedFromEveryImage) {
     }
 }
 
+// Several blocks of one deletion, each image opened once: the same bytes as one block at a time.
+TEST_F(BlockChainTest, BlocksRemovedTogetherAsOneByOne) {
+    const std::vector<std::pair<int, int>> ranges = {{474, 947},   {0, 473},   {5000, 5010},
+                                                     {1422, 1895}, {474, 947}, {2000, 2000}};
+    QStringList together, oneByOne;
+    for (int i = 1; i <= 2; ++i) {
+        for (QStringList* paths : {&together, &oneByOne}) {
+            const QString path = NewImage(QString("Tarvik%1%2.dat").arg(paths == &together ? 1 : 2).arg(i));
+            CTKCardChain cards;
+            ASSERT_TRUE(cards.OpenImage(path, false, 0, 0, nullptr));
+            for (int first = 0; first < 2400; first += 474)
+                ASSERT_TRUE(cards.AddCardBlock(first, std::min(first + 473, 2399), uint8_t(first / 474)));
+            ASSERT_TRUE(cards.SetCard(500, false, 17));
+            ASSERT_TRUE(cards.SaveHeader(&cards.m_file));
+            *paths << path;
+        }
+    }
+    EXPECT_TRUE(CTKCardChain().RemoveBlocksInAllImages(together, CTKCardChain::CHAIN,
+                                                       CTKCardChain::HEAD_OFFSET, ranges));
+    for (const auto& [first, last] : ranges)
+        EXPECT_TRUE(CTKCardChain().RemoveBlockInAllImages(oneByOne, first, last));
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray file = FileBytes(together[i]);
+        EXPECT_EQ(file, FileBytes(oneByOne[i])) << i;
+        // Four of the six block pages went: 474-947, 0-473, 1422-1895 and 1896-2369, which covers 2000.
+        EXPECT_EQ(Bytes(file, CARD_HEAD + 2, 1), std::vector<int>{2}) << i;
+    }
+}
+
 TEST_F(BlockChainTest, ChainDeletedInEveryImage) {
     QStringList paths;
     for (int i = 1; i <= 2; ++i) {

@@ -4,6 +4,7 @@
 #include "database/NewInstallationDatabases.h"
 #include "database/SetUsers.h"
 #include "platform/Clock.h"
+#include "support/ScopedState.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -369,6 +371,57 @@ TEST_F(LookupsTest, StoredRepliesNameTheHoldersOfTheirMedia) {
     add(g_setCards, g_setCards.m_IDNumber, g_setCards.m_UserID, 999, 11);
     store(reply({{0x60, 999, 0}}));
     EXPECT_EQ(holders(), std::vector<int>({5, 0, 7, 9, 10, 11}));
+}
+
+// A stored row's time is the record's time as the table keeps a date-time: also on the day the
+// clocks go forward (02:30 is not a local time then), and the zero date for a date not on the
+// calendar.
+TEST_F(LookupsTest, StoredRepliesKeepTheTimeOfEachRecord) {
+    struct ZoneBack {
+        ~ZoneBack() { tzset(); }
+    } zoneBack; // after the variable is restored
+    CScopedEnv zone("TZ", "America/New_York");
+    tzset();
+    auto record = [](int year, int month, int day, int minuteOfDay, int second) {
+        return std::array<uint8_t, 12>{3,
+                                       uint8_t(year - 1990),
+                                       uint8_t(month << 4 | day >> 1),
+                                       uint8_t((day & 1) << 7 | minuteOfDay >> 4),
+                                       uint8_t((minuteOfDay & 15) << 4 | second / 4),
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0};
+    };
+    const std::array<uint8_t, 12> records[] = {record(2026, 3, 7, 2 * 60 + 30, 8),
+                                               record(2026, 3, 8, 2 * 60 + 30, 8),
+                                               record(2026, 3, 8, 23 * 60 + 59, 56),
+                                               record(2026, 11, 1, 1 * 60 + 30, 0),
+                                               record(2026, 13, 1, 0, 0),
+                                               record(2026, 2, 30, 12 * 60, 0),
+                                               record(2026, 6, 30, 24 * 60 + 5, 0)};
+    QByteArray frame;
+    frame.append(char(0x11)).append(char(3)).append(char(std::size(records)));
+    for (const auto& r : records)
+        frame.append(reinterpret_cast<const char*>(r.data()), 12);
+    frame.append(2, char(0));
+    ASSERT_TRUE(StoreEventLogReply(g_setEventLog, reinterpret_cast<const uint8_t*>(frame.constData()),
+                                   int(frame.size()), 0)
+                    .stored);
+    QSqlQuery query(g_setEventLog.File()->Database());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT Time FROM Eventlog ORDER BY LogID")));
+    QStringList stored, expected;
+    while (query.next())
+        stored << query.value(0).toString();
+    for (const auto& r : records)
+        expected << DateTimeToStored(LogRecordTime(r.data())).toString();
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(stored[0], QStringLiteral("2026-03-07 02:30:08"));
+    EXPECT_EQ(stored[2], QStringLiteral("2026-03-08 23:59:56"));
+    EXPECT_EQ(stored[4], QStringLiteral("1899-12-30 00:00:00"));
 }
 
 TEST(NewInstallationTest, EveryFileTableAndStartingRow) {

@@ -126,8 +126,7 @@ TEST_F(DialingPageTest, AListThatCannotBeFilledSaysWhy) {
         EXPECT_EQ(boxes.Texts(), c.box ? QStringList({QString::fromLatin1(c.box)}) : QStringList()) << c.what;
         auto* note = page.findChild<QLabel*>(QStringLiteral("labelModemNote"));
         EXPECT_EQ(note->isVisibleTo(&page), c.note != nullptr) << c.what;
-        if (c.note)
-            EXPECT_EQ(note->text(), QString::fromLatin1(c.note)) << c.what;
+        EXPECT_EQ(note->text(), c.note ? QString::fromLatin1(c.note) : QString()) << c.what;
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("id1008"))->pixmap().isNull()) << c.what;
         page.TakeControls();
         EXPECT_EQ(page.m_nSelectedLine, -1) << c.what;

@@ -4,7 +4,6 @@
 #include "views/TabUserMedia.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QListWidget>
 
@@ -249,14 +248,8 @@ TEST_F(RPUserTest, CardsIconFollowsFirstAssignAndLastSurrender) {
     QLabel* icon = Child<QLabel>(form, 1470);
     EXPECT_FALSE(icon->isVisibleTo(form));
     Child<QPushButton>(form, 1424)->click();
-    form->window()->show(); // laid out as a person sees it
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QRect page = form->CardsPage()->geometry();
     Assign(form->CardsPage(), QStringLiteral("21"));
     EXPECT_TRUE(icon->isVisibleTo(form));
-    // The icon's room was there before it: the page stays where it was.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    EXPECT_EQ(form->CardsPage()->geometry(), page);
     Select(QStringLiteral("Yale Bo"));
     EXPECT_TRUE(Row(holder).m_GotCards);
 

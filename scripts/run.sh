@@ -2,7 +2,9 @@
 # Installs what is missing, builds and starts corvane with the demonstration installation's
 # controllers played by tksim on a pseudo-terminal, which is COM1 for this run only (the stored
 # port mapping is left alone). With a display corvane opens its window; without one it runs the
-# "\A" update, then prints the task log and what the simulated controllers received.
+# "\A" update, then prints this run's block of the task log and what the simulated controllers
+# received. Lines written to the FIFO "tksim-control" in the program folder go to tksim as control
+# commands (their answers land in Simulator/tksim-answers.txt).
 # Arguments go to corvane. CORVANE_BUILD_DIR names a built tree to use instead of building.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,13 +16,18 @@ if [ -z "$build" ]; then
 fi
 
 folder="${CORVANE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/Veltor/Corvane}"
+# The program folder is the user's alone, as corvane makes it.
+(umask 077 && mkdir -p "$folder/Simulator")
 # The demonstration's network A: two controllers with 128 KB modules. Like real controllers they
-# keep what they were programmed with from one run to the next, in the program folder.
-coproc SIM { exec "$build/tksim" --net 1 --node 1:0x50 --node 2:0x50 --memory-dir "$folder/Simulator" 2>&1; }
+# keep what they were programmed with from one run to the next, in the program folder; their doors
+# log a few events of their own and, while corvane is on line, open or refuse a card now and then.
+coproc SIM { exec "$build/tksim" --net 1 --node 1:0x50 --node 2:0x50 --memory-dir "$folder/Simulator" --demo-events 20 2>&1; }
 sim_pid=$SIM_PID
 sim_in=""
+forward_pid=""
 # tksim saves the memories as it ends: wait for that, so that the next run finds them.
 finish_sim() {
+    [ -z "$forward_pid" ] || kill "$forward_pid" 2>/dev/null || true
     if [ -n "$sim_in" ]; then
         echo quit >&"$sim_in" 2>/dev/null || true
         for _ in $(seq 100); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
@@ -40,7 +47,14 @@ export CORVANE_COM1="$pts"
 # Keep the simulator's output flowing so that it never blocks on a full pipe. A background job does
 # not get the coprocess's descriptors, so it reads copies of them.
 exec {sim_out}<&"${SIM[0]}" {sim_in}>&"${SIM[1]}"
-cat <&"$sim_out" >/dev/null &
+cat <&"$sim_out" >"$folder/Simulator/tksim-answers.txt" &
+# The control path for the user: each line written to the FIFO is a tksim command. Held open for
+# reading and writing here, so that one writer closing it does not end the forwarding.
+control="$folder/tksim-control"
+[ -p "$control" ] || { rm -f "$control"; mkfifo -m 600 "$control"; }
+exec {control_fd}<>"$control"
+cat <&"$control_fd" >&"$sim_in" &
+forward_pid=$!
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     "$build/corvane" "$@"
@@ -48,11 +62,15 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 status=0
-"$build/corvane" '\A' "$@" || status=$?
 log="$folder/TaskSchedulerLog.txt"
-[ -f "$log" ] && { tr -d '\r' <"$log"; echo; }
+# Only this run's block of the task log, which keeps every earlier run's.
+before=0
+[ -f "$log" ] && before=$(stat -c %s "$log")
+"$build/corvane" '\A' "$@" || status=$?
+[ -f "$log" ] && { tail -c +"$((before + 1))" "$log" | tr -d '\r'; echo; }
 
-# What the simulated controllers hold, against the demonstration's controller images.
+# What each simulated controller holds, against its own controller's image (the demonstration's
+# controllers A1 and A2 are Tarvik1.dat and Tarvik2.dat).
 images="$folder/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks"
 dumps="$(mktemp -d)"
 summary=""
@@ -60,14 +78,12 @@ held=0
 for node in 1 2; do
     echo "dump $node $dumps/A$node" >&"$sim_in"
     for _ in $(seq 50); do [ -s "$dumps/A$node" ] && break; sleep 0.1; done
-    match="no image"
-    for image in "$images"/Tarvik*.dat; do
-        if [ -f "$image" ] && cmp -s "$image" "$dumps/A$node"; then
-            match="$(basename "$image")"
-            held=$((held + 1))
-            break
-        fi
-    done
+    image="$images/Tarvik$node.dat"
+    match="not its image"
+    if [ -f "$image" ] && cmp -s "$image" "$dumps/A$node"; then
+        match="$(basename "$image")"
+        held=$((held + 1))
+    fi
     summary="$summary A$node=$match"
 done
 rm -rf "$dumps"

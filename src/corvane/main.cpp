@@ -78,6 +78,19 @@ bool NoDisplayAtAll(int argc, char** argv) {
     return true;
 }
 
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform warns about every window it cannot size by hints; a run without a display
+// shows no window, so those lines are noise in a cron mail or a terminal.
+void DropOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fputs(qUtf8Printable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,8 +98,10 @@ int main(int argc, char** argv) {
     // A scheduled run started by cron or a timer usually has no display: it runs offscreen and shows
     // nothing.
     const bool noDisplay = NoDisplayAtAll(argc, argv);
-    if (noDisplay)
+    if (noDisplay) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_previousHandler = qInstallMessageHandler(DropOffscreenNoise);
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltor"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));

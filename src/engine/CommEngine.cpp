@@ -278,7 +278,8 @@ bool CCommEngine::FindModemController(QString& name) {
 // --- Texts ---
 
 void CCommEngine::UpdateQueueCount() {
-    m_strQueueCount = QString::asprintf("%d", QueuedCount()).left(10);
+    m_nQueueCount = QueuedCount();
+    m_strQueueCount = QString::asprintf("%d", m_nQueueCount).left(10);
     Notify();
 }
 

@@ -77,6 +77,7 @@ public:
     QDateTime m_timeLastDisconnect;
     QString m_strStatus;
     QString m_strQueueCount;
+    int m_nQueueCount = 0; // the same count as a number, for the form's progress of the writes
     QString m_strError;
     QString m_strRetransmit;
     bool m_bSendLamp = false;

@@ -430,8 +430,10 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
     }
 
     engine.m_bConnectFailed = false;
+    int attempts = 0;
     for (;;) {
         CConnectAttempt attempt(engine, net, engine.m_timeLastDisconnect);
+        attempt.m_nAttempt = ++attempts;
         if (g_pNet->GetCurrentNet() != net)
             g_pNet->ChangeNet(net);
         g_nNetResult[net - 1] = 1;

@@ -55,6 +55,8 @@ public:
     bool m_bShowRetry = false;
     int m_nSeconds = 0;
     bool m_bRetry = false;
+    // Which attempt of this connection it is, counted from 1 (retries and redials included).
+    int m_nAttempt = 1;
 
 signals:
     void Changed();

@@ -68,6 +68,14 @@ CDlgAddModem::CDlgAddModem(const QStringList& devices, const QStringList& taken,
     connect(m_pDevice, &QComboBox::currentTextChanged, m_pCheckResult, &QLabel::clear);
 }
 
+void CDlgAddModem::SetModem(const QString& device, int rate) {
+    setWindowTitle(QStringLiteral("Change a Modem"));
+    m_pDevice->setCurrentText(device);
+    if (m_pRate->findData(rate) < 0)
+        m_pRate->addItem(QString::number(rate), rate);
+    m_pRate->setCurrentIndex(m_pRate->findData(rate));
+}
+
 void CDlgAddModem::OnCheck() {
     const QString device = m_pDevice->currentText().trimmed();
     if (device.isEmpty())

@@ -56,13 +56,27 @@ CTabCVModemProberties::CTabCVModemProberties(QWidget* parent) : QWidget(parent) 
     m_pAddModem = new QPushButton(QStringLiteral("Add modem..."), group);
     m_pAddModem->setObjectName(QStringLiteral("buttonAddModem"));
     buttonRow->addWidget(m_pAddModem);
+    m_pChangeModem = new QPushButton(QStringLiteral("Change modem..."), group);
+    m_pChangeModem->setObjectName(QStringLiteral("buttonChangeModem"));
+    buttonRow->addWidget(m_pChangeModem);
+    m_pRemoveModem = new QPushButton(QStringLiteral("Remove modem"), group);
+    m_pRemoveModem->setObjectName(QStringLiteral("buttonRemoveModem"));
+    buttonRow->addWidget(m_pRemoveModem);
     buttonRow->addStretch();
     groupLayout->addLayout(buttonRow);
+    m_pNote = new QLabel(group);
+    m_pNote->setObjectName(QStringLiteral("labelModemNote"));
+    m_pNote->setWordWrap(true);
+    m_pNote->hide();
+    groupLayout->addWidget(m_pNote);
     layout->addWidget(group);
     layout->addStretch();
     connect(m_pLines, &QComboBox::activated, this, &CTabCVModemProberties::OnSelchangeLine);
     connect(m_pProperties, &QPushButton::clicked, this, &CTabCVModemProberties::OnDialingProperties);
     connect(m_pAddModem, &QPushButton::clicked, this, &CTabCVModemProberties::OnAddModem);
+    connect(m_pChangeModem, &QPushButton::clicked, this, &CTabCVModemProberties::OnChangeModem);
+    connect(m_pRemoveModem, &QPushButton::clicked, this, &CTabCVModemProberties::OnRemoveModem);
+    connect(m_pLines, &QComboBox::currentIndexChanged, this, &CTabCVModemProberties::EnableModemButtons);
 }
 
 void CTabCVModemProberties::showEvent(QShowEvent* event) {
@@ -78,12 +92,21 @@ void CTabCVModemProberties::OnInitDialog() {
     const bool canConfigure = AfxCanOperatorDo(4);
     m_pLines->setEnabled(canConfigure);
     m_pProperties->setEnabled(canConfigure);
+    EnableModemButtons();
+}
+
+void CTabCVModemProberties::EnableModemButtons() {
+    const bool canConfigure = AfxCanOperatorDo(4);
     m_pAddModem->setEnabled(canConfigure && theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices.size() <
                                                 CDialingSettings::MAX_MODEMS);
+    m_pChangeModem->setEnabled(canConfigure && m_pLines->currentIndex() >= 0);
+    m_pRemoveModem->setEnabled(canConfigure && m_pLines->currentIndex() >= 0);
 }
 
 bool CTabCVModemProberties::FillLineList() {
     m_pLines->clear();
+    m_pIcon->clear();
+    m_pNote->hide();
     const CDialingSettings& settings = theApp.m_acbProgramSetting.m_dialing;
     if (!settings.m_bModemListRead) {
         AfxMessageBox(QStringLiteral("Error initializing telephony resources"), MB_ICONEXCLAMATION);
@@ -93,8 +116,11 @@ bool CTabCVModemProberties::FillLineList() {
     if (g_pModem)
         g_pModem->m_dwNumDevs = quint32(count);
     if (count == 0) {
-        AfxMessageBox(QStringLiteral("You have no telephony devices (modems) configured"),
-                      MB_ICONEXCLAMATION);
+        // Said on the page, beside the button that mends it, rather than in a box before the page.
+        m_pNote->setText(
+            QStringLiteral("You have no telephony devices (modems) configured") +
+            QStringLiteral(". To dial networks through a modem, add one with \"Add modem...\"."));
+        m_pNote->show();
         return false;
     }
     if (m_nSelectedLine >= count)
@@ -160,13 +186,57 @@ void CTabCVModemProberties::OnAddModem() {
         settings.m_anModemRates << settings.ModemRate(int(settings.m_anModemRates.size()));
     settings.m_astrModemDevices << dialog.m_strDevice;
     settings.m_anModemRates << dialog.m_nRate;
+    StoreModems(int(settings.m_astrModemDevices.size()) - 1);
+}
+
+void CTabCVModemProberties::OnChangeModem() {
+    CDialingSettings& settings = theApp.m_acbProgramSetting.m_dialing;
+    const int index = m_pLines->currentIndex() < 0 ? -1 : m_pLines->currentData().toInt();
+    if (!AfxCanOperatorDo(4) || index < 0 || index >= settings.m_astrModemDevices.size())
+        return;
+    QStringList others = settings.m_astrModemDevices;
+    others.removeAt(index);
+    CDlgAddModem dialog(SerialDevicesPresent(), others, this);
+    dialog.SetModem(settings.m_astrModemDevices[index], settings.ModemRate(index));
+    if (DoModal(dialog) != QDialog::Accepted)
+        return;
+    while (settings.m_anModemRates.size() < settings.m_astrModemDevices.size())
+        settings.m_anModemRates << settings.ModemRate(int(settings.m_anModemRates.size()));
+    settings.m_astrModemDevices[index] = dialog.m_strDevice;
+    settings.m_anModemRates[index] = dialog.m_nRate;
+    StoreModems(index);
+}
+
+void CTabCVModemProberties::OnRemoveModem() {
+    CDialingSettings& settings = theApp.m_acbProgramSetting.m_dialing;
+    const int index = m_pLines->currentIndex() < 0 ? -1 : m_pLines->currentData().toInt();
+    if (!AfxCanOperatorDo(4) || index < 0 || index >= settings.m_astrModemDevices.size())
+        return;
+    if (AfxMessageBox(QStringLiteral("Remove the modem %1?").arg(settings.m_astrModemDevices[index]),
+                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    while (settings.m_anModemRates.size() < settings.m_astrModemDevices.size())
+        settings.m_anModemRates << settings.ModemRate(int(settings.m_anModemRates.size()));
+    settings.m_astrModemDevices.removeAt(index);
+    settings.m_anModemRates.removeAt(index);
+    // The modems after it move up one number: the stored choice follows its modem.
+    int& stored = theApp.m_acbProgramSetting.m_nSelectedModem;
+    stored = stored == index ? -1 : stored > index ? stored - 1 : stored;
+    CSettingsStore store;
+    theApp.SaveProgramSettings(store);
+    store.Sync();
+    StoreModems(-1);
+}
+
+void CTabCVModemProberties::StoreModems(int selected) {
+    const CDialingSettings& settings = theApp.m_acbProgramSetting.m_dialing;
     CSettingsStore store;
     SaveDialingSettings(store, settings);
     store.Sync();
-    m_nSelectedLine = int(settings.m_astrModemDevices.size()) - 1;
+    m_nSelectedLine = selected;
     m_bInitialized = true;
     if (FillLineList())
         ShowLineIcon();
     OnSelchangeLine();
-    m_pAddModem->setEnabled(settings.m_astrModemDevices.size() < CDialingSettings::MAX_MODEMS);
+    EnableModemButtons();
 }

@@ -27,6 +27,9 @@ public:
     void OnDialingProperties();
     // Adds a serial device as a modem (kept in the program settings at once) and chooses it.
     void OnAddModem();
+    // The selected line's device or rate, and its removal; kept in the program settings at once.
+    void OnChangeModem();
+    void OnRemoveModem();
 
     // The chosen line: an index of the configured modems, -1 for none.
     int m_nSelectedLine = 0;
@@ -37,10 +40,17 @@ protected:
 private:
     bool FillLineList();
     void ShowLineIcon();
+    void EnableModemButtons();
+    // The modems as they are now, in the program settings; the list shows them with `selected` chosen.
+    void StoreModems(int selected);
 
     QComboBox* m_pLines;
     QLabel* m_pIcon;
     QPushButton* m_pProperties;
     QPushButton* m_pAddModem;
+    QPushButton* m_pChangeModem;
+    QPushButton* m_pRemoveModem;
+    // Says what to do when no modem is configured, beside the buttons that do it.
+    QLabel* m_pNote;
     bool m_bInitialized = false;
 };

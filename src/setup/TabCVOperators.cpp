@@ -132,6 +132,14 @@ CTabCVOperators::CTabCVOperators(QWidget* parent) : QWidget(parent) {
     m_labelDescription->setMinimumHeight(fontMetrics().lineSpacing() * 6 + 4);
     right->addWidget(m_labelDescription);
     layout->addLayout(right, 3);
+    // Hidden for an administrator, they keep their room: the controls above stay where the next
+    // click expects them.
+    for (QWidget* widget : {static_cast<QWidget*>(m_labelRights), static_cast<QWidget*>(m_listRights),
+                            static_cast<QWidget*>(m_labelDescription)}) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
 
     connect(m_buttonNew, &QPushButton::clicked, this, &CTabCVOperators::OnNew);
     connect(m_buttonDelete, &QPushButton::clicked, this, &CTabCVOperators::OnDelete);

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -79,6 +80,11 @@ QPushButton* ImageButton(QWidget* parent, int id, const QRect& rect, QStyle::Sta
     return button;
 }
 
+// "Event logs: 12 records collected": what a collection has brought so far.
+QString EventLogCollectedText(const CEventLogPoll& poll) {
+    return QStringLiteral("Event logs: %1 records collected").arg(poll.m_nEventsRetrieved);
+}
+
 // Program is for operators who may change what the controllers hold.
 bool MayProgram() {
     return AfxCanOperatorDo(0) || AfxCanOperatorDo(2) || AfxCanOperatorDo(5) || AfxCanOperatorDo(4);
@@ -90,6 +96,7 @@ CCommControlForm::CCommControlForm(QWidget* parent)
       m_pEngine(g_pCommEngine) {
     setObjectName(QStringLiteral("CCommControlForm"));
     m_connector.SetUi(&m_dialogs);
+    m_dialogs.SetEngine(m_pEngine);
     m_pEngine->SetConnector(&m_connector);
     m_pOperations = std::make_unique<CNetOperations>(*m_pEngine);
     m_pOperations->SetUi(this);
@@ -125,6 +132,11 @@ CCommControlForm::CCommControlForm(QWidget* parent)
     errorFont.setBold(true);
     m_stError->setFont(errorFont);
     m_stRetransmit = Control<QLabel>(this, 1687, Dlu(3, 100, 115, 9));
+    m_barWrites = Control<QProgressBar>(this, 0, Dlu(3, 94, 128, 5));
+    m_barWrites->setObjectName(QStringLiteral("progressWrites"));
+    m_barWrites->setRange(0, 1);
+    m_barWrites->setValue(0);
+    m_barWrites->setTextVisible(false);
     FitText(m_stSendLabel);
     FitText(m_stReceiveLabel);
     FitText(m_stNetLabel);
@@ -254,8 +266,18 @@ void CCommControlForm::NetChanged(uint8_t net) {
 }
 
 void CCommControlForm::RunPollEventLogs(CEventLogPoll& poll) {
+    // The status bar keeps the count after the dialog has gone, which a short collection soon does.
+    auto showCount = [&poll](const QString& suffix) {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->statusBar()->showMessage(EventLogCollectedText(poll) + suffix);
+    };
+    const QMetaObject::Connection counting = connect(&poll, &CNetRun::Changed, this, [&poll, showCount] {
+        showCount(QStringLiteral(" so far (%1)").arg(poll.m_strCurrent.trimmed()));
+    });
     CDlgPollEventLogs dialog(poll, GetMainFrame());
     dialog.RunModal();
+    disconnect(counting);
+    showCount(QStringLiteral("."));
 }
 
 void CCommControlForm::RunSetNetTime(CSetNetTimeRun& run) {
@@ -281,6 +303,20 @@ void CCommControlForm::UpdateControls() {
     m_stStatus->setText(engine.m_strStatus);
     m_stError->setText(engine.m_strError);
     m_stRetransmit->setText(engine.m_strRetransmit);
+    // A batch of writes starts when the queue fills from empty and grows while more are queued;
+    // the bar stays full once it is sent, until the next batch.
+    const int queued = std::max(engine.m_nQueueCount, 0);
+    if (queued > 0 && m_nLastQueueCount == 0)
+        m_nWritesQueued = queued;
+    else if (queued > m_nLastQueueCount)
+        m_nWritesQueued += queued - m_nLastQueueCount;
+    m_nLastQueueCount = queued;
+    m_barWrites->setRange(0, std::max(m_nWritesQueued, 1));
+    m_barWrites->setValue(m_nWritesQueued - queued);
+    m_barWrites->setToolTip(
+        m_nWritesQueued > 0
+            ? QStringLiteral("%1 of %2 writes sent").arg(m_nWritesQueued - queued).arg(m_nWritesQueued)
+            : QString());
     const QSignalBlocker block(m_cbNet);
     m_cbNet->clear();
     for (const CNetEntry& entry : engine.Nets())

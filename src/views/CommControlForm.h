@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class CCVDoc;
 
@@ -87,4 +88,8 @@ private:
     QCheckBox* m_chkDisconnectAfterProgramming;
     QLabel* m_stError;
     QLabel* m_stRetransmit;
+    // The writes sent of the writes queued: a batch starts when the queue fills from empty.
+    QProgressBar* m_barWrites;
+    int m_nWritesQueued = 0;
+    int m_nLastQueueCount = 0;
 };

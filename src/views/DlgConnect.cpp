@@ -27,6 +27,9 @@ CDlgConnectViaModem::CDlgConnectViaModem(CConnectAttempt& attempt, QWidget* pare
     setObjectName(QStringLiteral("CDlgConnectViaModem"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
+    m_stAttempt = new QLabel(this);
+    m_stAttempt->setObjectName(QStringLiteral("labelAttempt"));
+    layout->addWidget(m_stAttempt);
     m_listStatus = NumberedControl<QListWidget>(this, 1521);
     m_listStatus->setMinimumSize(340, 150);
     layout->addWidget(m_listStatus);
@@ -55,8 +58,14 @@ CDlgConnectViaModem::CDlgConnectViaModem(CConnectAttempt& attempt, QWidget* pare
     UpdateControls();
 }
 
+QString ConnectingText(const CConnectAttempt& attempt) {
+    return QStringLiteral("%1 Attempt %2.").arg(attempt.m_strCaption).arg(attempt.m_nAttempt);
+}
+
 void CDlgConnectViaModem::UpdateControls() {
     setWindowTitle(m_attempt.m_strCaption);
+    // The caption may be cut by the window's frame: the line says it whole, with the attempt.
+    m_stAttempt->setText(ConnectingText(m_attempt));
     while (m_listStatus->count() < m_attempt.m_listStatus.size())
         m_listStatus->addItem(m_attempt.m_listStatus[m_listStatus->count()]);
     if (m_listStatus->count() > 0)
@@ -147,10 +156,17 @@ int CConnectDialogs::RunConnectDialog(CConnectAttempt& attempt) {
     attempt.OnInitDialog();
     if (attempt.Result() >= 0)
         return attempt.Result();
+    // The form's status line and the status bar say it too, as the dialog may open behind a box.
+    if (m_pEngine) {
+        m_pEngine->SetStatusText(ConnectingText(attempt));
+        emit m_pEngine->StatusBarText(ConnectingText(attempt));
+    }
     CDlgConnectViaModem dialog(attempt);
     DoModal(dialog);
     if (attempt.Result() < 0)
         attempt.OnCancel();
+    if (m_pEngine && !attempt.m_listStatus.isEmpty())
+        emit m_pEngine->StatusBarText(attempt.m_listStatus.last());
     return attempt.Result() == 1 ? 1 : 0;
 }
 

@@ -28,6 +28,7 @@ private:
 
     CConnectAttempt& m_attempt;
     bool m_bFirstTimePaint = true;
+    QLabel* m_stAttempt;
     QListWidget* m_listStatus;
     QLabel* m_stTime;
     QLabel* m_stRetryLabel;
@@ -63,4 +64,12 @@ class CConnectDialogs : public IConnectUi {
 public:
     int RunConnectDialog(CConnectAttempt& attempt) override;
     bool RunConnectFailed(uint8_t net, int reason) override;
+    // The engine whose status line says which network is being reached.
+    void SetEngine(CCommEngine* engine) { m_pEngine = engine; }
+
+private:
+    CCommEngine* m_pEngine = nullptr;
 };
+
+// "Connecting to [A] Harbour... Attempt 2.": which network, which attempt.
+QString ConnectingText(const CConnectAttempt& attempt);

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,14 +20,23 @@ CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CDlgLogin"));
     setWindowTitle(QStringLiteral("Welcome to Corvane..."));
     auto* layout = new QVBoxLayout(this);
+    // Each control says what it asks for; Alt and the underlined letter reach it.
+    auto* operatorLabel = new QLabel(QStringLiteral("&Operator:"), this);
+    operatorLabel->setObjectName(QStringLiteral("labelOperator"));
+    layout->addWidget(operatorLabel);
     m_listOperators = new QListWidget(this);
     m_listOperators->setObjectName(QStringLiteral("id1521"));
     m_listOperators->setSelectionMode(QAbstractItemView::SingleSelection);
+    operatorLabel->setBuddy(m_listOperators);
     layout->addWidget(m_listOperators);
+    auto* passwordLabel = new QLabel(QStringLiteral("&Password:"), this);
+    passwordLabel->setObjectName(QStringLiteral("labelPassword"));
+    layout->addWidget(passwordLabel);
     m_editPassword = new QLineEdit(this);
     m_editPassword->setObjectName(QStringLiteral("id1113"));
     m_editPassword->setEchoMode(QLineEdit::Password);
     m_editPassword->setMaxLength(25);
+    passwordLabel->setBuddy(m_editPassword);
     layout->addWidget(m_editPassword);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("buttonOk"));
@@ -82,8 +92,9 @@ void CDlgLogin::accept() {
     account.Load(slot); // a failed load leaves an empty stored password
     if (!account.CheckPassword(entry)) {
         AfxMessageBox(QStringLiteral("Wrong password entered."));
+        // The hidden text cannot be mended by eye: the operator types it anew.
+        m_editPassword->clear();
         m_editPassword->setFocus();
-        m_editPassword->selectAll();
         return;
     }
     // A password an older version left in the clear is hashed now that it has been typed.

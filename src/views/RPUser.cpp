@@ -128,6 +128,10 @@ CRPUser::CRPUser(QWidget* parent) : QWidget(parent) {
         m_icons[size_t(i)]->setObjectName(QStringLiteral("id%1").arg(kIconIds[i]));
         m_icons[size_t(i)]->setPixmap(CIconButton::LoadIcon(kIconResources[i]).pixmap(24, 24));
         m_icons[size_t(i)]->setFixedSize(24, 24);
+        // Its room is kept while hidden, so the page beside it does not move at the first medium.
+        QSizePolicy policy = m_icons[size_t(i)]->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_icons[size_t(i)]->setSizePolicy(policy);
         m_icons[size_t(i)]->hide();
         buttons->addWidget(m_pageButtons[size_t(i)], i, 0);
         buttons->addWidget(m_icons[size_t(i)], i, 1);

@@ -18,10 +18,18 @@
 #include <sys/stat.h>
 
 namespace {
+// The user's folders inside the test's own: corvane registers its file types and desktop entries
+// below the data folder, which must not be the real user's.
+void OwnUserFolders(QProcessEnvironment& env, const QString& folder) {
+    env.insert(QStringLiteral("HOME"), folder + QStringLiteral("/user"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+}
+
 // A program folder, settings and instance socket of the test's own (a corvane started by another
 // test run must not answer it), and no platform chosen.
 QProcessEnvironment ProgramEnvironment(const TempFolder& folder) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    OwnUserFolders(env, folder.Path());
     env.insert(QStringLiteral("CORVANE_HOME"), folder.File(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.Path());
@@ -106,6 +114,9 @@ TEST_F(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
     EXPECT_TRUE(lines[2].contains(" Start auto-update for ")) << lines[2].toStdString();
     EXPECT_TRUE(lines.contains("Net A failed.\r"));
     EXPECT_TRUE(lines.last().contains(" End auto-update for ")) << lines.last().toStdString();
+    // Nothing of the platform that shows no window, and the desktop entry in the user's data folder.
+    EXPECT_FALSE(corvane.readAllStandardError().contains("does not support"));
+    EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("data/applications/corvane.desktop"))));
 }
 
 // Started by hand without a display: an invalid command line still gets its usage text, any other
@@ -183,6 +194,7 @@ TEST_F(StartTest, AScheduledRunThatCannotOpenItsInstallationSaysWhyInTheTaskLog)
             ASSERT_TRUE(store.Sync());
         }
         QProcessEnvironment env = WithoutDisplay(QProcessEnvironment::systemEnvironment());
+        OwnUserFolders(env, QFileInfo(settings.Home()).path());
         env.insert(QStringLiteral("CORVANE_HOME"), settings.Home());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"),
                    QFileInfo(settings.Home()).path() + QStringLiteral("/config"));

@@ -116,6 +116,7 @@ TEST_F(ConnectTest, ABusyLineIsDialledFiveTimesWithTheCountdownBetweenThenGivenU
     EXPECT_EQ(m_ui.countdowns, 4);
     EXPECT_EQ(m_ui.reasons, QStringList(4, QStringLiteral("is busy.")));
     EXPECT_EQ(m_ui.retryShown, QStringList({"", "1", "2", "3", "4"}));
+    EXPECT_EQ(m_ui.attempts, QList<int>({1, 2, 3, 4, 5}));
     EXPECT_EQ(g_ucGiveUpCount[0], 1);
     EXPECT_EQ(m_boxes.Count(), 0) << "the fifth failure gives up without a message";
     const QStringList call = {

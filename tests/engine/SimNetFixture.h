@@ -39,6 +39,7 @@ public:
         const int result = IConnectUi::RunConnectDialog(attempt);
         lines << attempt.m_listStatus;
         retryShown << (attempt.m_bShowRetry ? attempt.m_strRetry : QString());
+        attempts << attempt.m_nAttempt;
         return result;
     }
     bool RunConnectFailed(uint8_t net, int reason) override {
@@ -49,6 +50,7 @@ public:
     QStringList lines;
     QStringList times; // the connection time control, each change once
     QStringList retryShown;
+    QList<int> attempts; // which attempt each was, as the connection dialog says
     QStringList reasons;
     int countdowns = 0;
 };

@@ -97,16 +97,24 @@ TEST_F(DialingPageTest, OnlyModemsOfAtLeast9600AreOfferedAndOkStoresTheChoice) {
     EXPECT_EQ(g_pModem->m_dwDeviceID, 2u);
 }
 
+// With no modem the page says so beside "Add modem...", with no box before the page shows; the other
+// failures are boxes.
 TEST_F(DialingPageTest, AListThatCannotBeFilledSaysWhy) {
     const struct {
         const char* what;
         std::initializer_list<int> rates;
         bool read;
-        const char* text;
+        const char* box;
+        const char* note;
     } cases[] = {
-        {"none configured", {}, true, "You have no telephony devices (modems) configured"},
-        {"settings unreadable", {9600}, false, "Error initializing telephony resources"},
-        {"all too slow", {2400, 1200}, true, "Could not find any modems"},
+        {"none configured",
+         {},
+         true,
+         nullptr,
+         "You have no telephony devices (modems) configured. To dial networks through a modem, add one "
+         "with \"Add modem...\"."},
+        {"settings unreadable", {9600}, false, "Error initializing telephony resources", nullptr},
+        {"all too slow", {2400, 1200}, true, "Could not find any modems", nullptr},
     };
     for (const auto& c : cases) {
         Modems(c.rates);
@@ -115,11 +123,77 @@ TEST_F(DialingPageTest, AListThatCannotBeFilledSaysWhy) {
         ScriptedMessageBox boxes;
         boxes.AllowOkBoxes();
         page.OnInitDialog();
-        EXPECT_EQ(boxes.Texts(), QStringList({QString::fromLatin1(c.text)})) << c.what;
+        EXPECT_EQ(boxes.Texts(), c.box ? QStringList({QString::fromLatin1(c.box)}) : QStringList()) << c.what;
+        auto* note = page.findChild<QLabel*>(QStringLiteral("labelModemNote"));
+        EXPECT_EQ(note->isVisibleTo(&page), c.note != nullptr) << c.what;
+        EXPECT_EQ(note->text(), c.note ? QString::fromLatin1(c.note) : QString()) << c.what;
         EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("id1008"))->pixmap().isNull()) << c.what;
         page.TakeControls();
         EXPECT_EQ(page.m_nSelectedLine, -1) << c.what;
     }
+}
+
+// The selected modem's device and rate change, or the modem goes, in the "Dialing" section at once;
+// the stored choice follows its modem as the ones after a removed one move up.
+TEST_F(DialingPageTest, AModemIsChangedAndRemoved) {
+    Modems({9600, 19200, 33600});
+    theApp.m_acbProgramSetting.m_nSelectedModem = 2;
+    CTabCVModemProberties page;
+    page.m_nSelectedLine = 1;
+    page.OnInitDialog();
+    auto* lines = page.findChild<QComboBox*>(QStringLiteral("id1006"));
+    ASSERT_EQ(lines->currentText(), QStringLiteral("/dev/ttyUSB1"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Then([](QObject* dialog, const std::function<int()>&) {
+            EXPECT_EQ(qobject_cast<QDialog*>(dialog)->windowTitle(), QStringLiteral("Change a Modem"));
+            auto* device = dialog->findChild<QComboBox*>(QStringLiteral("comboDevice"));
+            auto* rate = dialog->findChild<QComboBox*>(QStringLiteral("comboRate"));
+            EXPECT_EQ(device->currentText(), QStringLiteral("/dev/ttyUSB1"));
+            EXPECT_EQ(rate->currentData().toInt(), 19200);
+            device->setCurrentText(QStringLiteral("/dev/ttyACM0"));
+            rate->setCurrentIndex(rate->findData(57600));
+            qobject_cast<QDialog*>(dialog)->accept();
+            return qobject_cast<QDialog*>(dialog)->result();
+        });
+        page.findChild<QPushButton*>(QStringLiteral("buttonChangeModem"))->click();
+        EXPECT_EQ(dialogs.Names(), QStringList({"CDlgAddModem"}));
+    }
+    CSettingsStore store;
+    const QString dialing = QStringLiteral("Dialing");
+    EXPECT_EQ(store.GetString(dialing, QStringLiteral("Modem 2")), QStringLiteral("/dev/ttyACM0"));
+    EXPECT_EQ(store.GetInt(dialing, QStringLiteral("Modem 2 rate"), 0), 57600);
+    EXPECT_EQ(lines->currentText(), QStringLiteral("/dev/ttyACM0"));
+
+    lines->setCurrentIndex(0);
+    {
+        ScriptedMessageBox boxes;
+        boxes.Answer(IDNO);
+        page.findChild<QPushButton*>(QStringLiteral("buttonRemoveModem"))->click();
+        boxes.Answer(IDYES);
+        page.findChild<QPushButton*>(QStringLiteral("buttonRemoveModem"))->click();
+        EXPECT_EQ(boxes.Texts(), QStringList(2, QStringLiteral("Remove the modem /dev/ttyUSB0?")));
+    }
+    CSettingsStore after;
+    EXPECT_EQ(after.GetString(dialing, QStringLiteral("Modem 1")), QStringLiteral("/dev/ttyACM0"));
+    EXPECT_EQ(after.GetInt(dialing, QStringLiteral("Modem 1 rate"), 0), 57600);
+    EXPECT_EQ(after.GetString(dialing, QStringLiteral("Modem 2")), QStringLiteral("/dev/ttyUSB2"));
+    EXPECT_EQ(after.GetInt(dialing, QStringLiteral("Modem 2 rate"), 0), 33600);
+    EXPECT_TRUE(after.GetString(dialing, QStringLiteral("Modem 3")).isEmpty());
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_nSelectedModem, 1) << "the third modem is now the second";
+    EXPECT_EQ(lines->count(), 2);
+
+    // The last one gone, the page says what to do.
+    for (int left = 2; left > 0; --left) {
+        lines->setCurrentIndex(0);
+        ScriptedMessageBox boxes;
+        boxes.Answer(IDYES);
+        page.OnRemoveModem();
+    }
+    EXPECT_EQ(lines->count(), 0);
+    EXPECT_EQ(theApp.m_acbProgramSetting.m_nSelectedModem, -1);
+    EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("labelModemNote"))->isVisibleTo(&page));
+    EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("buttonRemoveModem"))->isEnabled());
 }
 
 TEST_F(DialingPageTest, TheLineShowsItsIconAndTheControlsNeedRightFour) {
@@ -137,9 +211,14 @@ TEST_F(DialingPageTest, TheLineShowsItsIconAndTheControlsNeedRightFour) {
     EXPECT_FALSE(page.findChild<QComboBox*>(QStringLiteral("id1006"))->isEnabled());
     EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("id1573"))->isEnabled());
     EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("buttonAddModem"))->isEnabled());
-    ScriptedDialogs dialogs; // no dialog may open
+    EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("buttonChangeModem"))->isEnabled());
+    EXPECT_FALSE(page.findChild<QPushButton*>(QStringLiteral("buttonRemoveModem"))->isEnabled());
+    ScriptedDialogs dialogs; // no dialog or box may open
+    page.findChild<QComboBox*>(QStringLiteral("id1006"))->setCurrentIndex(0);
     page.OnDialingProperties();
     page.OnAddModem();
+    page.OnChangeModem();
+    page.OnRemoveModem();
     EXPECT_TRUE(dialogs.Names().isEmpty());
     EXPECT_EQ(theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices.size(), 1);
 }

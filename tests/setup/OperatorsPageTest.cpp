@@ -245,9 +245,13 @@ TEST_F(OperatorsPageTest, AdministratorFlagHidesTheRights) {
     Select(QStringLiteral("Guard"));
     auto* administrator = Control<QCheckBox>("id2500");
     EXPECT_TRUE(Rights()->isVisible());
+    const QList<QRect> before = {administrator->geometry(), Control<QWidget>("id1113")->geometry()};
     administrator->click();
     for (const char* name : {"id1670", "id1683", "id1677"})
         EXPECT_FALSE(Control<QWidget>(name)->isVisible()) << name;
+    // Nothing that stays moves: the next click lands where it was aimed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(QList<QRect>({administrator->geometry(), Control<QWidget>("id1113")->geometry()}), before);
     m_page->OnOK();
     EXPECT_TRUE(Account(2).IsAdministrator());
     administrator->click();

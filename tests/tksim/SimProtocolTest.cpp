@@ -7,6 +7,7 @@
 #include "communication/CommCommand.h"
 #include "communication/Frame.h"
 #include "communication/FrameScanner.h"
+#include "database/EventLogReply.h"
 #include "platform/Clock.h"
 #include "support/TempFolder.h"
 
@@ -251,6 +252,67 @@ TEST_F(SimProtocolTest, LiveEventFrames) {
         EXPECT_TRUE(control.EventFrame(QString(bad).split(' '), error).isEmpty()) << bad;
         EXPECT_TRUE(error.startsWith("error: ")) << bad;
     }
+}
+
+// A controller that lost its memory says so in its status reply (the local-programming bit), as one
+// reset at its keypad does, until the program, having heard it, writes to it.
+TEST_F(SimProtocolTest, ANodeThatLostItsMemorySaysSoUntilTheProgramWritesIt) {
+    TempFolder folder;
+    const QString kept = folder.File("kept");
+    ASSERT_TRUE(m_net.SaveMemories(kept));
+    ASSERT_TRUE(QFile::remove(kept + "/node2.bin"));
+    ASSERT_TRUE(m_net.LoadMemories(kept));
+    auto local = [&](uint8_t node) {
+        return (uint8_t(AskOne(Kind(STATUS_COMMAND, node)).at(10)) & 0x20) != 0;
+    };
+    EXPECT_FALSE(local(1)) << "node 1 kept its memory";
+    // A write before the program has asked leaves the bit for it to see.
+    EXPECT_EQ(AskOne(Write(2, 0x100, QByteArray(4, char(9)))).toHex(), "120c");
+    EXPECT_TRUE(local(2));
+    EXPECT_TRUE(local(2)) << "reading it does not clear it";
+    EXPECT_EQ(AskOne(Write(2, 0x100, QByteArray(4, char(9)))).toHex(), "120c");
+    EXPECT_FALSE(local(2));
+}
+
+// The demonstration's doors: the logs hold records the program can read from the start, and each
+// step is a live event with, where a controller logs it, its record.
+TEST_F(SimProtocolTest, TheDemonstrationsDoorsLogAndReport) {
+    CSimControl control(m_net, nullptr);
+    for (const QString& answer : control.DemoSeed())
+        EXPECT_TRUE(answer.startsWith("ok ")) << answer.toStdString();
+    struct Row {
+        uint8_t node, type, door, mod;
+        int id;
+    };
+    QList<Row> rows;
+    for (uint8_t n : {1, 2}) {
+        for (const QByteArray& record : m_net.Node(n)->log) {
+            QStringList messages;
+            const CLogRow row = DecodeLogRecord(
+                uint8_t(0x10 | n), reinterpret_cast<const uint8_t*>(record.constData()), 0, messages);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+            rows.append({n, row.type, row.door, row.mod, row.id0 * 256 + row.id1});
+        }
+    }
+    ASSERT_EQ(rows.size(), 3);
+    // An open request at A1's door A, card 4242 refused at A2's door B, an open request at its door B.
+    EXPECT_EQ(rows[0].type, 7);
+    EXPECT_EQ(rows[0].door, 1);
+    EXPECT_EQ(rows[1].node, 2);
+    EXPECT_EQ(rows[1].type, 4);
+    EXPECT_EQ(rows[1].door, 0x12) << "door B, refused";
+    EXPECT_EQ(rows[1].mod, 15) << "a card";
+    EXPECT_EQ(rows[1].id, 4242);
+    EXPECT_EQ(rows[2].door, 2);
+
+    QStringList events;
+    for (int step = 0; step < CSimControl::DemoStepCount(); ++step)
+        events << control.DemoStep(step).first();
+    // Door A of A1 opens and closes; A2 refuses card 4242 (facility byte 1: door B).
+    EXPECT_TRUE(events[0].contains("11 08 10 00 01 00 00")) << events[0].toStdString();
+    EXPECT_TRUE(events[1].contains("11 08 10 00 00 00 00")) << events[1].toStdString();
+    EXPECT_TRUE(events[2].contains("12 08 21 01 10 92")) << events[2].toStdString();
+    EXPECT_EQ(m_net.Node(1)->log.size() + m_net.Node(2)->log.size(), 6u);
 }
 
 TEST_F(SimProtocolTest, ControlCommands) {

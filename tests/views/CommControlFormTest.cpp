@@ -15,12 +15,14 @@
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
 #include "support/ScopedState.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "support/ViewHostsScope.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -203,6 +205,67 @@ TEST_F(CommControlFormDocumentTest, QueuedCommandsAreRecalledAtOpeningExceptInAS
         EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("id1319"))->text(), QStringLiteral("1"));
     }
     g_bAutoUpdate = 0;
+}
+
+// The bar shows the writes sent of the writes queued: a batch starts when the queue fills from empty,
+// grows with what is queued while it is sent, and stays full once sent.
+TEST_F(CommControlFormDocumentTest, TheBarShowsTheWritesSentOfTheWritesQueued) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Gate"))));
+    CScopedValue<int> scheduled(g_bAutoUpdate, 1); // no reminder box
+    CCommControlForm form;
+    form.OnInitialUpdate(&m_doc);
+    auto* bar = form.findChild<QProgressBar*>(QStringLiteral("progressWrites"));
+    ASSERT_NE(bar, nullptr);
+    auto queue = [&](uint8_t address, int count) {
+        for (int i = 0; i < count; ++i) {
+            CCommCommand write(WRITE_MEMORY_COMMAND, address,
+                               std::vector<uint8_t>{1, 0x80, uint8_t(i), 0, 1, 7});
+            ASSERT_TRUE(DocumentQueue(m_doc).AddNetCommand(write));
+        }
+        form.UpdateQueueCount();
+    };
+    auto shown = [&] { return std::make_pair(bar->value(), bar->maximum()); };
+    EXPECT_EQ(shown().first, 0) << "nothing queued";
+    queue(0x12, 3);
+    queue(0x13, 1);
+    EXPECT_EQ(shown(), std::make_pair(0, 4));
+    form.Engine().RemoveNodeCommands(1, 2); // A2's three were sent
+    EXPECT_EQ(shown(), std::make_pair(3, 4));
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("3 of 4 writes sent"));
+    queue(0x12, 2);
+    EXPECT_EQ(shown(), std::make_pair(3, 6));
+    form.Engine().ClearQueue();
+    EXPECT_EQ(shown(), std::make_pair(6, 6)) << "all sent: full until the next batch";
+    queue(0x12, 1);
+    EXPECT_EQ(shown(), std::make_pair(0, 1));
+}
+
+// While a connection is made, the dialog, the form's status line and the status bar say which
+// network is being reached and which attempt this is.
+TEST_F(CommControlFormDocumentTest, ConnectingSaysWhichNetworkAndWhichAttempt) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Gate"))));
+    ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 1));
+    g_setTKNetworks.Edit();
+    g_setTKNetworks.m_Active = true;
+    g_setTKNetworks.m_ConnectUsing = 1;
+    g_setTKNetworks.m_NodeName = QStringLiteral("Harbour");
+    g_setTKNetworks.Update();
+    CScopedValue<int> scheduled(g_bAutoUpdate, 1);
+    CCommControlForm form;
+    form.OnInitialUpdate(&m_doc);
+    QStringList barTexts;
+    QObject::connect(&form.Engine(), &CCommEngine::StatusBarText, &form,
+                     [&](const QString& text) { barTexts << text; });
+    const QString connecting = QStringLiteral("Connecting to [A] Harbour... Attempt 1.");
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](QObject* dialog, const std::function<int()>&) {
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("labelAttempt"))->text(), connecting);
+        EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("id1305"))->text(), connecting);
+        return int(QDialog::Rejected); // the operator cancels
+    });
+    EXPECT_FALSE(form.Engine().ConnectToNet());
+    EXPECT_EQ(dialogs.Names(), QStringList({"CDlgConnectViaModem"}));
+    EXPECT_EQ(barTexts.value(0), connecting);
 }
 
 TEST_F(CommControlFormTest, ControllersAndNetworksAsTheServicesReadThem) {

@@ -6,6 +6,7 @@
 #include "support/ScriptedMessageBox.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -70,6 +71,12 @@ TEST(LoginTest, WindowsFileLogsInWithTheExactPasswordAndHashesIt) {
 
     EXPECT_FALSE(LogIn(dialog, QString::fromUtf8("José Martín"), QStringLiteral("secret")));
     EXPECT_EQ(boxes.Texts(), QStringList(QStringLiteral("Wrong password entered.")));
+    // The wrong password is gone, so the next one is typed whole; each control has its label.
+    EXPECT_TRUE(dialog.findChild<QLineEdit*>(QStringLiteral("id1113"))->text().isEmpty());
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("labelOperator"))->buddy(),
+              dialog.findChild<QListWidget*>(QStringLiteral("id1521")));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("labelPassword"))->buddy(),
+              dialog.findChild<QLineEdit*>(QStringLiteral("id1113")));
     EXPECT_EQ(folder.Read(), kWindowsFile);
     EXPECT_EQ(theApp.GetOperator().m_nIndex, -1);
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <iterator>
 
 namespace {
 const char* const kHelp =
@@ -153,6 +154,8 @@ QString CSimControl::Set(const QStringList& args) {
         if (!OnOff(args[3], on))
             return Error(field + " 0|1");
         (field == "local" ? node->programmedLocally : node->accessEntry) = on;
+        if (field == "local")
+            node->localReported = false;
         return Ok();
     }
     if (field == "door" && args.size() == 5) {
@@ -446,4 +449,52 @@ QString CSimControl::Modem(const QStringList& args) {
         return Ok();
     }
     return Error("modem show|dial OUTCOME|guard MS|drop");
+}
+
+namespace {
+// The demonstration's doors: what happens at them, in turn, as control lines. Each step is a live
+// event, and, where a controller logs it, the record in its event log.
+struct SDemoStep {
+    int node;
+    const char* event;
+    const char* log; // "TYPE MOD [ID0 ID1 ID2 ID3 CTX CTX2]", or none
+};
+const SDemoStep kDemoSteps[] = {
+    {1, "door A 1", "7 0x00"},                          // an open request at door A: the door opens
+    {1, "door A 0", nullptr},                           // and closes again
+    {2, "denied card 1 4242", "4 0x65 16 146 0 0 0 0"}, // card 4242 refused at door B
+    {2, "door B 1", "7 0x01"},
+    {2, "door B 0", nullptr},
+};
+} // namespace
+
+int CSimControl::DemoStepCount() {
+    return int(std::size(kDemoSteps));
+}
+
+QStringList CSimControl::DemoLines(int step, bool withEvent) const {
+    QStringList lines;
+    const SDemoStep& s = kDemoSteps[size_t(step % DemoStepCount())];
+    if (!m_network.Node(uint8_t(s.node)))
+        return lines;
+    if (withEvent)
+        lines << QString("event %1 %2").arg(s.node).arg(QLatin1String(s.event));
+    if (s.log)
+        lines << QString("log %1 add %2").arg(s.node).arg(QLatin1String(s.log));
+    return lines;
+}
+
+QStringList CSimControl::DemoSeed() {
+    QStringList answers;
+    for (int step = 0; step < DemoStepCount(); ++step)
+        for (const QString& line : DemoLines(step, false))
+            answers << Execute(line);
+    return answers;
+}
+
+QStringList CSimControl::DemoStep(int step) {
+    QStringList answers;
+    for (const QString& line : DemoLines(step, true))
+        answers << Execute(line);
+    return answers;
 }

@@ -21,6 +21,13 @@ public:
     // Where "transcript on" sends its lines.
     void SetTranscriptSink(std::function<void(const QString&)> sink) { m_transcriptSink = std::move(sink); }
 
+    // The demonstration's own door traffic: a few event-log records in the nodes' logs (DemoSeed),
+    // then one step at a time a live event with its record (DemoStep, steps repeat). Each returns
+    // the answers of the control lines it ran.
+    QStringList DemoSeed();
+    QStringList DemoStep(int step);
+    static int DemoStepCount();
+
     // The frame of a live event command ("event 2 door B 3"), empty with the error set otherwise.
     QByteArray EventFrame(const QStringList& args, QString& error);
 
@@ -35,6 +42,7 @@ private:
     QString Dump(const QStringList& args);
     QString Modem(const QStringList& args);
     CSimNode* NodeArg(const QString& text, QString& error);
+    QStringList DemoLines(int step, bool withEvent) const;
 
     CSimNetwork& m_network;
     CSimLink* m_link;

@@ -246,6 +246,7 @@ QByteArray CSimNetwork::HandleForNode(CSimNode& node, uint8_t type, const QByteA
             return sim::MakeFrame(address, sim::kRespNak, QByteArray(1, char(sim::kNakWrongPassword)));
         return ack;
     case sim::kStatus:
+        node.localReported = node.localReported || node.programmedLocally;
         return sim::MakeFrame(address, sim::kRespStatus, node.StatusRecord());
     case sim::kReadMemory: {
         int offset = 0, count = 0;
@@ -260,6 +261,9 @@ QByteArray CSimNetwork::HandleForNode(CSimNode& node, uint8_t type, const QByteA
         if (data.size() < 5 || !offsetOf(offset, count) || data.size() != 5 + count)
             return nak;
         node.Memory().replace(offset, count, data.mid(5));
+        // Programmed from the line once the program has heard of the local programming.
+        if (node.localReported)
+            node.programmedLocally = node.localReported = false;
         return ack;
     }
     case sim::kReadLog: {
@@ -374,6 +378,9 @@ bool CSimNetwork::LoadMemories(const QString& folder) {
         if (!m_nodes[n])
             continue;
         QFile file(QDir(folder).filePath(QString("node%1.bin").arg(n)));
+        // A controller that lost its memory says so in its status, as one reset at its keypad does,
+        // so that the program sends it its whole image.
+        m_nodes[n]->programmedLocally = true;
         if (!file.exists())
             continue;
         if (!file.open(QIODevice::ReadOnly)) {
@@ -382,8 +389,10 @@ bool CSimNetwork::LoadMemories(const QString& folder) {
         }
         const QByteArray bytes = file.readAll();
         // A module of another size is a different controller: it starts blank.
-        if (bytes.size() == m_nodes[n]->Memory().size())
+        if (bytes.size() == m_nodes[n]->Memory().size()) {
             m_nodes[n]->Memory() = bytes;
+            m_nodes[n]->programmedLocally = false;
+        }
     }
     return ok;
 }

@@ -52,6 +52,7 @@ public:
     uint8_t memoryFlags = 0;
     uint8_t spare = 0;
     bool programmedLocally = false;
+    bool localReported = false; // a status reply carried programmedLocally; the next write clears both
     bool accessEntry = false;
     bool lockedOut = false;
     int readReplyMax = 0; // a faulty node answers memory reads with at most this many bytes; 0: all
@@ -119,7 +120,8 @@ public:
 
     // Read and changed under the network's lock.
     SimReplyFaults& ReplyFaults() { return m_replyFaults; }
-    // Node memories kept between runs: FOLDER/nodeN.bin, taken when it has the module's size;
+    // Node memories kept between runs: FOLDER/nodeN.bin, taken when it has the module's size; a
+    // node without one starts blank and programmed locally.
     // SaveMemories writes each under a temporary name and renames it. False when one failed.
     bool LoadMemories(const QString& folder);
     bool SaveMemories(const QString& folder);

@@ -68,10 +68,19 @@ int main(int argc, char** argv) {
         {"modem", "Answer as an AT modem: frames pass only while a call is up."},
         {"fill", "Blank modules hold this byte (default 0).", "byte", "0"},
         {"memory-dir", "Keep node memories in this folder: loaded at the start, saved at the end.", "folder"},
+        {"demo-events",
+         "Seed the event logs, then a door event every this many seconds while the "
+         "program talks to the network.",
+         "seconds", "0"},
     });
     parser.process(app);
 
     bool ok = false;
+    const int demoSeconds = parser.value("demo-events").toInt(&ok);
+    if (!ok || demoSeconds < 0 || demoSeconds > 3600) {
+        Say("tksim: the demo-events interval must be 0-3600 seconds");
+        return 2;
+    }
     const int net = parser.value("net").toInt(&ok);
     if (!ok || net < 1 || net > 8) {
         Say("tksim: the network number must be 1-8");
@@ -133,13 +142,48 @@ int main(int argc, char** argv) {
         numbers << QString::number(n);
     Say(QString("tksim: network %1, nodes %2").arg(QChar('A' + net - 1)).arg(numbers.join(' ')));
 
-    // A signal ends the simulator even while it waits for a control line.
+    // The demonstration's doors: their logs hold a few records from the start, and while the program
+    // is on line (frames keep arriving) a door opens or a card is refused now and then.
     std::atomic<bool> finishing{false};
+    std::thread demoThread;
+    if (demoSeconds > 0) {
+        for (const QString& answer : control.DemoSeed())
+            Say(answer);
+        demoThread = std::thread([&] {
+            auto framesTaken = [&] {
+                std::lock_guard<std::recursive_mutex> guard(network.Mutex());
+                uint64_t total = 0;
+                for (uint8_t n : network.NodeNumbers())
+                    total += network.Node(n)->framesReceived;
+                return total;
+            };
+            uint64_t seen = framesTaken();
+            int step = 0;
+            while (!finishing) {
+                for (int tenth = 0; tenth < demoSeconds * 10 && !finishing; ++tenth)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const uint64_t now = framesTaken();
+                if (finishing || now == seen)
+                    continue;
+                seen = now;
+                for (const QString& answer : control.DemoStep(step++))
+                    Say(answer);
+            }
+        });
+    }
+    auto stopDemo = [&] {
+        finishing = true;
+        if (demoThread.joinable())
+            demoThread.join();
+    };
+
+    // A signal ends the simulator even while it waits for a control line.
     std::thread signalThread([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         if (finishing)
             return;
+        stopDemo();
         link.Stop();
         saveMemories();
         std::cout.flush();
@@ -156,7 +200,7 @@ int main(int argc, char** argv) {
         // Without control input the simulator serves until a signal stops it.
         signalThread.join();
     }
-    finishing = true;
+    stopDemo();
     if (signalThread.joinable()) {
         pthread_kill(signalThread.native_handle(), SIGTERM);
         signalThread.join();

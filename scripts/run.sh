@@ -2,7 +2,8 @@
 # Installs what is missing, builds and starts corvane with the demonstration installation's
 # controllers played by tksim on a pseudo-terminal, which is COM1 for this run only (the stored
 # port mapping is left alone). With a display corvane opens its window; without one it runs the
-# "\A" update, then prints the task log and what the simulated controllers received.
+# "\A" update (twice on a first start, whose run only makes the demonstration), then prints the task
+# log and what the simulated controllers received.
 # Arguments go to corvane. CORVANE_BUILD_DIR names a built tree to use instead of building.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -48,12 +49,20 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 status=0
+images="$folder/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks"
+# A scheduled run never works on an installation its own start made: on a first start the first run
+# only writes the demonstration, and the update runs again on it.
+made_demo=0
+[ -e "$images" ] || made_demo=1
 "$build/corvane" '\A' "$@" || status=$?
+if [ "$made_demo" -eq 1 ] && [ -e "$images" ]; then
+    status=0
+    "$build/corvane" '\A' "$@" || status=$?
+fi
 log="$folder/TaskSchedulerLog.txt"
 [ -f "$log" ] && { tr -d '\r' <"$log"; echo; }
 
 # What the simulated controllers hold, against the demonstration's controller images.
-images="$folder/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks"
 dumps="$(mktemp -d)"
 summary=""
 held=0

@@ -447,7 +447,7 @@ TEST_F(StartupTest, ARefusedScheduledStartStaysOutOfTheRunningRunsBlock) {
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_EQ(first.CloseRequests(), 1);
 
-    g_nNetResult[0] = 1;
+    RunLedger().NetReached(1);
     ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
     ResetScheduledRunState();
     QFile log(m_home + QStringLiteral("/TaskSchedulerLog.txt"));

@@ -93,6 +93,8 @@ public:
     // stopped run.
     int ExitCode(RunKind kind) const;
 
+    bool operator==(const CRunLedger&) const = default;
+
 private:
     static bool Valid(uint8_t net) { return net >= 1 && net <= NETS; }
     static bool Valid(uint8_t net, uint8_t node) { return Valid(net) && node >= 1 && node <= NODES; }

@@ -186,6 +186,7 @@ protected:
     }
     void TearDown() override {
         m_engine.DisconnectFromNet();
+        RunLedger().Reset();
         g_pNet = m_previousNet;
         g_bStartupDone = false;
         CClock::SetTimerScale(1.0);

@@ -758,17 +758,19 @@ void CCommEngine::ProcessQueue() {
         if (!found) {
             const bool workLeft =
                 scheduled ? NextUnfailedNetWithCommands(g_pNet->GetCurrentNet()) != 0 : QueueHasCommands();
-            if (!ledger.IsDone(RunStep::Online) && !workLeft) {
+            // Only a scheduled run's steps are in the ledger; an interactive run starts its deferred
+            // Program whenever the queue has emptied.
+            if (!workLeft && (!scheduled || !ledger.IsDone(RunStep::Online))) {
                 if (g_bProgramAfterQueue) {
                     g_bProgramAfterQueue = 0;
                     PostMessage(this, WM_START_PROG_NETWORK);
                 } else if (TakeImagePass()) {
                     PostMessage(this, WM_START_PROG_NETWORK);
-                } else {
+                } else if (scheduled) {
                     ledger.SetStage(RunStep::Online, StepState::Done);
                 }
             }
-            if (ledger.IsDone(RunStep::Online) && !ledger.IsDone(RunStep::EventLog))
+            if (scheduled && ledger.IsDone(RunStep::Online) && !ledger.IsDone(RunStep::EventLog))
                 ledger.EndStepIfAllDone(RunStep::EventLog);
             return;
         }

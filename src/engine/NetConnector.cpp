@@ -423,7 +423,8 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
         CConnectAttempt attempt(engine, net, engine.m_timeLastDisconnect);
         if (g_pNet->GetCurrentNet() != net)
             g_pNet->ChangeNet(net);
-        RunLedger().NetReached(net);
+        if (IsScheduledRun())
+            RunLedger().NetReached(net);
         bool bad = false;
         for (uint8_t node = 1; node <= 8; ++node)
             bad = bad || (g_pNet->NodeExists(net, node) &&

@@ -137,7 +137,8 @@ bool CEventLogPoll::PollForLog(bool next) {
         for (;;) {
             uint8_t node = uint8_t(m_cCurrentNode);
             if (!g_pNet->GetNextActiveNode(node)) {
-                RunLedger().SetNetDone(net, true);
+                if (IsScheduledRun())
+                    RunLedger().SetNetDone(net, true);
                 m_bReachedEnd = true;
                 emit Changed();
                 return false;
@@ -469,7 +470,7 @@ bool CSetNetTimeRun::SendSetTime() {
 void CSetNetTimeRun::Outcome(int result) {
     if (Result() != RUN_PENDING)
         return;
-    if (m_ucNet >= 1 && m_ucNet <= 8) {
+    if (IsScheduledRun() && m_ucNet >= 1 && m_ucNet <= 8) {
         RunLedger().SetOutcome(m_ucNet, result == 1 ? NetOutcome::Passed : NetOutcome::Failed);
         RunLedger().SetNetDone(m_ucNet, true);
     }
@@ -477,7 +478,8 @@ void CSetNetTimeRun::Outcome(int result) {
 }
 
 void CSetNetTimeRun::OnCancel() {
-    for (uint8_t net = 1; net <= 8; ++net)
-        RunLedger().SetNetDone(net, true);
+    if (IsScheduledRun())
+        for (uint8_t net = 1; net <= 8; ++net)
+            RunLedger().SetNetDone(net, true);
     End(RUN_CANCEL);
 }

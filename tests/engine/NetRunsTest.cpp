@@ -6,6 +6,7 @@
 #include "SimNetFixture.h"
 #include "database/EventLogReply.h"
 #include "database/SetEntryCodes.h"
+#include "support/ScopedState.h"
 #include "support/WriteLock.h"
 
 #include <QMutex>
@@ -114,7 +115,7 @@ TEST_F(NetRunsTest, EveryNodesLogBecomesRowsAndTheSimulatorsLogsAreEmptyAfterwar
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim.Node(node)->log.empty(); }, 5000)) << int(node);
     // The dead node was asked five times before the engine gave it up.
     EXPECT_EQ(m_transcript.Received(QStringLiteral("a5 5a 00 09 13 04")).size(), 5);
-    EXPECT_TRUE(RunLedger().IsNetDone(1));
+    EXPECT_EQ(RunLedger(), CRunLedger()) << "an operator's poll leaves the scheduled run's ledger alone";
     EXPECT_TRUE(m_engine.m_bConnected);
     EXPECT_EQ(m_boxes.Count(), 0);
 
@@ -183,7 +184,7 @@ TEST_F(NetRunsTest, AReplyTheDatabaseCannotTakeIsNotAcknowledgedAndComesHomeAtTh
         ASSERT_GE(m_boxes.Count(), 1);
         EXPECT_TRUE(m_boxes.Texts().join(QLatin1Char('\n')).contains(QStringLiteral("locked")))
             << qPrintable(m_boxes.Texts().join(QLatin1Char('\n')));
-        EXPECT_TRUE(RunLedger().IsNetDone(1));
+        EXPECT_EQ(RunLedger(), CRunLedger());
     }
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(m_sim.Node(1)->log.size(), 25u);
@@ -315,8 +316,7 @@ TEST_F(SetTimeTest, NetworkCWithDaylightSavingAndOffsetMinusTwoGetsTheShiftedLoc
     EXPECT_EQ(RunAlone(run), RUN_OK);
     EXPECT_EQ(m_transcript.Received(QStringLiteral("a5 5a 00 0a 3f 06")),
               QStringList({"a5 5a 00 0a 3f 06 80 1e 0e 05 06 18 8b 4b"}));
-    EXPECT_EQ(RunLedger().Outcome(3), NetOutcome::Passed);
-    EXPECT_TRUE(RunLedger().IsNetDone(3));
+    EXPECT_EQ(RunLedger(), CRunLedger()) << "an operator's time set leaves the scheduled run's ledger alone";
 }
 
 TEST_F(SetTimeTest, ASetTimeToASilentNetworkEndsAsFailedByItself) {
@@ -336,6 +336,8 @@ TEST_F(SetTimeTest, ASetTimeToASilentNetworkEndsAsFailedByItself) {
 }
 
 TEST_F(SetTimeTest, ANetworkWithoutItsRowEndsFailedAndStopMarksEveryNetworkDone) {
+    // What a scheduled "\T" run records.
+    CScopedValue timeSetRun(g_bAutoTimeSet, 1);
     AddController(3, 1);
     GoOnLine(3);
     ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 3));

@@ -273,6 +273,8 @@ TEST_F(StartupTest, InstallationPathAndSwitchesOpenTheirInstallation) {
         {kDemo + QLatin1Char('\\') + kDemo + QStringLiteral(".cvi"), false},
         {QStringLiteral("\\AM"), true},
     };
+    // An earlier start wrote the demonstration: a scheduled run does not work on one its own start wrote.
+    ASSERT_TRUE(EnsureDemoInstallation(m_home + QStringLiteral("/Installations"), QStringLiteral("908070")));
     for (const auto& c : cases) {
         ScriptedMessageBox boxes;
         ASSERT_TRUE(CAppStartup::InitInstance({c.argument})) << c.argument.toStdString();

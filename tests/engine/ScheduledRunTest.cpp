@@ -468,8 +468,8 @@ TEST_F(ScheduledRunTest, ThreeRunsStoreEachEventRecordOnce) {
     EXPECT_EQ(EventRows(7), 60);
 }
 
-// A controller whose event log cannot be read in an update run: its replies are lost from its first
-// read-log request until that read is given up. The other controllers' logs are read, the network
+// A controller whose event log cannot be read in an update run: its replies are lost from before its
+// first read-log request until that read is given up. The other controllers' logs are read, the network
 // fails and the task log names the controller; its records stay in it for the next run.
 TEST_F(ScheduledRunTest, AnEventLogThatWasNotReadFailsTheNetworkAndNamesTheController) {
     AddController(1, 1);
@@ -483,7 +483,9 @@ TEST_F(ScheduledRunTest, AnEventLogThatWasNotReadFailsTheNetworkAndNamesTheContr
     CSimControl control(m_sim, m_link.get());
     QObject watcher;
     QObject::connect(&m_engine, &CCommEngine::StateChanged, &watcher, [&] {
-        if (m_engine.m_strStatus == QStringLiteral("Reading event log at A2"))
+        // Node 1's log is read before node 2 is asked: from here node 2's replies are lost (muting at
+        // node 2's own request could come after its reply was on its way).
+        if (m_engine.m_strStatus == QStringLiteral("Event log at A1 read"))
             control.Execute(QStringLiteral("fault mute 2"));
         else if (m_engine.m_strStatus == QStringLiteral("Failed to read event log at A2"))
             control.Execute(QStringLiteral("fault mute 2 off"));

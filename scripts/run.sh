@@ -2,9 +2,10 @@
 # Installs what is missing, builds and starts corvane with the demonstration installation's
 # controllers played by tksim on a pseudo-terminal, which is COM1 for this run only (the stored
 # port mapping is left alone). With a display corvane opens its window; without one it runs the
-# "\A" update, then prints this run's block of the task log and what the simulated controllers
-# received. Lines written to the FIFO "tksim-control" in the program folder go to tksim as control
-# commands (their answers land in Simulator/tksim-answers.txt).
+# "\A" update (twice on a first start, whose run only makes the demonstration), then prints this
+# run's block of the task log and what the simulated controllers received. Lines written to the FIFO
+# "tksim-control" in the program folder go to tksim as control commands (their answers land in
+# Simulator/tksim-answers.txt).
 # Arguments go to corvane. CORVANE_BUILD_DIR names a built tree to use instead of building.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -62,16 +63,24 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 status=0
+images="$folder/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks"
 log="$folder/TaskSchedulerLog.txt"
 # Only this run's block of the task log, which keeps every earlier run's.
 before=0
 [ -f "$log" ] && before=$(stat -c %s "$log")
+# A scheduled run never works on an installation its own start made: on a first start the first run
+# only writes the demonstration, and the update runs again on it.
+made_demo=0
+[ -e "$images" ] || made_demo=1
 "$build/corvane" '\A' "$@" || status=$?
+if [ "$made_demo" -eq 1 ] && [ -e "$images" ]; then
+    status=0
+    "$build/corvane" '\A' "$@" || status=$?
+fi
 [ -f "$log" ] && { tail -c +"$((before + 1))" "$log" | tr -d '\r'; echo; }
 
 # What each simulated controller holds, against its own controller's image (the demonstration's
 # controllers A1 and A2 are Tarvik1.dat and Tarvik2.dat).
-images="$folder/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks"
 dumps="$(mktemp -d)"
 summary=""
 held=0

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 CCVApp theApp;
 
@@ -42,6 +43,8 @@ const QString kBackupWarning = QStringLiteral("Enable Backup Warning");
 const QString kFirstLaunch = QStringLiteral("First launch of CV");
 const QString kDontShowDialog = QStringLiteral("Don't show dialog");
 const QString kDefaultControllerPassword = QStringLiteral("Default Controller Password");
+const QString kRunLimitFloor = QStringLiteral("Scheduled Run Limit Floor Minutes");
+const QString kRunLimitCeiling = QStringLiteral("Scheduled Run Limit Ceiling Minutes");
 
 const QString kDemoInstallation = QStringLiteral("Dudu Zavuzuridazev(DEMO)/Dudu Zavuzuridazev(DEMO).cvi");
 
@@ -120,6 +123,12 @@ void CCVApp::LoadProgramSettings(CSettingsStore& store) {
 
     s.m_strDefaultControllerPassword =
         store.GetString(kOptions, kDefaultControllerPassword, defaults.m_strDefaultControllerPassword);
+    // A floor above the ceiling is held to the ceiling: the ceiling is the promise that a run ends.
+    s.m_nRunLimitCeilingMinutes =
+        std::max(1, store.GetInt(kOptions, kRunLimitCeiling, defaults.m_nRunLimitCeilingMinutes));
+    s.m_nRunLimitFloorMinutes =
+        std::clamp(store.GetInt(kOptions, kRunLimitFloor, defaults.m_nRunLimitFloorMinutes), 1,
+                   s.m_nRunLimitCeilingMinutes);
     LoadDialingSettings(store, s.m_dialing);
 }
 

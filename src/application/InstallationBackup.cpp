@@ -2,6 +2,7 @@
 // place when complete, so a failure never leaves a damaged backup or installation.
 
 #include "application/InstallationBackup.h"
+#include "application/RunLedger.h"
 
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
@@ -32,8 +33,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
-
-int g_nBackupResult = 0;
 
 const QStringList g_astrEarlierVersions = {
     QStringLiteral("Corvane v 1.1"),  QStringLiteral("Corvane v 1.2"),  QStringLiteral("Corvane v 1.3"),
@@ -360,12 +359,12 @@ bool CInstallationBackup::BackupCurrentInstallation(CCVDoc* doc) {
     const bool result = DoBackup();
     if (wasOpen)
         doc->OpenCloseInstallation(true, 1);
-    g_nBackupResult = result ? 1 : 0;
+    RunLedger().SetBackup(result ? BackupOutcome::Passed : BackupOutcome::Failed);
     return result;
 }
 
 bool CInstallationBackup::DoBackup() {
-    g_nBackupResult = 0;
+    RunLedger().SetBackup(BackupOutcome::Failed);
     const QString name = LastComponent(m_strFolder);
     const QString target = ParentOf(m_strFolder);
 
@@ -470,7 +469,7 @@ bool CInstallationBackup::DoBackup() {
     // 6.
     ReleaseListEntry();
     AddToBackupList();
-    g_nBackupResult = 1;
+    RunLedger().SetBackup(BackupOutcome::Passed);
     return true;
 }
 

@@ -12,9 +12,6 @@
 
 class CCVDoc;
 
-// 1 after a successful backup, 0 at start and after a failed one; the scheduled run reports it.
-extern int g_nBackupResult;
-
 // The earlier program versions whose backups Migrate reads, each the name of that version's program
 // folder beside ours.
 extern const QStringList g_astrEarlierVersions;

@@ -215,23 +215,31 @@ bool FillDemoInstallation(const QDir& dir) {
 }
 } // namespace
 
-bool EnsureDemoInstallation(const QString& installationsFolder, const QString& controllerPassword) {
+bool EnsureDemoInstallation(const QString& installationsFolder, const QString& controllerPassword,
+                            bool* written) {
     const QString name = QString::fromLatin1(DEMO_INSTALLATION_NAME);
     const QString folder = QDir(installationsFolder).filePath(name);
+    if (written)
+        *written = false;
     if (QFileInfo::exists(folder))
         return true;
-    return WriteEmptyInstallation(folder, name + QStringLiteral(".cvi"), name, controllerPassword,
-                                  FillDemoInstallation);
+    const bool made = WriteEmptyInstallation(folder, name + QStringLiteral(".cvi"), name, controllerPassword,
+                                             FillDemoInstallation);
+    if (written)
+        *written = made;
+    return made;
 }
 
-void EnsureProgramFiles() {
+QString EnsureProgramFiles() {
     const CProgramSetting& settings = theApp.m_acbProgramSetting;
     const QString password = settings.m_strDefaultControllerPassword;
     EnsureNewInstallationTemplate(theApp.m_strProgramFolder, password);
-    if (settings.m_nFirstLaunch >= 1) {
-        QString installations = settings.m_strInstallationsFolder;
-        if (installations.isEmpty())
-            installations = QDir(theApp.m_strProgramFolder).filePath(QStringLiteral("Installations"));
-        EnsureDemoInstallation(installations, password);
-    }
+    if (settings.m_nFirstLaunch < 1)
+        return QString();
+    QString installations = settings.m_strInstallationsFolder;
+    if (installations.isEmpty())
+        installations = QDir(theApp.m_strProgramFolder).filePath(QStringLiteral("Installations"));
+    bool written = false;
+    EnsureDemoInstallation(installations, password, &written);
+    return written ? QDir(installations).filePath(QString::fromLatin1(DEMO_INSTALLATION_NAME)) : QString();
 }

@@ -22,9 +22,12 @@ bool WriteEmptyInstallation(const QString& folder, const QString& cviName, const
 // The program folder's "New Installation" template, written when missing.
 bool EnsureNewInstallationTemplate(const QString& programFolder, const QString& controllerPassword);
 
-// The demonstration installation in the installations folder, written when missing.
-bool EnsureDemoInstallation(const QString& installationsFolder, const QString& controllerPassword);
+// The demonstration installation in the installations folder, written when missing; written tells
+// whether this call wrote it.
+bool EnsureDemoInstallation(const QString& installationsFolder, const QString& controllerPassword,
+                            bool* written = nullptr);
 
 // What a start needs in the program folder of theApp: the template always, the demonstration
-// installation on a first launch. Call after the program settings are loaded.
-void EnsureProgramFiles();
+// installation on a first launch. Call after the program settings are loaded. Answers the folder of
+// the installation this call wrote (empty when it wrote none).
+QString EnsureProgramFiles();

@@ -42,6 +42,10 @@ public:
     int m_bBackupWarning = 1;
     // Given to new controller images and used to log in when a network's row cannot be read.
     QString m_strDefaultControllerPassword = QStringLiteral("908070");
+    // The least and the most minutes a scheduled run may take, whatever its networks and queue ask
+    // for; read only, set in the store by hand.
+    int m_nRunLimitFloorMinutes = 30;
+    int m_nRunLimitCeilingMinutes = 360;
     // The modems' devices and the dialling rules (section "Dialing").
     CDialingSettings m_dialing;
 };

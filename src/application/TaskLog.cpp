@@ -4,7 +4,7 @@
 #include "application/TaskLog.h"
 
 #include "application/AppFlags.h"
-#include "application/InstallationBackup.h"
+#include "application/RunLedger.h"
 #include "platform/Clock.h"
 #include "platform/DurableFiles.h"
 
@@ -33,15 +33,7 @@ QString LogPath() {
 }
 
 const char* KindText() {
-    if (g_bAutoBackup)
-        return "auto-backup";
-    if (g_bAutoTimeSet)
-        return "auto-time set";
-    return "auto-update";
-}
-
-QChar NetLetter(int net) {
-    return QChar(char16_t(u'A' + net));
+    return RunKindText(CurrentRunKind());
 }
 
 // Appends to the log under an exclusive lock, so that two corvanes never mix their bytes, with the
@@ -72,17 +64,6 @@ bool WriteToLog(const QString& text, bool create, bool header) {
 }
 
 } // namespace
-
-int FinalNetResult(int net) {
-    if (net < 1 || net > 8)
-        return -1;
-    bool owed = false;
-    for (int node : g_bImageOwed[net - 1])
-        owed = owed || node;
-    if (g_bNetRunFailed[net - 1] || owed)
-        return 2;
-    return g_nNetResult[net - 1];
-}
 
 QString TaskLogTime(const QDateTime& time) {
     return QLocale::c().toString(time, QStringLiteral("MMMM dd, yyyy HH:mm"));
@@ -121,29 +102,14 @@ bool EndTaskLog(const QString& installation) {
     text += g_run.lines;
     const bool headed = g_run.open && g_run.headed;
     g_run = TaskLogRun{};
-    if (g_bRunStopped)
-        text += QStringLiteral("\n%1 Stopped from outside before the %2 ended")
-                    .arg(TaskLogTime(CClock::Now()), QLatin1String(KindText()));
-    if (g_bAutoBackup) {
-        if (g_nBackupResult == 1)
-            text += QStringLiteral("\nAuto-backup passed.");
-        else if (g_nBackupResult == 0)
-            text += QStringLiteral("\nAuto-backup failed.");
-    } else {
-        for (int net = 0; net < 8; ++net) {
-            const int result = FinalNetResult(net + 1);
-            if (result != 1 && result != 2)
-                continue;
-            const QString line = g_bAutoTimeSet ? (result == 1 ? QStringLiteral("\nNet %1 time set.")
-                                                               : QStringLiteral("\nNet %1 set time failed."))
-                                                : (result == 1 ? QStringLiteral("\nNet %1 passed.")
-                                                               : QStringLiteral("\nNet %1 failed."));
-            text += line.arg(NetLetter(net));
-        }
-    }
+    text += RunLedger().ResultLines(CurrentRunKind(), CClock::Now());
     text += QStringLiteral("\n%1 End %2 for %3")
                 .arg(TaskLogTime(CClock::Now()), QLatin1String(KindText()), installation);
     return WriteToLog(text, false, !headed);
+}
+
+bool WriteTaskLogNow(const QString& text) {
+    return WriteToLog(text, true, true);
 }
 
 bool LogStartRefused() {
@@ -153,12 +119,5 @@ bool LogStartRefused() {
 }
 
 int ScheduledRunExitCode() {
-    if (g_bRunStopped)
-        return 1;
-    if (g_bAutoBackup)
-        return g_nBackupResult == 1 ? 0 : 1;
-    for (int net = 1; net <= 8; ++net)
-        if (FinalNetResult(net) == 2)
-            return 1;
-    return 0;
+    return RunLedger().ExitCode(CurrentRunKind());
 }

@@ -30,13 +30,12 @@ bool BeginTaskLog(const QString& installation);
 // The run's block: its start line, what was appended during the run, the result lines and the end
 // line, in one write; the block is closed. False when the log cannot be opened (it is not created).
 bool EndTaskLog(const QString& installation);
+// Appends text at once, outside any run's block, with the header when the log lacks it; the log is
+// made when missing. False when it cannot be written.
+bool WriteTaskLogNow(const QString& text);
 // A scheduled start that could not take over from a running corvane.
 bool LogStartRefused();
 
-// The result a network reports: failed when the run failed it or one of its nodes still lacks
-// writes that were dropped; otherwise g_nNetResult (-1 none, 1 passed, 2 failed).
-int FinalNetResult(int net);
-
-// 0 when every network with a result passed (and the backup passed), 1 otherwise; 1 for a run
-// stopped from outside.
+// The run ledger's exit status for the run's kind: 0 when every network with a result passed (and
+// the backup passed), 1 otherwise; 1 for a stopped run.
 int ScheduledRunExitCode();

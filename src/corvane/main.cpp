@@ -8,6 +8,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
+#include "application/RunMarker.h"
 #include "application/TaskLog.h"
 #include "engine/ScheduledRun.h"
 #include "platform/Clock.h"
@@ -44,17 +45,7 @@ void QuitOnTerminationSignals(QApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
         notifier->setEnabled(false);
         g_terminated = true;
-        // A scheduled run that did not get to its end must not report what it did not finish.
-        StopScheduledRun();
-        // A dialog of the start-up would otherwise keep its own loop running.
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                dialog->done(QDialog::Rejected);
-        }
-        // The main window closes as it does for the operator, which closes the installation.
-        if (theApp.m_pMainWnd && theApp.m_pMainWnd->isVisible())
-            theApp.m_pMainWnd->close();
-        QApplication::quit();
+        CAppStartup::StopRun(RunStop::FromOutside);
     });
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;
@@ -144,6 +135,8 @@ int main(int argc, char** argv) {
             code = 1;
         else if (code == 0)
             code = ScheduledRunExitCode();
+        // The run has ended and said so: it is no longer in progress.
+        RemoveRunMarker();
     }
     SetMessageBoxService(nullptr);
     return code;

@@ -556,7 +556,7 @@ void CCommEngine::ConnectionFailureCheck() {
     g_ucGiveUpCount[net - 1] = 0;
     // A scheduled run records the network as failed instead of waiting for a person.
     if (g_bAutoUpdate || g_bAutoTimeSet) {
-        g_nNetResult[net - 1] = 2;
+        RunLedger().NetFailed(net);
         return;
     }
     AfxMessageBox(QString::asprintf(qUtf8Printable(kFailedToConnect), NetLetter(net).toLatin1()),
@@ -653,7 +653,7 @@ bool CCommEngine::RetryNetAfterTimeout() {
         }
         // Nobody answers in a scheduled run: the network fails and keeps its queue.
         if (g_bAutoUpdate || g_bAutoTimeSet) {
-            g_nNetResult[net - 1] = 2;
+            RunLedger().NetFailed(net);
             return false;
         }
         const int answer = AfxMessageBox(
@@ -749,7 +749,8 @@ void CCommEngine::ProcessQueue() {
         // A scheduled run does not go back to a network that has failed in it; the send model stays
         // with the network on line when none other is left.
         const bool scheduled = g_bAutoUpdate || g_bAutoTimeSet;
-        if (found && scheduled && next >= 1 && next <= 8 && g_nNetResult[next - 1] == 2) {
+        CRunLedger& ledger = RunLedger();
+        if (found && scheduled && ledger.HasFailed(next)) {
             next = NextUnfailedNetWithCommands(next);
             found = next != 0;
             if (!found)
@@ -758,23 +759,20 @@ void CCommEngine::ProcessQueue() {
         if (!found) {
             const bool workLeft =
                 scheduled ? NextUnfailedNetWithCommands(g_pNet->GetCurrentNet()) != 0 : QueueHasCommands();
-            if (g_nStageOnline != 2 && !workLeft) {
+            // Only a scheduled run's steps are in the ledger; an interactive run starts its deferred
+            // Program whenever the queue has emptied.
+            if (!workLeft && (!scheduled || !ledger.IsDone(RunStep::Online))) {
                 if (g_bProgramAfterQueue) {
                     g_bProgramAfterQueue = 0;
                     PostMessage(this, WM_START_PROG_NETWORK);
                 } else if (TakeImagePass()) {
                     PostMessage(this, WM_START_PROG_NETWORK);
-                } else {
-                    g_nStageOnline = 2;
+                } else if (scheduled) {
+                    ledger.SetStage(RunStep::Online, StepState::Done);
                 }
             }
-            if (g_nStageOnline == 2 && g_nStageEventLog != 2) {
-                bool all = true;
-                for (int done : g_bEventLogDone)
-                    all = all && done;
-                if (all)
-                    g_nStageEventLog = 2;
-            }
+            if (scheduled && ledger.IsDone(RunStep::Online) && !ledger.IsDone(RunStep::EventLog))
+                ledger.EndStepIfAllDone(RunStep::EventLog);
             return;
         }
         if (next == start) {
@@ -804,11 +802,10 @@ void CCommEngine::ProcessQueue() {
             }
             // A scheduled run records the failed network and does not dial it again: it goes on with
             // the next network that has work and has not failed; with none left the on-line step is over.
-            if ((g_bAutoUpdate || g_bAutoTimeSet) && current >= 1 && current <= 8 &&
-                g_nNetResult[current - 1] == 2) {
+            if ((g_bAutoUpdate || g_bAutoTimeSet) && RunLedger().HasFailed(current)) {
                 const uint8_t next = NextUnfailedNetWithCommands(current);
                 if (next == 0) {
-                    g_nStageOnline = 2;
+                    RunLedger().SetStage(RunStep::Online, StepState::Done);
                     return;
                 }
                 target = next;
@@ -827,13 +824,14 @@ void CCommEngine::ProcessQueue() {
 }
 
 bool CCommEngine::TakeImagePass() {
-    if (!(g_bAutoUpdate || g_bAutoTimeSet) || g_nImagePasses >= MAX_IMAGE_PASSES)
+    CRunLedger& ledger = RunLedger();
+    if (!(g_bAutoUpdate || g_bAutoTimeSet) || ledger.ImagePasses() >= MAX_IMAGE_PASSES)
         return false;
     for (uint8_t net = 1; net <= 8; ++net)
         for (uint8_t node = 1; node <= 8; ++node)
-            if (g_bImageOwed[net - 1][node - 1] && g_nNetResult[net - 1] != 2 &&
+            if (ledger.Debt(net, node) != ImageDebt::None && !ledger.HasFailed(net) &&
                 g_pNet->NodeExists(net, node)) {
-                ++g_nImagePasses;
+                ledger.CountImagePass();
                 return true;
             }
     return false;
@@ -845,7 +843,7 @@ uint8_t CCommEngine::NextUnfailedNetWithCommands(uint8_t current) {
         return 0;
     for (int step = 1; step <= 8; ++step) {
         const uint8_t net = uint8_t((current - 1 + step) % 8 + 1);
-        if (g_nNetResult[net - 1] != 2 && IsNetInList(net) && queue->CountNetCommands(net) > 0)
+        if (!RunLedger().HasFailed(net) && IsNetInList(net) && queue->CountNetCommands(net) > 0)
             return net;
     }
     return 0;

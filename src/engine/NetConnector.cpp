@@ -360,29 +360,18 @@ void CNetConnector::CloseLink(CCommEngine&) {
 namespace {
 // A scheduled step does not wait for a network that cannot be reached.
 void MarkNetDone(uint8_t net) {
-    if (g_bAutoUpdate) {
-        g_bEventLogDone[net - 1] = 1;
-        bool all = true;
-        for (int done : g_bEventLogDone)
-            all = all && done;
-        if (all)
-            g_nStageEventLog = 2;
-    }
-    if (g_bAutoTimeSet) {
-        g_bTimeSetDone[net - 1] = 1;
-        bool all = true;
-        for (int done : g_bTimeSetDone)
-            all = all && done;
-        if (all)
-            g_nStageSetTime = 2;
-    }
+    if (!g_bAutoUpdate && !g_bAutoTimeSet)
+        return;
+    CRunLedger& ledger = RunLedger();
+    ledger.SetNetDone(net, true);
+    ledger.EndStepIfAllDone(g_bAutoUpdate ? RunStep::EventLog : RunStep::SetTime);
 }
 
 // The connection attempts have ended without the network: a scheduled step records it failed and
 // goes on. Only here, never between attempts, or the step would end while a redial is still due.
 void EndUnattendedAttempts(uint8_t net) {
     if (UnattendedConnect())
-        g_nNetResult[net - 1] = 2;
+        RunLedger().NetFailed(net);
     MarkNetDone(net);
 }
 
@@ -419,7 +408,7 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
                                : QString::asprintf("%s %s.\n\n%s", "No modem is selected for",
                                                    qUtf8Printable(name), qUtf8Printable(please));
             if (UnattendedConnect()) {
-                g_nNetResult[net - 1] = 2;
+                RunLedger().NetFailed(net);
                 MarkNetDone(net);
             } else {
                 AfxMessageBox(text);
@@ -436,7 +425,8 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
         attempt.m_nAttempt = ++attempts;
         if (g_pNet->GetCurrentNet() != net)
             g_pNet->ChangeNet(net);
-        g_nNetResult[net - 1] = 1;
+        if (IsScheduledRun())
+            RunLedger().NetReached(net);
         bool bad = false;
         for (uint8_t node = 1; node <= 8; ++node)
             bad = bad || (g_pNet->NodeExists(net, node) &&

@@ -39,13 +39,6 @@ void ResetConnectionCounts() {
     for (int net = 0; net < MAX_NETWORKS; ++net)
         g_ucReconnectCount[net] = g_ucGiveUpCount[net] = 0;
 }
-
-bool AllDone(const int (&flags)[8]) {
-    for (int done : flags)
-        if (!done)
-            return false;
-    return true;
-}
 } // namespace
 
 void ForgetNetProgramming(uint8_t net, uint8_t node) {
@@ -64,7 +57,7 @@ void ForgetNetProgramming(uint8_t net, uint8_t node) {
     // Nobody watches a scheduled run: it owes these nodes their whole image before it may pass.
     if (Unattended())
         for (uint8_t address : addresses)
-            g_bImageOwed[net - 1][(address & 0x0F) - 1] = IMAGE_OWED;
+            RunLedger().SetDebt(net, uint8_t(address & 0x0F), ImageDebt::Owed);
 }
 
 CNetOperations::CNetOperations(CCommEngine& engine, QObject* parent)
@@ -115,7 +108,7 @@ bool CNetOperations::QueueHasCommands() const {
     // run and holds up nothing else.
     if (Unattended()) {
         for (uint8_t net = 1; net <= 8; ++net)
-            if (g_nNetResult[net - 1] != 2 && queue->CountNetCommands(net) > 0)
+            if (!RunLedger().HasFailed(net) && queue->CountNetCommands(net) > 0)
                 return true;
         return false;
     }
@@ -335,7 +328,7 @@ bool CNetOperations::OnProgram() {
         if (Unattended())
             for (uint8_t net = 1; net <= 8; ++net)
                 if (m_engine.IsNetInList(net))
-                    g_bNetRunFailed[net - 1] = 1;
+                    RunLedger().FailForGood(net, NetFailure::RebuildFailed);
     };
     if (!rebuilt) {
         failRun();
@@ -353,8 +346,8 @@ bool CNetOperations::OnProgram() {
     // A node owed its image now has it queued; its acknowledged unlock will settle the debt.
     for (uint8_t net = 1; net <= 8; ++net)
         for (uint8_t node = 1; node <= MAX_NODES; ++node)
-            if (g_bImageOwed[net - 1][node - 1] == IMAGE_OWED && m_engine.HasQueuedCommand(net, node))
-                g_bImageOwed[net - 1][node - 1] = IMAGE_QUEUED;
+            if (RunLedger().Debt(net, node) == ImageDebt::Owed && m_engine.HasQueuedCommand(net, node))
+                RunLedger().SetDebt(net, node, ImageDebt::Queued);
     return true;
 }
 
@@ -374,10 +367,10 @@ void CNetOperations::OnEventlog() {
         bad = bad || g_ucNodeState[net - 1][node] == NODE_STATE_NOT_RESPONDING;
     if (bad) {
         if (g_bAutoUpdate) {
-            g_nNetResult[net - 1] = 2;
-            g_bEventLogDone[net - 1] = 1;
-            if (AllDone(g_bEventLogDone))
-                g_nStageEventLog = 2;
+            CRunLedger& ledger = RunLedger();
+            ledger.NetFailed(net);
+            ledger.SetNetDone(net, true);
+            ledger.EndStepIfAllDone(RunStep::EventLog);
         } else {
             AfxMessageBox(QStringLiteral("You cannot download an Event Log when a bad node is present."),
                           MB_ICONINFORMATION);
@@ -409,8 +402,8 @@ LRESULT CNetOperations::OnStartProgNetwork() {
         OffLine();
     OnProgram();
     if (scheduled) {
-        g_nStageProgram = 2;
-        g_nStageOnline = 0;
+        RunLedger().SetStage(RunStep::Program, StepState::Done);
+        RunLedger().SetStage(RunStep::Online, StepState::NotStarted);
     }
     return 1;
 }
@@ -418,7 +411,7 @@ LRESULT CNetOperations::OnStartProgNetwork() {
 LRESULT CNetOperations::OnStartOnoffLine() {
     OffLine();
     if (!QueueHasCommands()) {
-        g_nStageOnline = 2;
+        RunLedger().SetStage(RunStep::Online, StepState::Done);
         return 1;
     }
     if (m_engine.NetCount() >= 2)
@@ -427,17 +420,18 @@ LRESULT CNetOperations::OnStartOnoffLine() {
     auto queue = g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
     const bool net1Queued = queue && queue->CountNetCommands(1) > 0;
     if (!m_engine.m_bConnected || (m_engine.NetCount() <= 1 && !net1Queued))
-        g_nStageOnline = 2;
+        RunLedger().SetStage(RunStep::Online, StepState::Done);
     return 1;
 }
 
 void CNetOperations::OnEngineOffLine() {
-    if (!Unattended() || g_nStageOnline != 1 || m_nInStep > 0 || !g_pNet)
+    CRunLedger& ledger = RunLedger();
+    if (!Unattended() || ledger.Stage(RunStep::Online) != StepState::Started || m_nInStep > 0 || !g_pNet)
         return;
     auto queue = g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
     const uint8_t net = g_pNet->GetCurrentNet();
     if (net >= 1 && net <= 8 && queue && queue->CountNetCommands(net) > 0)
-        g_nNetResult[net - 1] = 2;
+        ledger.NetFailed(net);
     // A network that fails to connect comes back here and the step moves on again.
     const uint8_t next = net >= 1 && net <= 8 ? m_engine.NextUnfailedNetWithCommands(net) : 0;
     if (next != 0 && m_engine.SelectNet(next)) {
@@ -445,14 +439,14 @@ void CNetOperations::OnEngineOffLine() {
             m_engine.SendNextCommand();
         return;
     }
-    g_nStageOnline = 2;
+    ledger.SetStage(RunStep::Online, StepState::Done);
 }
 
 LRESULT CNetOperations::CollectFromEveryNet(bool eventLogs) {
     if (QueueHasCommands())
         return 1;
-    int(&done)[8] = eventLogs ? g_bEventLogDone : g_bTimeSetDone;
-    int& stage = eventLogs ? g_nStageEventLog : g_nStageSetTime;
+    CRunLedger& ledger = RunLedger();
+    const RunStep step = eventLogs ? RunStep::EventLog : RunStep::SetTime;
     OffLine();
     if (m_engine.NetCount() >= 2 && m_engine.SelectedIndex() != 0) {
         m_engine.SetSelectedIndex(0);
@@ -460,7 +454,7 @@ LRESULT CNetOperations::CollectFromEveryNet(bool eventLogs) {
     }
     // A network that already failed in this run is not logged into again.
     for (uint8_t net = 1; net <= 8; ++net)
-        done[net - 1] = g_pNet->IsNetActive(net) && g_nNetResult[net - 1] != 2 ? 0 : 1;
+        ledger.SetNetDone(net, !(g_pNet->IsNetActive(net) && !ledger.HasFailed(net)));
     auto collect = [&] {
         OnOnOffLine();
         if (m_engine.m_bConnected) {
@@ -472,16 +466,16 @@ LRESULT CNetOperations::CollectFromEveryNet(bool eventLogs) {
         m_engine.DisconnectFromNet();
     };
     const uint8_t first = m_engine.GetSelectedNet();
-    if (first < 1 || first > 8 || !done[first - 1])
+    if (first < 1 || first > 8 || !ledger.IsNetDone(first))
         collect();
     if (m_engine.NetCount() == 1) {
-        stage = 2;
+        ledger.SetStage(step, StepState::Done);
         return 1;
     }
     for (;;) {
         uint8_t net = 0;
         for (uint8_t n = 1; n <= 8 && net == 0; ++n)
-            if (!done[n - 1] && m_engine.IsNetInList(n))
+            if (!ledger.IsNetDone(n) && m_engine.IsNetInList(n))
                 net = n;
         if (net == 0 || net == 1)
             break;
@@ -489,10 +483,9 @@ LRESULT CNetOperations::CollectFromEveryNet(bool eventLogs) {
         const uint8_t before = net;
         m_engine.SelectNet(net);
         collect();
-        if (!done[before - 1])
-            done[before - 1] = 1;
+        ledger.SetNetDone(before, true);
     }
-    stage = 2;
+    ledger.SetStage(step, StepState::Done);
     return 1;
 }
 
@@ -509,6 +502,6 @@ LRESULT CNetOperations::OnStartBackup() {
         OffLine();
     Ui().RunBackup();
     if (g_bAutoBackup)
-        g_nStageBackup = 2;
+        RunLedger().SetStage(RunStep::Backup, StepState::Done);
     return 1;
 }

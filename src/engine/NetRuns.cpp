@@ -143,8 +143,9 @@ bool CEventLogPoll::PollForLog(bool next) {
         for (;;) {
             uint8_t node = uint8_t(m_cCurrentNode);
             if (!g_pNet->GetNextActiveNode(node)) {
-                if (net >= 1 && net <= 8)
-                    g_bEventLogDone[net - 1] = 1;
+                if (IsScheduledRun())
+                    RunLedger().SetNetDone(net, true);
+                m_bReachedEnd = true;
                 emit Changed();
                 return false;
             }
@@ -180,6 +181,7 @@ bool CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
         return false;
     if (!frame) {
         m_bGivenUpPending = false;
+        NoteLogNotRead();
         m_engine.SetErrorText(QStringLiteral(" "));
         if (m_bUserCancelled || !m_engine.m_bConnected || !PollForLog(true))
             End(RUN_OK);
@@ -226,6 +228,20 @@ bool CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
         },
         Qt::QueuedConnection);
     return false;
+}
+
+void CEventLogPoll::OnOffLine() {
+    // The poll had not reached its last controller: the one it was reading was not read.
+    if (!m_bReachedEnd)
+        NoteLogNotRead();
+    End(RUN_OK);
+}
+
+void CEventLogPoll::NoteLogNotRead() {
+    // An operator's collection passes over a controller that does not answer; a scheduled run fails
+    // its network and the task log names it.
+    if (g_bAutoUpdate && g_pNet && m_cCurrentNode > 0)
+        RunLedger().SetLog(g_pNet->GetCurrentNet(), uint8_t(m_cCurrentNode), NodeLog::NotRead);
 }
 
 void CEventLogPoll::AfterAcknowledgement() {
@@ -502,15 +518,16 @@ bool CSetNetTimeRun::SendSetTime() {
 void CSetNetTimeRun::Outcome(int result) {
     if (Result() != RUN_PENDING)
         return;
-    if (m_ucNet >= 1 && m_ucNet <= 8) {
-        g_nNetResult[m_ucNet - 1] = result;
-        g_bTimeSetDone[m_ucNet - 1] = 1;
+    if (IsScheduledRun() && m_ucNet >= 1 && m_ucNet <= 8) {
+        RunLedger().SetOutcome(m_ucNet, result == 1 ? NetOutcome::Passed : NetOutcome::Failed);
+        RunLedger().SetNetDone(m_ucNet, true);
     }
     End(result == 1 ? RUN_OK : RUN_CANCEL);
 }
 
 void CSetNetTimeRun::OnCancel() {
-    for (int& done : g_bTimeSetDone)
-        done = 1;
+    if (IsScheduledRun())
+        for (uint8_t net = 1; net <= 8; ++net)
+            RunLedger().SetNetDone(net, true);
     End(RUN_CANCEL);
 }

@@ -72,11 +72,15 @@ public:
     QString m_strCurrent = QStringLiteral("Preparing.....");
 
 protected:
-    void OnOffLine() override { End(RUN_OK); }
+    void OnOffLine() override;
 
 private:
     // After the acknowledgement of a stored reply has been answered or given up: the next read.
     void AfterAcknowledgement();
+    // The current controller's log was given up, or the link went before it was read.
+    void NoteLogNotRead();
+    // Every controller of the network has been asked until it had nothing more.
+    bool m_bReachedEnd = false;
     bool m_bGivenUpPending = false;
     // A stored reply's acknowledgement is on its way; what comes next waits for its end.
     bool m_bAckPending = false;

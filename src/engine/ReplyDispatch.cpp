@@ -248,8 +248,10 @@ void CCommEngine::OnProgrammingSent(const CCommCommand& command) {
         return;
     // Every write of the image it was owed is acknowledged. An unlock that follows writes which were
     // dropped proves nothing.
-    if (g_bImageOwed[net][node] == IMAGE_QUEUED && !HasQueuedCommand(uint8_t(net + 1), uint8_t(node + 1)))
-        g_bImageOwed[net][node] = 0;
+    CRunLedger& ledger = RunLedger();
+    if (ledger.Debt(uint8_t(net + 1), uint8_t(node + 1)) == ImageDebt::Queued &&
+        !HasQueuedCommand(uint8_t(net + 1), uint8_t(node + 1)))
+        ledger.SetDebt(uint8_t(net + 1), uint8_t(node + 1), ImageDebt::None);
     const bool disconnectAfter = theApp.m_acbProgramSetting.m_bDisconnectAfterUpload != 0;
     if (g_pNet->CountNodes() == 1) {
         if (disconnectAfter)

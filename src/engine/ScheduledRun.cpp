@@ -5,10 +5,13 @@
 
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
-#include "application/InstallationBackup.h"
+#include "application/RunLedger.h"
 #include "communication/UserMessages.h"
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
 
 CScheduledRun::CScheduledRun(std::function<void()> close, std::function<int()> queuedCommands,
                              QObject* parent)
@@ -17,46 +20,92 @@ CScheduledRun::CScheduledRun(std::function<void()> close, std::function<int()> q
 }
 
 void CScheduledRun::Start(int intervalMs) {
+    m_started.start();
     m_timer.start(intervalMs);
 }
 
-void ResetScheduledRunState() {
-    g_nStageProgram = g_nStageOnline = g_nStageEventLog = g_nStageSetTime = g_nStageBackup = 0;
-    for (int& result : g_nNetResult)
-        result = -1;
-    for (int net = 0; net < 8; ++net)
-        g_bEventLogDone[net] = g_bTimeSetDone[net] = 0;
-    g_nBackupResult = 0;
-    for (auto& nodes : g_bImageOwed)
-        for (int& owed : nodes)
-            owed = 0;
-    for (int& failed : g_bNetRunFailed)
-        failed = 0;
-    g_nImagePasses = 0;
-    g_bRunStopped = 0;
+int ScheduledRunLimitMinutes(int networks, int controllers, int queuedWrites, int floorMinutes,
+                             int ceilingMinutes) {
+    // From the time-outs and send counts: a call and its log-in within 60 s, five calls with four
+    // 15-second countdowns, twice (programming, then the event log or the time); a status request
+    // sent five times at 3 s and an event-log read sent five times at 45 s; a write's 12 s.
+    constexpr qint64 kNetworkSeconds = 2 * (5 * 60 + 4 * 15);
+    constexpr qint64 kControllerSeconds = 5 * 3 + 5 * 45;
+    constexpr qint64 kWriteSeconds = 12;
+    const qint64 seconds =
+        networks * kNetworkSeconds + controllers * kControllerSeconds + qint64(queuedWrites) * kWriteSeconds;
+    const qint64 minutes = (seconds + 59) / 60;
+    // The ceiling is the promise that a run ends: it holds even under a floor set above it.
+    return int(std::clamp<qint64>(minutes, std::min(floorMinutes, ceilingMinutes), ceilingMinutes));
 }
 
-void StopScheduledRun() {
-    if (!IsScheduledRun())
+int CScheduledRun::LimitMinutes() const {
+    int networks = 0, controllers = 0;
+    for (uint8_t net = 1; net <= 8; ++net) {
+        if (!g_pNet || !g_pNet->IsNetActive(net))
+            continue;
+        ++networks;
+        for (uint8_t node = 1; node <= 8; ++node)
+            controllers += g_pNet->NodeExists(net, node) ? 1 : 0;
+    }
+    const CProgramSetting& settings = theApp.m_acbProgramSetting;
+    return ScheduledRunLimitMinutes(networks, controllers, m_nQueuedInRun, settings.m_nRunLimitFloorMinutes,
+                                    settings.m_nRunLimitCeilingMinutes);
+}
+
+bool CScheduledRun::CheckLimit() {
+    if (m_bLimitReached)
+        return true;
+    if (!IsScheduledRun() || !m_started.isValid())
+        return false;
+    // Every command the run queues (the one it found, and each Program pass's) counts once.
+    const int queued = m_queuedCommands ? m_queuedCommands() : 0;
+    if (queued > m_nLastQueued)
+        m_nQueuedInRun += queued - std::max(m_nLastQueued, 0);
+    m_nLastQueued = queued;
+    const int minutes = LimitMinutes();
+    if (m_started.elapsed() <= qint64(CClock::ScaleMs(minutes * 60000)))
+        return false;
+    m_bLimitReached = true;
+    RunLedger().SetLimitMinutes(minutes);
+    if (m_stop)
+        m_stop(RunStop::TimeLimit);
+    else
+        StopScheduledRun(RunStop::TimeLimit);
+    return true;
+}
+
+void ResetScheduledRunState() {
+    RunLedger().Reset();
+}
+
+void StopScheduledRun(RunStop why) {
+    if (!IsScheduledRun() || RunLedger().Stopped() != RunStop::None)
         return;
     // Stopped while closing after its last stage, the run has ended already.
-    const bool updating = g_bAutoUpdate != 0;
-    const int lastStage = g_bAutoBackup ? g_nStageBackup : updating ? g_nStageEventLog : g_nStageSetTime;
-    if (lastStage == 2)
-        return;
-    g_bRunStopped = 1;
-    if (g_bAutoBackup)
+    const RunKind kind = CurrentRunKind();
+    const RunStep last = kind == RunKind::Backup   ? RunStep::Backup
+                         : kind == RunKind::Update ? RunStep::EventLog
+                                                   : RunStep::SetTime;
+    CRunLedger& ledger = RunLedger();
+    if (ledger.IsDone(last))
         return;
     // A network counts as finished once its last stage has dealt with it.
-    const int(&done)[8] = updating ? g_bEventLogDone : g_bTimeSetDone;
-    for (uint8_t net = 1; net <= 8; ++net) {
-        const bool active = g_pNet ? g_pNet->IsNetActive(net) : g_nNetResult[net - 1] != -1;
-        if (active && !(lastStage == 1 && done[net - 1]))
-            g_bNetRunFailed[net - 1] = 1;
-    }
+    unsigned unfinished = 0;
+    if (kind != RunKind::Backup)
+        for (uint8_t net = 1; net <= 8; ++net) {
+            const bool active =
+                g_pNet ? g_pNet->IsNetActive(net) : ledger.Outcome(net) != NetOutcome::NotTried;
+            if (active && !(ledger.Stage(last) == StepState::Started && ledger.IsNetDone(net)))
+                unfinished |= 1u << (net - 1);
+        }
+    ledger.Stop(why, unfinished);
 }
 
 void CScheduledRun::OnIdle() {
+    // The limit holds in the nested loops of a connection or a collection too.
+    if (CheckLimit())
+        return;
     // A step starts only once the engine (and the form around it) exists.
     if (++theApp.m_nIdleCount <= 5 || !g_pCommEngine)
         return;
@@ -65,24 +114,30 @@ void CScheduledRun::OnIdle() {
     if (g_pCommEngine->IsConnecting())
         return;
     theApp.m_nIdleCount = 0;
-    auto start = [](int& stage, unsigned int message) {
-        stage = 1;
+    CRunLedger& ledger = RunLedger();
+    auto start = [&ledger](RunStep step, unsigned int message) {
+        ledger.SetStage(step, StepState::Started);
         PostMessage(g_pCommEngine, message);
     };
+    auto state = [&ledger](RunStep step) { return ledger.Stage(step); };
+    constexpr StepState NotStarted = StepState::NotStarted;
+    constexpr StepState Done = StepState::Done;
     if (g_bAutoUpdate || g_bAutoTimeSet) {
-        int& last = g_bAutoUpdate ? g_nStageEventLog : g_nStageSetTime;
-        if (g_nStageProgram == 0)
-            start(g_nStageProgram, WM_START_PROG_NETWORK);
-        else if (g_nStageProgram == 2 && g_nStageOnline == 0)
-            start(g_nStageOnline, WM_START_ONOFF_LINE);
-        else if (g_nStageProgram == 2 && g_nStageOnline == 2 && last == 0)
+        const RunStep last = g_bAutoUpdate ? RunStep::EventLog : RunStep::SetTime;
+        if (state(RunStep::Program) == NotStarted)
+            start(RunStep::Program, WM_START_PROG_NETWORK);
+        else if (state(RunStep::Program) == Done && state(RunStep::Online) == NotStarted)
+            start(RunStep::Online, WM_START_ONOFF_LINE);
+        else if (state(RunStep::Program) == Done && state(RunStep::Online) == Done &&
+                 state(last) == NotStarted)
             start(last, g_bAutoUpdate ? WM_START_GET_EVENT_LOG : WM_SET_NET_TIME);
-        else if (g_nStageProgram == 2 && g_nStageOnline == 2 && last == 2 && m_close)
+        else if (state(RunStep::Program) == Done && state(RunStep::Online) == Done && state(last) == Done &&
+                 m_close)
             m_close();
     } else if (g_bAutoBackup) {
-        if (g_nStageBackup == 0)
-            start(g_nStageBackup, WM_START_BACKUP);
-        else if (g_nStageBackup == 2 && m_close)
+        if (state(RunStep::Backup) == NotStarted)
+            start(RunStep::Backup, WM_START_BACKUP);
+        else if (state(RunStep::Backup) == Done && m_close)
             m_close();
     } else if (g_bProgramAfterQueue && m_queuedCommands && m_queuedCommands() == 0) {
         g_bProgramAfterQueue = 0;

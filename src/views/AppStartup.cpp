@@ -11,6 +11,7 @@
 #include "application/InstallationBackup.h"
 #include "application/ProgramFiles.h"
 #include "application/ProgramHelpers.h"
+#include "application/RunMarker.h"
 #include "application/ShellRegistration.h"
 #include "application/SingleInstance.h"
 #include "application/TaskLog.h"
@@ -155,6 +156,20 @@ bool CAppStartup::OpenLastInstallation(CCommandLine& cmd) {
     return NewDocument();
 }
 
+void CAppStartup::StopRun(RunStop why) {
+    // A scheduled run that did not get to its end must not report what it did not finish.
+    StopScheduledRun(why);
+    // A dialog of the start-up would otherwise keep its own loop running.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    }
+    // The main window closes as it does for the operator, which closes the installation.
+    if (theApp.m_pMainWnd && theApp.m_pMainWnd->isVisible())
+        theApp.m_pMainWnd->close();
+    QApplication::quit();
+}
+
 void CAppStartup::CheckDaylightSavingChange() {
     CSetTKNetworks& set = g_setTKNetworks;
     if (!set.IsOpen())
@@ -183,8 +198,12 @@ void CAppStartup::CheckDaylightSavingChange() {
 
 namespace {
 
+// The installation this start wrote (the demonstration on a first launch); empty when none.
+QString g_strCreatedInstallation;
+
 // 1. A clean start.
 void ClearRunState() {
+    g_strCreatedInstallation.clear();
     theApp.m_nIdleCount = 0;
     theApp.m_bStartupFinished = 0;
     theApp.m_bCloseRequested = false;
@@ -256,6 +275,9 @@ bool TakeOverFromRunningProgram(const CCommandLine& cmd, QString& problem) {
 void StartScheduledRunLog() {
     if (!IsScheduledRun())
         return;
+    // A run that did not end says so first; this run is marked until its exit (the task log's block
+    // is written only then).
+    MarkRunStarted(CurrentRunKind(), CClock::Now());
     StartTaskLogRun();
     if (auto* headless = dynamic_cast<CHeadlessMessageBoxService*>(GetMessageBoxService()))
         headless->SetTaskLog([](const QString& text) { AppendTaskLog(text); });
@@ -339,7 +361,7 @@ bool ReadProgramFolder() {
         AfxMessageBox(QStringLiteral("Error in retrieving the current directory."));
         return false;
     }
-    EnsureProgramFiles();
+    g_strCreatedInstallation = EnsureProgramFiles();
     RecoverInterruptedRestores();
     InstallViewerFiles(theApp.m_strProgramFolder, ViewerProgramPath());
     return true;
@@ -368,8 +390,29 @@ QString InstallationArgumentFile(const CCommandLine& cmd) {
                                     cmd.m_strInstallation);
 }
 
+// A scheduled run never works on an installation its own start made: on a first start (a mistyped
+// program folder, a machine before its installation is restored) the demonstration would be
+// programmed into whatever answers on its ports.
+bool RefuseCreatedInstallation(const CCommandLine& cmd) {
+    if (!IsScheduledRun() || g_strCreatedInstallation.isEmpty())
+        return false;
+    const QString file = cmd.m_bSwitchGiven || cmd.m_strInstallation.isEmpty()
+                             ? theApp.LastRecentFile()
+                             : InstallationArgumentFile(cmd);
+    const QString created = QDir::cleanPath(g_strCreatedInstallation) + QLatin1Char('/');
+    if (!QDir::cleanPath(file).startsWith(created))
+        return false;
+    AppendTaskLog(
+        QStringLiteral("\nThere was no installation for the %1: this first start of corvane wrote the "
+                       "demonstration installation, which a scheduled run does not work on.")
+            .arg(QLatin1String(RunKindText(CurrentRunKind()))));
+    return true;
+}
+
 // 13 and 14. The installation the command line asks for.
 bool OpenInstallation(CCommandLine& cmd) {
+    if (RefuseCreatedInstallation(cmd))
+        return false;
     if (cmd.m_bSwitchGiven) {
         if (!CAppStartup::OpenLastInstallation(cmd))
             return false;
@@ -454,6 +497,8 @@ void StartIdleSteps() {
                     theApp.m_pMainWnd, [] { theApp.m_pMainWnd->close(); }, Qt::QueuedConnection);
         },
         [] { return theApp.m_pDocument ? theApp.m_pDocument->GetNetCommandCount() : 0; }, theApp.m_pMainWnd);
+    // A run that passes its limit is stopped as a stop from outside is.
+    steps->SetStop([](RunStop why) { CAppStartup::StopRun(why); });
     steps->Start();
     UpdateDaylightSavingStates(g_setTKNetworks, theApp.m_abDaylightSaving, CClock::Now().toSecsSinceEpoch());
     theApp.m_bStartupFinished = 1;

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "application/RunLedger.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,4 +31,8 @@ public:
     // An interactive start after a daylight-saving change while the program was closed: the time is
     // queued for every active network and the operator told.
     static void CheckDaylightSavingChange();
+    // The one way a run is stopped before its end, from outside (a terminate signal) or by its time
+    // limit: a scheduled run fails what it had not finished and says why, the dialogs of the moment
+    // end, the main window closes as it does for the operator and the event loops end.
+    static void StopRun(RunStop why);
 };

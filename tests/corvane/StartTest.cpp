@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -102,14 +103,17 @@ TEST_F(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
 
     QProcess corvane;
     corvane.setProcessEnvironment(env);
-    corvane.start(program, {QStringLiteral("\\A")});
-    ASSERT_TRUE(corvane.waitForFinished(120000));
-    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(corvane.exitCode(), 1) << "network A failed";
+    // The first start only makes the demonstration; the second works on it.
+    for (int run = 1; run <= 2; ++run) {
+        corvane.start(program, {QStringLiteral("\\A")});
+        ASSERT_TRUE(corvane.waitForFinished(120000));
+        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(corvane.exitCode(), 1) << (run == 1 ? "no installation" : "network A failed");
+    }
     QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
-    ASSERT_GE(lines.size(), 3);
+    ASSERT_GE(lines.size(), 6);
     EXPECT_EQ(lines[0], "Task Scheduler Log for Corvane\r");
     EXPECT_TRUE(lines[2].contains(" Start auto-update for ")) << lines[2].toStdString();
     EXPECT_TRUE(lines.contains("Net A failed.\r"));
@@ -273,6 +277,100 @@ private:
 };
 } // namespace
 
+// A scheduled run on a first start (no installation yet) writes the demonstration and works on
+// nothing: it says so and exits 1, and the controllers on its port get not one frame.
+namespace {
+void FirstStart(QProcess& corvane) {
+    corvane.start(Program(), {QStringLiteral("\\A")});
+    ASSERT_TRUE(corvane.waitForFinished(60000));
+    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(corvane.exitCode(), 1);
+}
+} // namespace
+
+TEST_F(StartTest, AScheduledRunOnAFirstStartProgramsNothingAndSaysThereWasNoInstallation) {
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    TempFolder folder;
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start());
+    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder));
+    env.insert(QStringLiteral("CORVANE_COM1"), sim.Path());
+
+    QProcess corvane;
+    corvane.setProcessEnvironment(env);
+    ASSERT_NO_FATAL_FAILURE(FirstStart(corvane));
+    EXPECT_EQ(sim.Frames(1), 0);
+    EXPECT_EQ(sim.Frames(2), 0);
+    EXPECT_TRUE(
+        QFileInfo(folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)"))).isDir());
+    QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" Start auto-update for Dudu Zavuzuridazev(DEMO)")));
+    EXPECT_EQ(lines[3], QStringLiteral(
+                            "There was no installation for the auto-update: this first start of corvane "
+                            "wrote the demonstration installation, which a scheduled run does not work on."));
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral(" End auto-update for Dudu Zavuzuridazev(DEMO)")));
+    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("home/TaskSchedulerRun.txt"))));
+}
+
+// A run killed while it programs leaves its marker (owner only); the next run names it first.
+TEST_F(StartTest, ARunThatWasKilledIsNamedByTheNextRun) {
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    TempFolder folder;
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start());
+    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder));
+    env.insert(QStringLiteral("CORVANE_COM1"), sim.Path());
+    const QString marker = folder.File(QStringLiteral("home/TaskSchedulerRun.txt"));
+    const QString logPath = folder.File(QStringLiteral("home/TaskSchedulerLog.txt"));
+
+    QProcess corvane;
+    corvane.setProcessEnvironment(env);
+    ASSERT_NO_FATAL_FAILURE(FirstStart(corvane));
+    corvane.start(Program(), {QStringLiteral("\\A")});
+    ASSERT_TRUE(corvane.waitForStarted());
+    while (sim.Frames(1) < 40 && corvane.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(corvane.state(), QProcess::Running) << "ended before it was killed";
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("pid %1\n").arg(corvane.processId()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nkind auto-update\n"))) << text.toStdString();
+    EXPECT_EQ(file.permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    QFile before(logPath);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const qint64 logged = before.size();
+    corvane.kill();
+    ASSERT_TRUE(corvane.waitForFinished(10000));
+    const QDateTime start =
+        QDateTime::fromString(text.section(QStringLiteral("start "), 1).section('\n', 0, 0), Qt::ISODate);
+    ASSERT_TRUE(start.isValid());
+
+    corvane.start(Program(), {QStringLiteral("\\A")});
+    ASSERT_TRUE(corvane.waitForFinished(120000));
+    EXPECT_EQ(corvane.exitCode(), 0);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logged);
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QString());
+    EXPECT_EQ(lines[1],
+              QStringLiteral("The auto-update started %1 did not end (it was killed or the machine stopped).")
+                  .arg(QLocale::c().toString(start, QStringLiteral("MMMM dd, yyyy HH:mm"))));
+    EXPECT_EQ(lines[2], QString());
+    EXPECT_TRUE(lines[3].contains(QStringLiteral(" Start auto-update for ")))
+        << lines.join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(marker)) << "the run that ended took its marker away";
+}
+
 // Stopped from outside while it programs, an update run says so and fails its network; the queue
 // it leaves is what the next run sends, after which both controllers hold their images.
 TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
@@ -289,6 +387,7 @@ TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
 
     QProcess corvane;
     corvane.setProcessEnvironment(env);
+    ASSERT_NO_FATAL_FAILURE(FirstStart(corvane));
     corvane.start(program, {QStringLiteral("\\A")});
     ASSERT_TRUE(corvane.waitForStarted());
     // Well into the programming of node 1 (each controller takes a few hundred writes).

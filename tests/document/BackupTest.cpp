@@ -1,5 +1,6 @@
 #include "application/InstallationBackup.h"
 #include "application/InstallationEntry.h"
+#include "application/RunLedger.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "platform/Clock.h"
@@ -41,6 +42,7 @@ protected:
     }
 
     void TearDown() override {
+        RunLedger().Reset();
         DocumentTest::TearDown();
         if (m_oldDataHome.isEmpty())
             qunsetenv("XDG_DATA_HOME");
@@ -93,7 +95,7 @@ protected:
 TEST_F(BackupTest, BackupOfTwoInstallationsGivesTheLayoutAndTheDescription) {
     const QString name = QStringLiteral("Backup 12-14-26");
     ASSERT_TRUE(Backup(name));
-    EXPECT_EQ(g_nBackupResult, 1);
+    EXPECT_EQ(RunLedger().Backup(), BackupOutcome::Passed);
 
     const QString folder = BackupFolder(name);
     const QString cvb = folder + u'/' + name + QStringLiteral(".cvb");
@@ -379,7 +381,7 @@ TEST_F(BackupTest, ABackupThatFailsHalfWayLeavesTheEarlierBackupAsItWas) {
     boxes.Answer(IDYES);
     boxes.AllowOkBoxes();
     EXPECT_FALSE(Backup(name));
-    EXPECT_EQ(g_nBackupResult, 0);
+    EXPECT_EQ(RunLedger().Backup(), BackupOutcome::Failed);
     ASSERT_EQ(boxes.Count(), 3);
     EXPECT_TRUE(boxes.Texts()[2].startsWith(QStringLiteral("Error copying files for the installation at ")));
     EXPECT_EQ(ReadWholeFile(BackupFolder(name) + u'/' + name + QStringLiteral(".cvb")), cvb);

@@ -169,7 +169,7 @@ protected:
         ResetNetworkStates();
         for (int& c : g_bNetConnectable)
             c = 1;
-        g_nStageOnline = g_nStageEventLog = 0;
+        RunLedger().Reset();
         g_bProgramAfterQueue = 0;
         CClock::SetTimerScale(kScale);
         ASSERT_TRUE(QDir(m_folder.Path()).mkpath(QStringLiteral("NetCommands")));
@@ -186,6 +186,7 @@ protected:
     }
     void TearDown() override {
         m_engine.DisconnectFromNet();
+        RunLedger().Reset();
         g_pNet = m_previousNet;
         g_bStartupDone = false;
         CClock::SetTimerScale(1.0);

@@ -150,15 +150,15 @@ TEST_F(ConnectTest, AScheduledRunWithOneNetworkUnreachableEndsWithOnePassedAndOn
     SetComPortDevice(2, silent.SlavePath());
     m_doc.SetDataToProgram(true);
     g_bAutoUpdate = 1;
-    for (int& result : g_nNetResult)
-        result = 0;
+    RunLedger().Reset();
 
     EXPECT_EQ(m_engine.OnMessage(WM_START_PROG_NETWORK, 0, 0), 1);
     EXPECT_GT(Queued(), 0);
     EXPECT_EQ(m_engine.OnMessage(WM_START_ONOFF_LINE, 0, 0), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g_nNetResult[1] == 2 && !m_engine.m_bCommandInFlight; }, 60000));
-    EXPECT_EQ(g_nNetResult[0], 1);
-    EXPECT_EQ(g_nNetResult[1], 2);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return RunLedger().HasFailed(2) && !m_engine.m_bCommandInFlight; }, 60000));
+    EXPECT_EQ(RunLedger().Outcome(1), NetOutcome::Passed);
+    EXPECT_EQ(RunLedger().Outcome(2), NetOutcome::Failed);
     EXPECT_EQ(m_sim.Node(1)->Memory().left(128 * 1024), ReadWholeFile(ImagePath(1, 1)));
     EXPECT_EQ(m_boxes.Count(), 0) << "nobody is asked in a scheduled run";
     g_bAutoUpdate = 0;
@@ -286,7 +286,7 @@ TEST_F(ConnectTest, AMissingModemIsSaidAndNothingIsDialled) {
         m_boxes.Clear();
         m_ui.lines.clear();
         g_bAutoUpdate = c.scheduled;
-        g_nNetResult[0] = 0;
+        RunLedger().Reset();
 
         EXPECT_FALSE(m_engine.ConnectToNet());
         g_bAutoUpdate = 0;
@@ -296,7 +296,7 @@ TEST_F(ConnectTest, AMissingModemIsSaidAndNothingIsDialled) {
             EXPECT_EQ(m_boxes.Texts(), QStringList{QString::fromLatin1(c.text)});
         } else {
             EXPECT_EQ(m_boxes.Count(), 0);
-            EXPECT_EQ(g_nNetResult[0], 2);
+            EXPECT_EQ(RunLedger().Outcome(1), NetOutcome::Failed);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "SimNetFixture.h"
 #include "database/EventLogReply.h"
 #include "database/SetEntryCodes.h"
+#include "support/ScopedState.h"
 #include "support/WriteLock.h"
 
 #include <QMutex>
@@ -114,7 +115,7 @@ TEST_F(NetRunsTest, EveryNodesLogBecomesRowsAndTheSimulatorsLogsAreEmptyAfterwar
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim.Node(node)->log.empty(); }, 5000)) << int(node);
     // The dead node was asked five times before the engine gave it up.
     EXPECT_EQ(m_transcript.Received(QStringLiteral("a5 5a 00 09 13 04")).size(), 5);
-    EXPECT_EQ(g_bEventLogDone[0], 1);
+    EXPECT_EQ(RunLedger(), CRunLedger()) << "an operator's poll leaves the scheduled run's ledger alone";
     EXPECT_TRUE(m_engine.m_bConnected);
     EXPECT_EQ(m_boxes.Count(), 0);
 
@@ -183,7 +184,7 @@ TEST_F(NetRunsTest, AReplyTheDatabaseCannotTakeIsNotAcknowledgedAndComesHomeAtTh
         ASSERT_GE(m_boxes.Count(), 1);
         EXPECT_TRUE(m_boxes.Texts().join(QLatin1Char('\n')).contains(QStringLiteral("locked")))
             << qPrintable(m_boxes.Texts().join(QLatin1Char('\n')));
-        EXPECT_EQ(g_bEventLogDone[0], 1);
+        EXPECT_EQ(RunLedger(), CRunLedger());
     }
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(m_sim.Node(1)->log.size(), 25u);
@@ -373,15 +374,13 @@ TEST_F(SetTimeTest, NetworkCWithDaylightSavingAndOffsetMinusTwoGetsTheShiftedLoc
     g_setTKNetworks.m_HoursOffset = -2;
     g_setTKNetworks.Update();
     GoOnLine(3);
-    g_nNetResult[2] = 0;
-    g_bTimeSetDone[2] = 0;
+    RunLedger().Reset();
 
     CSetNetTimeRun run(m_engine);
     EXPECT_EQ(RunAlone(run), RUN_OK);
     EXPECT_EQ(m_transcript.Received(QStringLiteral("a5 5a 00 0a 3f 06")),
               QStringList({"a5 5a 00 0a 3f 06 80 1e 0e 05 06 18 8b 4b"}));
-    EXPECT_EQ(g_nNetResult[2], 1);
-    EXPECT_EQ(g_bTimeSetDone[2], 1);
+    EXPECT_EQ(RunLedger(), CRunLedger()) << "an operator's time set leaves the scheduled run's ledger alone";
 }
 
 TEST_F(SetTimeTest, ASetTimeToASilentNetworkEndsAsFailedByItself) {
@@ -390,34 +389,33 @@ TEST_F(SetTimeTest, ASetTimeToASilentNetworkEndsAsFailedByItself) {
     // A scheduled "\T" run, which nobody can stop.
     g_bAutoTimeSet = 1;
     m_link->WithFaults([](SimFaults& faults) { faults.silent = true; });
-    g_nNetResult[2] = 0;
-    g_bTimeSetDone[2] = 0;
+    RunLedger().Reset();
 
     CSetNetTimeRun run(m_engine);
     EXPECT_EQ(RunAlone(run), RUN_CANCEL);
-    EXPECT_EQ(g_nNetResult[2], 2);
-    EXPECT_EQ(g_bTimeSetDone[2], 1);
+    EXPECT_EQ(RunLedger().Outcome(3), NetOutcome::Failed);
+    EXPECT_TRUE(RunLedger().IsNetDone(3));
     EXPECT_EQ(m_transcript.Received(QStringLiteral("a5 5a 00 0a 3f 06")).size(), 5);
     m_engine.DisconnectFromNet();
 }
 
 TEST_F(SetTimeTest, ANetworkWithoutItsRowEndsFailedAndStopMarksEveryNetworkDone) {
+    // What a scheduled "\T" run records.
+    CScopedValue timeSetRun(g_bAutoTimeSet, 1);
     AddController(3, 1);
     GoOnLine(3);
     ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 3));
     g_setTKNetworks.Delete();
-    g_nNetResult[2] = 0;
+    RunLedger().Reset();
     CSetNetTimeRun missing(m_engine);
     EXPECT_EQ(RunAlone(missing), RUN_CANCEL);
-    EXPECT_EQ(g_nNetResult[2], 2);
+    EXPECT_EQ(RunLedger().Outcome(3), NetOutcome::Failed);
 
-    for (int& done : g_bTimeSetDone)
-        done = 0;
+    RunLedger().Reset();
     CSetNetTimeRun stopped(m_engine);
     stopped.OnCancel();
     EXPECT_EQ(stopped.Result(), RUN_CANCEL);
-    EXPECT_TRUE(
-        std::all_of(std::begin(g_bTimeSetDone), std::end(g_bTimeSetDone), [](int d) { return d == 1; }));
+    EXPECT_TRUE(RunLedger().AllNetsDone());
 }
 
 TEST(EventLogRecords, TimesOutsideTheCalendarAndCodeTexts) {

@@ -5,6 +5,7 @@
 #include "SimNetFixture.h"
 #include "application/InstallationBackup.h"
 #include "application/TaskLog.h"
+#include "support/ScopedState.h"
 
 #include <QDir>
 #include <functional>
@@ -41,6 +42,7 @@ protected:
         SetComPortDevice(2, m_silent.SlavePath());
         SetComPortDevice(3, m_linkC->SlavePath());
     }
+    static StepState Stage(RunStep step) { return RunLedger().Stage(step); }
     // Runs the idle steps until the run asks to close.
     bool RunSteps(int limitMs = 60000) {
         bool closed = false;
@@ -51,14 +53,21 @@ protected:
                 closed = true;
             },
             [&] { return Queued(); });
+        // A stop ends the run as the program's stop path does: recorded, then the window closes.
+        steps.SetStop([&](RunStop why) {
+            StopScheduledRun(why);
+            closed = true;
+        });
         steps.Start(5);
         const bool ended = QTest::qWaitFor([&] { return closed; }, limitMs);
         if (!ended)
-            ADD_FAILURE() << "stages " << g_nStageProgram << g_nStageOnline << g_nStageEventLog
-                          << g_nStageSetTime << " results " << g_nNetResult[0] << g_nNetResult[1]
-                          << g_nNetResult[2] << " done " << g_bEventLogDone[0] << g_bEventLogDone[1]
-                          << g_bEventLogDone[2] << " queued " << Queued() << " connected "
-                          << m_engine.m_bConnected << " net " << int(m_engine.GetSelectedNet());
+            ADD_FAILURE() << "stages " << int(Stage(RunStep::Program)) << int(Stage(RunStep::Online))
+                          << int(Stage(RunStep::EventLog)) << int(Stage(RunStep::SetTime)) << " results "
+                          << int(RunLedger().Outcome(1)) << int(RunLedger().Outcome(2))
+                          << int(RunLedger().Outcome(3)) << " done " << RunLedger().IsNetDone(1)
+                          << RunLedger().IsNetDone(2) << RunLedger().IsNetDone(3) << " queued " << Queued()
+                          << " connected " << m_engine.m_bConnected << " net "
+                          << int(m_engine.GetSelectedNet());
         return ended;
     }
     // Network A with one controller whose whole image is queued and one event record waiting; the
@@ -146,9 +155,14 @@ TEST_F(ScheduledRunTest, AnUpdateRunEndsByItselfWithEachNetworksResultAndAFailur
     ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
 
     ASSERT_TRUE(RunSteps());
-    EXPECT_EQ(g_nStageEventLog, 2);
-    EXPECT_EQ(std::vector<int>(g_nNetResult, g_nNetResult + 8),
-              std::vector<int>({1, 2, 1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(Stage(RunStep::EventLog), StepState::Done);
+    std::vector<NetOutcome> outcomes;
+    for (uint8_t net = 1; net <= 8; ++net)
+        outcomes.push_back(RunLedger().Outcome(net));
+    EXPECT_EQ(outcomes,
+              std::vector<NetOutcome>({NetOutcome::Passed, NetOutcome::Failed, NetOutcome::Passed,
+                                       NetOutcome::NotTried, NetOutcome::NotTried, NetOutcome::NotTried,
+                                       NetOutcome::NotTried, NetOutcome::NotTried}));
     // A and C were sent everything; the unreachable B keeps its queue for the next run.
     CNetCommandQueue queue = DocumentQueue(m_doc);
     EXPECT_EQ(queue.CountNetCommands(1), 0);
@@ -183,7 +197,7 @@ TEST_F(ScheduledRunTest, ATimeSetRunLogsTheTimeSetOnEachNetwork) {
     ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
 
     ASSERT_TRUE(RunSteps());
-    EXPECT_EQ(g_nStageSetTime, 2);
+    EXPECT_EQ(Stage(RunStep::SetTime), StepState::Done);
     m_engine.DisconnectFromNet();
     ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
     const QStringList lines = WithoutTimes(LogLines());
@@ -199,14 +213,14 @@ TEST_F(ScheduledRunTest, TheHeaderIsWrittenOnceWhateverItsCase) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("TASK SCHEDULER LOG FOR CORVANE");
     }
-    g_nBackupResult = 1;
+    RunLedger().SetBackup(BackupOutcome::Passed);
     ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
     ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
     EXPECT_EQ(WithoutTimes(LogLines()),
               QStringList({"TASK SCHEDULER LOG FOR CORVANE", "", "<time> Start auto-backup for Harbour",
                            "Auto-backup passed.", "<time> End auto-backup for Harbour"}));
     EXPECT_EQ(ScheduledRunExitCode(), 0);
-    g_nBackupResult = 0;
+    RunLedger().SetBackup(BackupOutcome::Failed);
     EXPECT_EQ(ScheduledRunExitCode(), 1);
 
     // Any other first line gets the header after it, at every run.
@@ -436,7 +450,8 @@ TEST_F(ScheduledRunTest, ThreeRunsStoreEachEventRecordOnce) {
     int heldAtDisconnect = -1;
     QObject watcher;
     QObject::connect(&m_engine, &CCommEngine::StateChanged, &watcher, [&] {
-        if (g_nStageEventLog == 1 && m_engine.m_strStatus == QStringLiteral("Disconnecting from network"))
+        if (Stage(RunStep::EventLog) == StepState::Started &&
+            m_engine.m_strStatus == QStringLiteral("Disconnecting from network"))
             heldAtDisconnect = int(m_sim.Node(1)->log.size() + m_sim.Node(2)->log.size());
     });
     g_bAutoUpdate = 1;
@@ -451,4 +466,84 @@ TEST_F(ScheduledRunTest, ThreeRunsStoreEachEventRecordOnce) {
         EXPECT_EQ(ScheduledRunExitCode(), 0);
     }
     EXPECT_EQ(EventRows(7), 60);
+}
+
+// A controller whose event log cannot be read in an update run: its replies are lost from before its
+// first read-log request until that read is given up. The other controllers' logs are read, the network
+// fails and the task log names the controller; its records stay in it for the next run.
+TEST_F(ScheduledRunTest, AnEventLogThatWasNotReadFailsTheNetworkAndNamesTheController) {
+    AddController(1, 1);
+    AddController(1, 2);
+    AddController(1, 3);
+    SetNetwork(1, 1);
+    StartSimulator();
+    for (uint8_t node : {1, 2, 3})
+        m_sim.Node(node)->AddLogRecord(7, uint8_t(0x80 | node), {});
+    m_doc.SetDataToProgram(false);
+    CSimControl control(m_sim, m_link.get());
+    QObject watcher;
+    QObject::connect(&m_engine, &CCommEngine::StateChanged, &watcher, [&] {
+        // Node 1's log is read before node 2 is asked: from here node 2's replies are lost (muting at
+        // node 2's own request could come after its reply was on its way).
+        if (m_engine.m_strStatus == QStringLiteral("Event log at A1 read"))
+            control.Execute(QStringLiteral("fault mute 2"));
+        else if (m_engine.m_strStatus == QStringLiteral("Failed to read event log at A2"))
+            control.Execute(QStringLiteral("fault mute 2 off"));
+    });
+    g_bAutoUpdate = 1;
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+    ASSERT_TRUE(RunSteps(150000));
+    m_engine.DisconnectFromNet();
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    EXPECT_EQ(
+        WithoutTimes(LogLines()).mid(2),
+        QStringList({"<time> Start auto-update for Harbour", "Net A: the event log of node A2 was not read.",
+                     "Net A failed.", "<time> End auto-update for Harbour"}));
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+    EXPECT_EQ(RunLedger().Log(1, 2), NodeLog::NotRead);
+    int rows[4] = {};
+    g_setEventLog.Requery();
+    for (; !g_setEventLog.IsEOF(); g_setEventLog.MoveNext())
+        if (g_setEventLog.m_Type == 7 && (g_setEventLog.m_NetNode & 0x0F) <= 3)
+            ++rows[g_setEventLog.m_NetNode & 0x0F];
+    EXPECT_EQ(rows[1], 1);
+    EXPECT_EQ(rows[2], 0);
+    EXPECT_EQ(rows[3], 1);
+    EXPECT_EQ(m_sim.Node(2)->log.size(), 1u) << "kept for the next run";
+}
+
+// An update run that goes on past its limit (held to one minute) is stopped as a stop from outside
+// is: its network fails, the task log says why, and what was not sent stays queued.
+TEST_F(ScheduledRunTest, ARunPastItsLimitIsStoppedAndFailsWithItsLine) {
+    CScopedValue floor(theApp.m_acbProgramSetting.m_nRunLimitFloorMinutes, 1);
+    CScopedValue ceiling(theApp.m_acbProgramSetting.m_nRunLimitCeilingMinutes, 1);
+    // A whole image at 9600 baud takes far longer than a minute at the test's timer scale.
+    const int queued =
+        ProgramAndRun([&] { CSimControl(m_sim, m_link.get()).Execute(QStringLiteral("baud 9600")); });
+    EXPECT_EQ(RunLedger().Stopped(), RunStop::TimeLimit);
+    const QStringList lines = WithoutTimes(LogLines());
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("<time> The auto-update ran past its limit of 1 min and was stopped")))
+        << lines.join('|').toStdString();
+    EXPECT_EQ(ResultOfA(), QStringLiteral("Net A failed."));
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+    EXPECT_GT(Queued(), 0);
+    EXPECT_LT(Queued(), queued);
+    EXPECT_EQ(CommandFiles(), Queued());
+}
+
+TEST(ScheduledRunLimit, FollowsTheNetworksControllersAndWritesWithinItsFloorAndCeiling) {
+    const struct {
+        int networks, controllers, writes, floor, ceiling, minutes;
+    } cases[] = {
+        {0, 0, 0, 30, 360, 30},      // nothing to do: the floor
+        {1, 2, 300, 30, 360, 80},    // two connections with their calls, two controllers, 300 writes
+        {8, 64, 5000, 30, 360, 360}, // the ceiling
+        {1, 2, 300, 90, 60, 60},     // the ceiling holds even under a floor above it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScheduledRunLimitMinutes(c.networks, c.controllers, c.writes, c.floor, c.ceiling),
+                  c.minutes)
+            << c.networks << " " << c.controllers << " " << c.writes;
 }

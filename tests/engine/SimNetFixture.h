@@ -72,6 +72,7 @@ protected:
     }
     void TearDown() override {
         g_bAutoUpdate = g_bAutoTimeSet = 0;
+        RunLedger().Reset();
         m_engine.DisconnectFromNet();
         if (m_link)
             m_link->Stop();

@@ -271,6 +271,8 @@ TEST_F(StartupTest, InstallationPathAndSwitchesOpenTheirInstallation) {
         {kDemo + QLatin1Char('\\') + kDemo + QStringLiteral(".cvi"), false},
         {QStringLiteral("\\AM"), true},
     };
+    // An earlier start wrote the demonstration: a scheduled run does not work on one its own start wrote.
+    ASSERT_TRUE(EnsureDemoInstallation(m_home + QStringLiteral("/Installations"), QStringLiteral("908070")));
     for (const auto& c : cases) {
         ScriptedMessageBox boxes;
         ASSERT_TRUE(CAppStartup::InitInstance({c.argument})) << c.argument.toStdString();
@@ -445,7 +447,7 @@ TEST_F(StartupTest, ARefusedScheduledStartStaysOutOfTheRunningRunsBlock) {
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_EQ(first.CloseRequests(), 1);
 
-    g_nNetResult[0] = 1;
+    RunLedger().NetReached(1);
     ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
     ResetScheduledRunState();
     QFile log(m_home + QStringLiteral("/TaskSchedulerLog.txt"));

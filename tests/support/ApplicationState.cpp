@@ -1,4 +1,5 @@
 #include "application/DocumentHost.h"
+#include "application/RunLedger.h"
 #include "support/ProgramStateCheck.h"
 
 void AddApplicationState(ProgramStateTable& table) {
@@ -6,4 +7,8 @@ void AddApplicationState(ProgramStateTable& table) {
     table.push_back({"IDocumentHost", [] { return PointerText(CHostSlot<IDocumentHost>::Installed()); }});
     table.push_back(
         {"IDataChangedHost", [] { return PointerText(CHostSlot<IDataChangedHost>::Installed()); }});
+    table.push_back({"RunLedger", [] {
+                         return RunLedger() == CRunLedger() ? QStringLiteral("a run not begun")
+                                                            : QStringLiteral("a run's state");
+                     }});
 }

@@ -51,6 +51,8 @@ CNetRun::CNetRun(CCommEngine& engine) : m_engine(engine) {
         if (m_nResult == RUN_PENDING)
             OnOffLine();
     });
+    // Stopped, the run ends as it stands: the installation may be closing under it.
+    connect(&m_engine, &CCommEngine::Halted, this, [this] { End(RUN_CANCEL); });
 }
 
 void CNetRun::End(int result) {

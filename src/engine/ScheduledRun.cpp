@@ -39,6 +39,9 @@ void ResetScheduledRunState() {
 void StopScheduledRun() {
     if (!IsScheduledRun())
         return;
+    // Nothing of the run goes on: no timer, line or connection outlives the stop.
+    if (g_pCommEngine)
+        g_pCommEngine->Halt();
     // Stopped while closing after its last stage, the run has ended already.
     const bool updating = g_bAutoUpdate != 0;
     const int lastStage = g_bAutoBackup ? g_nStageBackup : updating ? g_nStageEventLog : g_nStageSetTime;

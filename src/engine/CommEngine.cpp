@@ -200,11 +200,16 @@ int CCommEngine::WaitsWithoutClock() {
     return g_nWaitsWithoutClock;
 }
 
+void CCommEngine::NoteWaitWithoutClock(const char* what) {
+    ++g_nWaitsWithoutClock;
+    qWarning("A wait without a clock: %s.", what);
+}
+
 void CCommEngine::CheckWait(const char* where) {
     if (WaitHasClock())
         return;
-    ++g_nWaitsWithoutClock;
-    qWarning("The engine waits for the %s without a clock (after a %s).", WaitName(Wait()), where);
+    NoteWaitWithoutClock(qUtf8Printable(
+        QStringLiteral("the %1 after a %2").arg(QLatin1String(WaitName(Wait())), QLatin1String(where))));
     if (Wait() == EWait::Reply)
         StartTimer(m_timeoutTimer, LastCommand().nTimeout);
     else

@@ -176,6 +176,8 @@ public:
     bool WaitHasClock() const;
     // Waits found without their clock since start-up (each was given its clock when found).
     static int WaitsWithoutClock();
+    // Counts and says a wait found without its clock.
+    static void NoteWaitWithoutClock(const char* what);
 
     // The run stopped or the installation is closing: the line is let go, every timer stops, a
     // connection being made ends, and nothing runs on the engine again.

@@ -186,18 +186,16 @@ bool CModem::Dial(const QString& number, int device) {
         return false;
     }
     if (number.isEmpty()) {
-        HangUp();
+        FailLine(QString());
         return true;
     }
     // Nothing of a number the modem would take as a command reaches it.
     if (!IsDialableText(number)) {
-        HangUp();
-        AfxMessageBox(QString::fromLatin1(kNotDialable));
+        FailLine(QString::fromLatin1(kNotDialable));
         return true;
     }
     if (m_dwDeviceID >= m_dwNumDevs) {
-        AfxMessageBox(QStringLiteral("Line Version unsupported.\nUnable to use line."));
-        HangUp();
+        FailLine(QStringLiteral("Line Version unsupported.\nUnable to use line."));
         return true;
     }
     m_dwAPIVersion = TAPI_CURRENT_VERSION;
@@ -208,17 +206,14 @@ bool CModem::Dial(const QString& number, int device) {
     HangUp();
     ++m_nCall;
     if (!m_port.Open(path)) {
-        const int error = m_port.Error();
-        HangUp();
-        AfxMessageBox(error == EBUSY
-                          ? QStringLiteral("Requested line is already in use\n Unable to use line.")
-                          : QStringLiteral("Error on requested line.\nUnable to use line"));
+        FailLine(m_port.Error() == EBUSY
+                     ? QStringLiteral("Requested line is already in use\n Unable to use line.")
+                     : QStringLiteral("Error on requested line.\nUnable to use line"));
         return true;
     }
     m_hLine = 1;
     if (!m_port.Configure()) {
-        HangUp();
-        AfxMessageBox(QStringLiteral("Unable to configure the modem."));
+        FailLine(QStringLiteral("Unable to configure the modem."));
         return true;
     }
     // A modem answers only while DTR is up; a pseudo-terminal has no modem lines at all.
@@ -297,7 +292,12 @@ void CModem::CloseLine() {
 
 void CModem::FailLine(const QString& text) {
     HangUp();
-    AfxMessageBox(text);
+    const int call = m_nCall;
+    if (!text.isEmpty())
+        AfxMessageBox(text);
+    // Whoever waits for the call hears that it is over, unless a new call was made meanwhile.
+    if (call == m_nCall)
+        ReportCallEnded(LINEDISCONNECTMODE_UNAVAIL);
 }
 
 bool CModem::Send(const QByteArray& command) {
@@ -308,7 +308,8 @@ bool CModem::Send(const QByteArray& command) {
 void CModem::OnReadable() {
     char buffer[512];
     const int call = m_nCall;
-    for (;;) {
+    // A modem that never stops talking gets one buffer a turn, so the waits of the call still run.
+    for (int reads = 0; reads < 8; ++reads) {
         const ssize_t n = ::read(m_port.Fd(), buffer, sizeof buffer);
         if (n > 0) {
             m_received.append(buffer, n);
@@ -338,8 +339,12 @@ void CModem::OnReadable() {
             if (m_received[i] == '\r' || m_received[i] == '\n')
                 end = i;
         }
-        if (end < 0)
+        if (end < 0) {
+            // A line without an end is no result: what cannot be one is not kept.
+            if (m_received.size() > MAX_RESULT_LINE)
+                m_received.clear();
             break;
+        }
         const QByteArray line = m_received.left(end);
         m_received.remove(0, end + 1);
         const ModemResult result = ParseModemResult(line);
@@ -445,6 +450,10 @@ void CModem::EndCall(quint32 mode) {
     if (m_notifier)
         m_notifier->setEnabled(false);
     m_state = State::Idle;
+    ReportCallEnded(mode);
+}
+
+void CModem::ReportCallEnded(quint32 mode) {
     const int call = m_nCall;
     LineCallback(m_dwDeviceID, LINE_CALLSTATE, 0, LINECALLSTATE_DISCONNECTED, mode, 0);
     // The line goes idle after the dialog has taken the disconnect, as a telephony line does; the

@@ -93,6 +93,14 @@ public:
     // echo, X4 so that BUSY and NO DIALTONE are reported, carrier detect following the carrier (a
     // dropped call is seen) and DTR hanging up.
     static constexpr const char* INIT_COMMAND = "AT&FE0V1Q0X4&C1&D2\r";
+    // Waits of a call, before the timer scale: the answer to the set-up, and the whole dial (the
+    // modem gives up on its own after about 50 s). A call that is not connected by their sum has
+    // ended (DISCONNECTED, then IDLE).
+    static constexpr int CONFIGURE_WAIT_MS = 3000;
+    static constexpr int DIAL_WAIT_MS = 60000;
+    static constexpr int CALL_SETUP_MS = CONFIGURE_WAIT_MS + DIAL_WAIT_MS;
+    // A result line is a few characters: a longer one without its end is thrown away.
+    static constexpr int MAX_RESULT_LINE = 256;
 
     // Registers with the modems that are configured; false (with a message naming the setting to
     // fill) when there is none.
@@ -102,7 +110,8 @@ public:
                          const QString& number);
     // Opens the line of the device, sets the modem up and dials; the call's progress arrives as
     // WM_COMM_STATUS at m_hWnd (TEXT_TO_DISPLAY: lParam points to a QString, valid during the call). False
-    // only when no line can be used at all.
+    // only when no line can be used at all; a call that then fails, at once or later, ends with
+    // DISCONNECTED and IDLE.
     bool Dial(const QString& number, int device);
     // The connected call's line for the threads (a duplicate of the modem's descriptor, which the
     // port then owns); once per call.
@@ -133,6 +142,7 @@ private:
 
     const CDialingSettings& Settings() const;
     void CloseLine();
+    // The call could not be made: hung up, the text shown, and the call ended as unavailable.
     void FailLine(const QString& text);
     bool Send(const QByteArray& command);
     void OnReadable();
@@ -141,6 +151,9 @@ private:
     void CheckCarrier();
     // DISCONNECTED with its mode, then IDLE once the dialog has handled it.
     void EndCall(quint32 mode);
+    // Every end of a call is told so, whatever ended it: the dialog never waits for a call that
+    // is over.
+    void ReportCallEnded(quint32 mode);
     void Status(int code, LPARAM lParam = 0);
 
     CSerialPort m_port;

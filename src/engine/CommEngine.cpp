@@ -57,6 +57,8 @@ int QueuedCount() {
 }
 
 const QString kFailedToConnect = QStringLiteral("Failed to connect to network %c after multiple retries.");
+
+int g_nWaitsWithoutClock = 0;
 } // namespace
 
 CWriteSpan CWriteSpan::Of(const CCommCommand& write) {
@@ -99,7 +101,7 @@ CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
     connect(&m_pollTimer, &QTimer::timeout, this, &CCommEngine::OnPollTimer);
     m_offLineCheck.setSingleShot(true);
     connect(&m_offLineCheck, &QTimer::timeout, this, [this] {
-        if (!m_bConnected && m_nConnecting == 0)
+        if (!m_bConnected && m_nConnecting == 0 && !m_bHalted)
             emit WentOffLine();
     });
     // A command the writer cannot frame is dropped with its file so the next one can go.
@@ -108,10 +110,13 @@ CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
             m_timeoutTimer.stop();
             m_bCommandInFlight = false;
         }
+        if (m_bHalted)
+            return;
         if (g_pNet)
             g_pNet->DropRefusedCommand(command, text);
         UpdateQueueCount();
         ProcessQueue();
+        CheckWait("refused command");
     };
     if (!g_pCommEngine)
         g_pCommEngine = this;
@@ -125,6 +130,10 @@ CCommEngine::~CCommEngine() {
 }
 
 LRESULT CCommEngine::OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) {
+    // What was posted before a halt belongs to a run that is over.
+    if (m_bHalted)
+        return 0;
+    LRESULT result = 0;
     switch (message) {
     case WM_RECEIVED_PACKET:
         OnReceivedPacket(int(wParam), reinterpret_cast<const uint8_t*>(lParam));
@@ -139,11 +148,84 @@ LRESULT CCommEngine::OnMessage(unsigned int message, WPARAM wParam, LPARAM lPara
     case WM_START_GET_EVENT_LOG:
     case WM_SET_NET_TIME:
     case WM_START_BACKUP:
-        return m_pStartHandler ? m_pStartHandler->OnMessage(message, wParam, lParam) : 0;
-    default:
+        result = m_pStartHandler ? m_pStartHandler->OnMessage(message, wParam, lParam) : 0;
         break;
+    default:
+        return 0;
     }
-    return 0;
+    CheckWait("message");
+    return result;
+}
+
+// --- Waits ---
+
+CCommEngine::EWait CCommEngine::Wait() const {
+    if (m_bHalted)
+        return EWait::OffLine;
+    if (m_bCommandInFlight)
+        return EWait::Reply;
+    if (m_nConnecting > 0)
+        return EWait::Connecting;
+    return m_bConnected ? EWait::NextPoll : EWait::OffLine;
+}
+
+const char* CCommEngine::WaitName(EWait wait) {
+    switch (wait) {
+    case EWait::OffLine:
+        return "off line";
+    case EWait::Connecting:
+        return "connecting";
+    case EWait::Reply:
+        return "reply";
+    case EWait::NextPoll:
+        return "next poll";
+    }
+    return "?";
+}
+
+bool CCommEngine::WaitHasClock() const {
+    switch (Wait()) {
+    case EWait::Reply:
+        return m_timeoutTimer.isActive();
+    case EWait::NextPoll:
+        return m_pollTimer.isActive();
+    case EWait::Connecting: // the attempt's deadline, the countdown's end
+    case EWait::OffLine:
+        return true;
+    }
+    return false;
+}
+
+int CCommEngine::WaitsWithoutClock() {
+    return g_nWaitsWithoutClock;
+}
+
+void CCommEngine::NoteWaitWithoutClock(const char* what) {
+    ++g_nWaitsWithoutClock;
+    qWarning("A wait without a clock: %s.", what);
+}
+
+void CCommEngine::CheckWait(const char* where) {
+    if (WaitHasClock())
+        return;
+    NoteWaitWithoutClock(qUtf8Printable(
+        QStringLiteral("the %1 after a %2").arg(QLatin1String(WaitName(Wait())), QLatin1String(where))));
+    if (Wait() == EWait::Reply)
+        StartTimer(m_timeoutTimer, LastCommand().nTimeout);
+    else
+        StartTimer(m_pollTimer, POLL_PERIOD_MS);
+}
+
+void CCommEngine::Halt() {
+    m_bHalted = true;
+    m_offLineCheck.stop();
+    m_pollTimer.stop();
+    ReleaseLink();
+    m_sendLampTimer.stop();
+    m_receiveLampTimer.stop();
+    m_bSendLamp = m_bReceiveLamp = false;
+    SetStatusText(QStringLiteral("Not connected to network"));
+    emit Halted();
 }
 
 // --- Networks list ---
@@ -324,6 +406,8 @@ void CCommEngine::ShowReceiveLamp() {
 // --- The link ---
 
 bool CCommEngine::ConnectToNet() {
+    if (m_bHalted)
+        return false;
     const uint8_t net = GetSelectedNet();
     if (g_pNet && net != 0 && g_pNet->GetCurrentNet() != net)
         g_pNet->ChangeNet(net);
@@ -337,7 +421,7 @@ bool CCommEngine::ConnectToNet() {
         } connecting(m_nConnecting);
         connected = m_pConnector->ConnectToNet(*this);
     }
-    if (!connected)
+    if (!connected && !m_bHalted)
         m_offLineCheck.start(0);
     return connected;
 }
@@ -364,7 +448,8 @@ void CCommEngine::DisconnectFromNet() {
     ReleaseLink();
     m_timeLastDisconnect = CClock::Now();
     SetStatusText(QStringLiteral("Not connected to network"));
-    m_offLineCheck.start(0);
+    if (!m_bHalted)
+        m_offLineCheck.start(0);
 }
 
 void CCommEngine::OnLineLost() {
@@ -404,6 +489,8 @@ bool CCommEngine::StartCommThreads(const CommWindow& loginWindow) {
 bool CCommEngine::SendNextCommand() {
     if (m_bCommandInFlight)
         return true;
+    if (m_bHalted)
+        return false;
     if (!g_pNet) {
         FinishAckedDelete();
         return false;
@@ -443,7 +530,7 @@ bool CCommEngine::SendNextCommand() {
 }
 
 void CCommEngine::SendCommand(CCommCommand command) {
-    if (m_bCommandInFlight)
+    if (m_bCommandInFlight || m_bHalted)
         return;
     {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
@@ -537,6 +624,7 @@ void CCommEngine::OnTimeoutTimer() {
     m_timeoutTimer.stop();
     Notify();
     OnCommandTimeout();
+    CheckWait("time-out");
 }
 
 void CCommEngine::OnCommandTimeout() {
@@ -688,7 +776,14 @@ void CCommEngine::OnNodeTimeout() {
         ConnectionFailureCheck();
         return shown;
     };
-    if (type == STATUS_COMMAND && node != 8) {
+    if (type == STATUS_COMMAND && node == 8) {
+        // Nothing connects again for the last node of a round: the round ends here (the idle poll
+        // is due again) and the queue goes on.
+        if (m_bConnected) {
+            ContinuePollRound();
+            ProcessQueue();
+        }
+    } else if (type == STATUS_COMMAND) {
         testModeText();
         DisconnectFromNet();
         ShowNetworkStatus();
@@ -914,6 +1009,7 @@ void CCommEngine::ContinuePollRound() {
 void CCommEngine::OnPollTimer() {
     if (m_bConnected)
         StartPollRound(1);
+    CheckWait("poll");
 }
 
 // --- Replies ---

@@ -167,6 +167,24 @@ public:
     // The access-entry bit of a status reply into the send model's node and the controller row.
     void UpdateAccessEntry(const uint8_t* frame);
 
+    // --- What the engine waits for ---
+    // Each wait has its clock: the reply to the command in flight (timer 1), the next poll round
+    // while on line (timer 4), a connection being made (each attempt's deadline and the countdown
+    // between attempts). Off line the engine waits for nothing; the run's steps go on.
+    enum class EWait { OffLine, Connecting, Reply, NextPoll };
+    EWait Wait() const;
+    static const char* WaitName(EWait wait);
+    bool WaitHasClock() const;
+    // Waits found without their clock since start-up (each was given its clock when found).
+    static int WaitsWithoutClock();
+    // Counts and says a wait found without its clock.
+    static void NoteWaitWithoutClock(const char* what);
+
+    // The run stopped or the installation is closing: the line is let go, every timer stops, a
+    // connection being made ends, and nothing runs on the engine again.
+    void Halt();
+    bool IsHalted() const { return m_bHalted; }
+
     // Timer lengths as the engine starts them (before the clock's scale).
     static constexpr int SEND_LAMP_MS = 750;
     static constexpr int RECEIVE_LAMP_MS = 750;
@@ -187,9 +205,14 @@ signals:
     // The engine is off line and no connection is being made: nothing that waits for a reply will
     // get one. Told once things have settled after a disconnect or a failed connection.
     void WentOffLine();
+    // Halt: whatever waits on the engine ends now, touching nothing.
+    void Halted();
 
 private:
     void StartTimer(QTimer& timer, int milliseconds);
+    // At the end of each handler the event loop runs: the wait it leaves must have its clock. One
+    // without is a fault: counted, said, and given its clock so the run still moves.
+    void CheckWait(const char* where);
     void ShowSendLamp();
     void ShowReceiveLamp();
     void OnTimeoutTimer();
@@ -216,6 +239,7 @@ private:
     QTimer m_pollTimer;        // 4
     QTimer m_offLineCheck;
     int m_nConnecting = 0;
+    bool m_bHalted = false;
     bool m_bPollRound = false;
     QList<CNetEntry> m_nets;
     int m_nSelected = -1;

@@ -83,7 +83,8 @@ struct CEngineHosts::Hosts {
 CEngineHosts::CEngineHosts() : m_hosts(std::make_unique<Hosts>(m_sendModel)) {
     m_sendModel.m_fnQueue = []() -> std::optional<CNetCommandQueue> {
         CCVDoc* doc = GetOpenDoc();
-        if (!doc)
+        // A closed installation has no queue to hand out.
+        if (!doc || !doc->m_setNetCommands.IsOpen())
             return std::nullopt;
         return DocumentQueue(*doc);
     };

@@ -60,6 +60,17 @@ QString ConnectFailedReason(int reason) {
 
 CConnectAttempt::CConnectAttempt(CCommEngine& engine, uint8_t net, const QDateTime& lastDisconnect)
     : m_ucNet(net), m_timeLastDisconnect(lastDisconnect), m_engine(engine) {
+    // Past the longest an attempt can take, nothing is coming: a run nobody watches ends it as a
+    // connection time-out; a person has the Cancel button.
+    m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_nResult < 0 && UnattendedConnect())
+            OnNetError(NET_ERROR_TIMEOUT);
+    });
+    m_deadline.start(CClock::ScaleMs(CONNECT_ATTEMPT_DEADLINE_MS));
+    // A stopped run dials and logs in no more.
+    connect(&m_engine, &CCommEngine::Halted, this, [this] { End(0); });
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         // The wait before redialling shows in the same place; the connection time starts after it.
@@ -222,6 +233,11 @@ void CConnectAttempt::OnCommStatus(WPARAM code, LPARAM lParam) {
         if (g_nDisconnectReason != 0) {
             m_bRetry = true;
             CloseLater(2000);
+        } else {
+            // The call is over for a reason a redial would not mend (no answer to the set-up, an
+            // unknown end, the device gone): nothing more comes, the attempt has failed.
+            m_engine.m_bConnectFailed = true;
+            CloseLater(2000);
         }
         break;
     case RS_LINECALLSTATE_DIALTONE:
@@ -325,6 +341,7 @@ void CConnectAttempt::End(int result) {
     m_nResult = result;
     m_timer.stop();
     m_redial.stop();
+    m_deadline.stop();
     emit Finished(result);
 }
 
@@ -435,7 +452,12 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
             g_ucNetState[net - 1] = 0;
         g_bConnectCancelled = 0;
 
-        if (Ui()->RunConnectDialog(attempt) == 1) {
+        const int result = Ui()->RunConnectDialog(attempt);
+        if (engine.IsHalted()) {
+            ShowOnLine(engine, false);
+            return false;
+        }
+        if (result == 1) {
             g_bNetConnectable[net - 1] = 1;
             g_ucReconnectCount[net - 1] = 0;
             g_ucNetState[net - 1] = 0;
@@ -458,7 +480,10 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
         if (reason >= 1 && reason <= 3) {
             ++g_nRetryCount;
             if (g_nRetryCount <= CONNECT_RETRIES_MAX) {
-                if (Ui()->RunConnectFailed(net, reason)) {
+                const bool retry = Ui()->RunConnectFailed(net, reason);
+                if (engine.IsHalted())
+                    return false;
+                if (retry) {
                     g_bNetConnectable[net - 1] = 1;
                     engine.m_bConnectGivenUp = false;
                     continue;

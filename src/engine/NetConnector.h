@@ -7,6 +7,7 @@
 
 #pragma once
 
+#include "communication/Modem.h"
 #include "engine/CommEngine.h"
 
 #include <QDateTime>
@@ -19,6 +20,11 @@ extern int g_nRetryCount;
 
 inline constexpr int CONNECT_RETRIES_MAX = 4;
 inline constexpr int CONNECT_FAILED_COUNTDOWN = 15;
+// The longest one attempt takes when every wait of it runs out: the pause before redialling, the
+// modem's set-up and dial, the log-in sent as often as it may be (the first with the extra wait),
+// the pause that keeps the last line readable, and a margin.
+inline constexpr int CONNECT_ATTEMPT_DEADLINE_MS =
+    4000 + CModem::CALL_SETUP_MS + 5 * 3000 + CCommEngine::SEND_COMMAND_EXTRA_MS + 2000 + 5000;
 
 // One connection attempt: what the connection dialog shows and does.
 class CConnectAttempt : public QObject, public CMessageReceiver {
@@ -70,6 +76,7 @@ private:
     CCommEngine& m_engine;
     QTimer m_timer; // 1: connection time
     QTimer m_redial;
+    QTimer m_deadline; // the whole attempt
     bool m_bStarted = false;
     int m_nResult = -1;
 };

@@ -11,11 +11,13 @@
 #include "database/EventLogReply.h"
 #include "database/GlobalRecordsets.h"
 #include "engine/Net.h"
+#include "platform/Clock.h"
 #include "platform/DurableFiles.h"
 #include "platform/MessageBox.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -54,11 +56,25 @@ CNetRun::CNetRun(CCommEngine& engine) : m_engine(engine) {
         if (m_nResult == RUN_PENDING)
             OnOffLine();
     });
+    // Stopped, the run ends as it stands: the installation may be closing under it.
+    connect(&m_engine, &CCommEngine::Halted, this, [this] { End(RUN_CANCEL); });
+    m_stepDeadline.setSingleShot(true);
+    connect(&m_stepDeadline, &QTimer::timeout, this, [this] {
+        if (m_nResult == RUN_PENDING)
+            OnOffLine();
+    });
+}
+
+int CNetRun::StepDeadlineMs(const CCommCommand& command) {
+    constexpr int kPollRoundMs = 8 * (5 * 3000 + CCommEngine::SEND_COMMAND_EXTRA_MS);
+    return command.nTimeout * std::max(1, int(command.cRetries)) + CCommEngine::SEND_COMMAND_EXTRA_MS +
+           kPollRoundMs;
 }
 
 void CNetRun::End(int result) {
     if (m_nResult != RUN_PENDING)
         return;
+    m_stepDeadline.stop();
     m_nResult = result;
     emit Changed();
     emit Finished(result);
@@ -70,6 +86,7 @@ void CNetRun::Queue(CCommCommand* command) {
         delete command;
         return;
     }
+    m_stepDeadline.start(CClock::ScaleMs(StepDeadlineMs(*command)));
     g_pNet->QueueCommand(command);
     m_engine.ProcessQueue();
 }
@@ -78,6 +95,9 @@ int RunAlone(CNetRun& run) {
     run.OnInitDialog();
     if (run.Result() != RUN_PENDING)
         return run.Result();
+    // A run that waits without a step under way would wait for ever.
+    if (!run.StepHasClock())
+        CCommEngine::NoteWaitWithoutClock("a run's first step");
     QEventLoop loop;
     QObject::connect(&run, &CNetRun::Finished, &loop, [&loop](int result) { loop.exit(result); });
     return loop.exec();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 // The result of a run while it has not ended.
 inline constexpr int RUN_PENDING = -1;
@@ -38,8 +39,17 @@ protected:
     void Queue(CCommCommand* command);
     CCommEngine& m_engine;
 
+public:
+    // The longest one step waits for its command: every transmission of it, the extra wait of the
+    // first, and a poll round of eight nodes that may go before it, each sent as often as it may be.
+    static int StepDeadlineMs(const CCommCommand& command);
+    // A step is under way: its deadline runs.
+    bool StepHasClock() const { return m_stepDeadline.isActive(); }
+
 private:
     int m_nResult = RUN_PENDING;
+    // Reached, the step's command will not be answered: the run ends as when the engine went off line.
+    QTimer m_stepDeadline;
 };
 
 // Runs a run to its end without a window; answers its result.

@@ -82,6 +82,9 @@ void ResetScheduledRunState() {
 void StopScheduledRun(RunStop why) {
     if (!IsScheduledRun() || RunLedger().Stopped() != RunStop::None)
         return;
+    // Nothing of the run goes on: no timer, line or connection outlives the stop.
+    if (g_pCommEngine)
+        g_pCommEngine->Halt();
     // Stopped while closing after its last stage, the run has ended already.
     const RunKind kind = CurrentRunKind();
     const RunStep last = kind == RunKind::Backup   ? RunStep::Backup

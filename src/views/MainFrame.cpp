@@ -500,6 +500,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         if (pane)
             pane->close();
     }
+    // Nothing of the engine runs on the closed installation.
+    if (g_pCommEngine)
+        g_pCommEngine->Halt();
     if (m_pDocument)
         m_pDocument->OnCloseDocument();
     event->accept();

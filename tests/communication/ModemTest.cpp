@@ -99,6 +99,7 @@ protected:
     // A good call after a refused one: the modem takes the lines in the order written, so anything
     // the refused call had sent would come before this call's set-up and dial.
     void ExpectOnlyTheNextCallReachesTheModem() {
+        m_dialog.events.clear();
         ASSERT_TRUE(m_modem.Dial("5551234", 0));
         ASSERT_TRUE(Saw("11"));
         EXPECT_EQ(Commands(), QStringList({"AT&FE0V1Q0X4&C1&D2", "ATDT5551234"}));
@@ -220,10 +221,14 @@ TEST_F(ModemTest, NumbersWithOtherThanDiallingCharactersNeverReachTheModem) {
         m_boxes.Answer(IDOK);
         EXPECT_FALSE(m_modem.TranslateNumber(false, "", "", number));
         m_boxes.Answer(IDOK);
+        m_dialog.events.clear();
         EXPECT_TRUE(m_modem.Dial(number, 0));
         EXPECT_EQ(m_boxes.Texts(), QStringList({kNotDialable, kNotDialable}));
         m_boxes.Clear();
         EXPECT_TRUE(m_modem.LinePath().isEmpty()) << "the line is not even opened";
+        // The call is over, and whoever waits for it hears so.
+        ASSERT_TRUE(Saw("6"));
+        EXPECT_EQ(m_dialog.events, QStringList({"Disconnected: Unavail", "12", "6"}));
     }
     // Nothing was written: the first command lines the modem sees are those of the next good call.
     ExpectOnlyTheNextCallReachesTheModem();
@@ -284,6 +289,9 @@ TEST_F(ModemTest, LineHeldElsewhereIsAlreadyInUse) {
     m_boxes.Answer(IDOK);
     EXPECT_TRUE(m_modem.Dial("5551234", 0));
     EXPECT_EQ(m_boxes.Texts(), QStringList({"Requested line is already in use\n Unable to use line."}));
+    ASSERT_TRUE(Saw("6"));
+    EXPECT_EQ(m_dialog.events, QStringList({"Disconnected: Unavail", "12", "6"}));
+    EXPECT_EQ(m_host.disconnects, 1);
     other.Close();
     ExpectOnlyTheNextCallReachesTheModem();
 }
@@ -322,6 +330,8 @@ TEST(ModemSetUp, SilentModemCannotBeConfigured) {
     EXPECT_EQ(boxes.Texts(), QStringList({"Unable to configure the modem."}));
     EXPECT_EQ(ReadAvailable(pair.MasterFd(), 100), QByteArray("AT&FE0V1Q0X4&C1&D2\r"));
     EXPECT_TRUE(modem.LinePath().isEmpty());
+    // The call that could not be set up has ended: whoever waits for it is told.
+    EXPECT_TRUE(WaitFor([&] { return host.disconnects == 1; }));
     CClock::SetTimerScale(1.0);
 }
 

@@ -403,6 +403,8 @@ TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains(" Stopped from outside before the auto-update ended\r\nNet A failed.\r\n"))
         << text.toStdString();
+    // Nothing ran on the installation once it was closed.
+    EXPECT_FALSE(text.contains("Operation is not allowed when the object is closed.")) << text.toStdString();
 
     corvane.start(program, {QStringLiteral("\\A")});
     ASSERT_TRUE(corvane.waitForFinished(120000));

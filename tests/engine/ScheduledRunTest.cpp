@@ -8,7 +8,10 @@
 #include "support/ScopedState.h"
 
 #include <QDir>
+#include <QSocketNotifier>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -546,4 +549,195 @@ TEST(ScheduledRunLimit, FollowsTheNetworksControllersAndWritesWithinItsFloorAndC
         EXPECT_EQ(ScheduledRunLimitMinutes(c.networks, c.controllers, c.writes, c.floor, c.ceiling),
                   c.minutes)
             << c.networks << " " << c.controllers << " " << c.writes;
+}
+
+// The reply of node 8 to the status poll after the log-in is lost: the round ends there, the queue
+// is sent and the run ends passed.
+TEST_F(ScheduledRunTest, ALostReplyToTheStatusPollOfNode8EndsTheRoundAndTheRunGoesOn) {
+    AddController(1, 1);
+    AddController(1, 8);
+    SetNetwork(1, 1);
+    StartSimulator();
+    CSimControl control(m_sim, m_link.get());
+    ASSERT_EQ(control.Execute(QStringLiteral("fault mute 8 1")), "ok");
+    m_doc.SetDataToProgram(true);
+    g_bAutoUpdate = 1;
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+    ASSERT_TRUE(RunSteps());
+    EXPECT_EQ(m_sim.ReplyFaults().muteLeft, 0) << "the reply was dropped";
+    m_engine.DisconnectFromNet();
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    EXPECT_EQ(ResultOfA(), QStringLiteral("Net A passed."));
+    EXPECT_EQ(ScheduledRunExitCode(), 0);
+    EXPECT_EQ(Queued(), 0);
+    for (uint8_t node : {1, 8}) {
+        const QByteArray image = ReadWholeFile(ImagePath(1, node));
+        EXPECT_TRUE(!image.isEmpty() && m_sim.Node(node)->Memory().left(image.size()) == image)
+            << "node " << int(node);
+    }
+}
+
+namespace {
+
+// A modem on a pseudo-terminal that answers the set-up and the dial as it is told: nothing, OK,
+// garbage, CONNECT and then junk, or bytes that never end a line.
+class ScriptedModem : public QObject {
+public:
+    enum Answer { Nothing, Ok, Garbage, ConnectThenJunk, NoLineEnd };
+    ScriptedModem(Answer setUp, Answer dial) : m_setUp(setUp), m_dial(dial) {
+        ::fcntl(m_pair.MasterFd(), F_SETFL, ::fcntl(m_pair.MasterFd(), F_GETFL) | O_NONBLOCK);
+        m_notifier = new QSocketNotifier(m_pair.MasterFd(), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { OnRead(); });
+        // Junk keeps coming once it has started, whether anyone reads it or not.
+        connect(&m_stream, &QTimer::timeout, this, [this] { Write(m_junk); });
+    }
+    QString Path() const { return m_pair.SlavePath(); }
+    int Dials() const { return m_dials; }
+
+private:
+    void OnRead() {
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(m_pair.MasterFd(), buffer, sizeof buffer)) > 0)
+            m_line.append(buffer, n);
+        for (qsizetype end; (end = m_line.indexOf('\r')) >= 0;) {
+            const QByteArray command = m_line.left(end).trimmed();
+            m_line.remove(0, end + 1);
+            if (command.startsWith("AT&F"))
+                Reply(m_setUp);
+            else if (command.startsWith("ATD") && ++m_dials)
+                Reply(m_dial);
+        }
+    }
+    void Reply(Answer answer) {
+        switch (answer) {
+        case Nothing:
+            break;
+        case Ok:
+            Write("\r\nOK\r\n");
+            break;
+        case Garbage:
+            Write("\r\n#?Q 7~ZZ\r\n\x13\x7f!!\r\n");
+            break;
+        case ConnectThenJunk:
+            Write("\r\nCONNECT 9600\r\n");
+            Stream(QByteArray("\xC3\x00\x55\xAA junk ", 11));
+            break;
+        case NoLineEnd:
+            Stream(QByteArray(64, 'A'));
+            break;
+        }
+    }
+    void Stream(const QByteArray& junk) {
+        m_junk = junk;
+        Write(m_junk);
+        m_stream.start(5);
+    }
+    // A full line to nobody is dropped, as on a real line.
+    void Write(const QByteArray& bytes) {
+        [[maybe_unused]] ssize_t n = ::write(m_pair.MasterFd(), bytes.data(), size_t(bytes.size()));
+    }
+
+    PtyPair m_pair;
+    QSocketNotifier* m_notifier;
+    QTimer m_stream;
+    QByteArray m_junk;
+    QByteArray m_line;
+    Answer m_setUp;
+    Answer m_dial;
+    int m_dials = 0;
+};
+
+} // namespace
+
+// A modem that never gets the call made: silent, talking garbage, connecting to something that
+// never logs in, or sending a line without end. The attempt fails with its event row, and the run
+// ends failed by itself.
+TEST_F(ScheduledRunTest, AModemThatNeverMakesTheCallEndsTheAttemptAndTheRunFailed) {
+    AddController(1, 1);
+    SetNetwork(1, 0, QStringLiteral("5550123"));
+    theApp.m_acbProgramSetting.m_nSelectedModem = 0;
+    m_doc.SetDataToProgram(false);
+    m_boxes.AllowOkBoxes();
+    struct Case {
+        const char* what;
+        ScriptedModem::Answer setUp;
+        ScriptedModem::Answer dial;
+        int dials;
+    };
+    const Case cases[] = {
+        {"silent", ScriptedModem::Nothing, ScriptedModem::Nothing, 0},
+        {"garbage to the set-up", ScriptedModem::Garbage, ScriptedModem::Nothing, 0},
+        {"a line without end to the set-up", ScriptedModem::NoLineEnd, ScriptedModem::Nothing, 0},
+        {"silent to the dial", ScriptedModem::Ok, ScriptedModem::Nothing, 1},
+        {"garbage to the dial", ScriptedModem::Ok, ScriptedModem::Garbage, 1},
+        {"CONNECT and then junk", ScriptedModem::Ok, ScriptedModem::ConnectThenJunk, 1},
+        {"a line without end to the dial", ScriptedModem::Ok, ScriptedModem::NoLineEnd, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedModem modem(c.setUp, c.dial);
+        theApp.m_acbProgramSetting.m_dialing.m_astrModemDevices = {modem.Path()};
+        QFile::remove(QString::fromLatin1(TASK_LOG_FILE));
+        ResetScheduledRunState();
+        g_setEventLog.Requery();
+        const int rowsBefore = EventRows(20);
+        g_bAutoUpdate = 1;
+        ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+        ASSERT_TRUE(RunSteps());
+        EXPECT_FALSE(m_engine.IsConnecting());
+        EXPECT_EQ(modem.Dials(), c.dials);
+        EXPECT_EQ(EventRows(20) - rowsBefore, 1) << "one failed connection";
+        m_engine.DisconnectFromNet();
+        ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+        EXPECT_EQ(ResultOfA(), QStringLiteral("Net A failed."));
+        EXPECT_EQ(ScheduledRunExitCode(), 1);
+        g_bAutoUpdate = 0;
+    }
+}
+
+// Stopped from outside while it programs, as a terminate signal stops corvane: the run is stopped,
+// the window goes off line and the installation closes. Nothing runs on the closed installation
+// after it: no box, no database error in the task log, and the queue keeps what was not sent.
+TEST_F(ScheduledRunTest, AStopDuringProgrammingRunsNothingOnTheClosedInstallation) {
+    AddController(1, 1);
+    SetNetwork(1, 1);
+    StartSimulator();
+    m_doc.SetDataToProgram(true);
+    g_bAutoUpdate = 1;
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+    const QString commands = m_doc.BuildPath(PATH_NET_COMMANDS, QString());
+
+    auto steps = std::make_unique<CScheduledRun>([] {}, [&] { return Queued(); });
+    int queued = -1;
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (queued < 0 && RunLedger().Stage(RunStep::Online) == StepState::Started && m_engine.m_bConnected)
+            queued = Queued();
+        if (stopped || queued < 0 || Queued() > queued - 40)
+            return;
+        stopped = true;
+        steps.reset();
+        StopScheduledRun();
+        m_engine.DisconnectFromNet();
+        m_doc.OnCloseDocument();
+    });
+    watch.start(1);
+    steps->Start(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, 60000));
+    watch.stop();
+    // Whatever was still due (the off-line check, a reply, the next poll) has had its turn.
+    QTest::qWait(CClock::ScaleMs(CCommEngine::POLL_PERIOD_MS));
+    EXPECT_FALSE(m_engine.m_bConnected);
+    EXPECT_EQ(m_boxes.Count(), 0) << m_boxes.Texts().join('|').toStdString();
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    const QStringList lines = LogLines();
+    EXPECT_FALSE(lines.join('|').contains(QStringLiteral("not allowed"))) << lines.join('|').toStdString();
+    EXPECT_EQ(ResultOfA(), QStringLiteral("Net A failed."));
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+    // What was not acknowledged stays queued, file by file.
+    EXPECT_GT(QDir(commands).entryList(QDir::Files).size(), 0);
 }

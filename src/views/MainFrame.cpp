@@ -412,7 +412,9 @@ void CMainFrame::SetLeftPane(const QString& viewClass) {
     const QList<int> sizes = m_wndSplitter->sizes();
     if (sizes.size() == 2) {
         const int width = qMax(kLeftColumnWidth, m_wndColumnSplitter->minimumSizeHint().width());
-        m_wndSplitter->setSizes({width, qMax(0, sizes[0] + sizes[1] - width)});
+        // Before the window has its size the right pane takes the rest once it is shown.
+        const int rest = sizes[0] + sizes[1] - width;
+        m_wndSplitter->setSizes({width, rest > 0 ? rest : 1000});
     }
     m_wndColumnSplitter->setFocus();
 }

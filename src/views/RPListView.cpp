@@ -491,15 +491,18 @@ void CRPListView::FitColumns() {
 void CRPListView::StretchLastColumn() {
     if (m_nColumns == 0)
         return;
+    const QScopedValueRollback sizing(m_bSizingColumns, true);
+    // A column that was last before another came after it has its own width again.
     int others = 0;
-    for (int c = 0; c + 1 < m_nColumns; ++c)
-        others += header()->sectionSize(c);
+    for (int c = 0; c + 1 < m_nColumns; ++c) {
+        if (header()->sectionSize(c) != m_aColumnOwn[c])
+            header()->resizeSection(c, m_aColumnOwn[c]);
+        others += m_aColumnOwn[c];
+    }
     const int last = m_nColumns - 1;
     const int width = std::max(m_aColumnOwn[last], viewport()->width() - others);
-    if (header()->sectionSize(last) != width) {
-        const QScopedValueRollback sizing(m_bSizingColumns, true);
+    if (header()->sectionSize(last) != width)
         header()->resizeSection(last, width);
-    }
 }
 
 void CRPListView::OnSectionResized(int column, int newSize) {

@@ -120,6 +120,10 @@ public:
     static CRPListView* SearchingView();
 
     CListReportModel* Model() const { return m_pModel; }
+    // A column's own width: stored, dragged or fitted, without the pane's spare width.
+    int ColumnOwnWidth(int column) const {
+        return column >= 0 && column < m_nColumns ? m_aColumnOwn[column] : 0;
+    }
     // The column headings, as the list control's header.
     QHeaderView* header() const { return horizontalHeader(); }
     const QString& ReportTitle() const { return m_strReportTitle; }

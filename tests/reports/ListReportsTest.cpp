@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -226,9 +227,10 @@ TEST_F(ListReportsTest, ColumnWidthsAreKeptPerTableRowAndSurviveARestart) {
     // The two block lists have equal headings but widths of their own.
     List()->header()->resizeSection(3, 250);
     Click(1609);
-    EXPECT_EQ(List()->header()->sectionSize(3), List()->DefaultColumnWidth(13));
+    // The last column: its own width, whatever the pane has to spare.
+    EXPECT_EQ(List()->ColumnOwnWidth(3), List()->DefaultColumnWidth(13));
     Click(1611);
-    EXPECT_EQ(List()->header()->sectionSize(3), 250);
+    EXPECT_EQ(List()->ColumnOwnWidth(3), 250);
     List()->header()->resizeSection(3, 200);
     Click(1612);
     EXPECT_EQ(List()->header()->sectionSize(1), cardholderWidth + 30);
@@ -280,7 +282,9 @@ TEST_F(ListReportsTest, ColumnsFitTheirTextsAndTheLastTakesTheSpareWidth) {
     theApp.m_acbProgramSetting.SetColumnWidth(24, 77); // "Status" has a stored width
     m_frame->resize(1280, 800);
     m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
     Click(1028);
+    QCoreApplication::processEvents(); // the new pane takes its size
     CRPListView* list = List();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->Model()->columnCount(), 7);

@@ -1,8 +1,8 @@
-// The event-log list report over a 500,000-row log, whole and filtered to about half, under its
-// progress window: the time to the first screen of rows (target under 1 s), to the end (under
-// 3 s) and the process's peak memory meanwhile (under 100 MB). The event-log menu opening with
-// 5,000 cardholders and 64 controllers. Opening the installation's recordsets with that log
-// against the same installation with an empty log (target at most 1.2 times).
+// The event-log list report over a 500,000-row log, whole and filtered to about half, in a shown
+// view under its progress window as the operator sees it: the time to the first screen of rows
+// (target under 1 s), to the end (under 3 s) and the process's peak memory meanwhile (under
+// 100 MB). The event-log menu opening with 5,000 cardholders and 64 controllers. Opening the installation's
+// recordsets with that log against the same installation with an empty log (target at most 1.2 times).
 #include "BenchMain.h"
 
 #include "application/CVDoc.h"
@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -137,7 +136,10 @@ double PeakMegabytes(bool reset = false) {
 void RunReport(benchmark::State& state, const CEventLogFilter& filter) {
     Installation& in = Shared();
     CRPListView view;
+    // Shown, so that the rows reaching the view are laid out and painted as on the screen.
     view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
     g_view = &view;
     double firstScreen = 0, complete = 0, peak = 0;
     for (auto _ : state) {

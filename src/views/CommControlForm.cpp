@@ -179,6 +179,11 @@ CCommControlForm::~CCommControlForm() {
 
 void CCommControlForm::OnInitialUpdate(CCVDoc* document) {
     m_pDoc = document;
+    // The flag's own change drives the picture, so no caller that sets or clears it can miss it.
+    disconnect(m_docConnection);
+    if (m_pDoc)
+        m_docConnection =
+            connect(m_pDoc, &CCVDoc::DataToProgramChanged, this, &CCommControlForm::ShowProgramImage);
     m_bDisconnectAfterProgramming = theApp.m_acbProgramSetting.m_bDisconnectAfterUpload != 0;
     m_chkDisconnectAfterProgramming->setChecked(m_bDisconnectAfterProgramming);
     ShowProgramImage(m_pDoc && m_pDoc->GetDataToProgram());
@@ -201,11 +206,8 @@ void CCommControlForm::FillNetCombo() {
 }
 
 void CCommControlForm::MarkDataChanged() {
-    if (!m_pDoc)
-        return;
-    m_pDoc->SetDataToProgram(true);
-    if (m_pDoc->GetDataToProgram())
-        ShowProgramImage(true);
+    if (m_pDoc)
+        m_pDoc->SetDataToProgram(true);
 }
 
 bool CCommControlForm::IsBadNodePresent() const {
@@ -236,7 +238,6 @@ void CCommControlForm::OnProgram() {
     if (!MayProgram())
         return;
     m_pOperations->OnProgram();
-    ShowProgramImage(m_pDoc && m_pDoc->GetDataToProgram());
 }
 
 void CCommControlForm::OnEventlog() {

@@ -71,6 +71,7 @@ private:
     CNetConnector m_connector;
     std::unique_ptr<CNetOperations> m_pOperations;
     CCVDoc* m_pDoc = nullptr;
+    QMetaObject::Connection m_docConnection;
     bool m_bDataToProgram = false;
     bool m_bDisconnectAfterProgramming = false;
 

@@ -41,6 +41,10 @@ QString CListCtrlExDelegate::ShortenText(const QFontMetrics& metrics, const QStr
     return text.left(qMax<qsizetype>(length, 1)) + kEllipsis;
 }
 
+int CListCtrlExDelegate::CellWidth(const QFontMetrics& metrics, const QString& text, int column) {
+    return metrics.horizontalAdvance(text) + (column == 0 ? kFirstColumnOffset : kColumnOffset);
+}
+
 QColor CListCtrlExDelegate::ImageColor(int image, const QColor& textColor) {
     switch (image) {
     case 1:

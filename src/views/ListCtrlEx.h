@@ -29,6 +29,8 @@ public:
     // The text shown for a column of the width: unchanged when it fits with the offset, otherwise as
     // many leading characters as fit (at least one) followed by "...".
     static QString ShortenText(const QFontMetrics& metrics, const QString& text, int width, int offset);
+    // The width a cell of the column needs to show the text whole.
+    static int CellWidth(const QFontMetrics& metrics, const QString& text, int column);
     // Text colour of a row by its image index (0: the ordinary text colour).
     static QColor ImageColor(int image, const QColor& textColor);
 

@@ -24,6 +24,8 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 
 namespace {
@@ -43,6 +45,33 @@ public:
     CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// A pane's form scrolls when the window is smaller than the form, so that on a small screen the
+// window keeps its place and its status bar. The left column is as wide as its form and a scroll
+// bar beside it; the right pane scrolls either way.
+QScrollArea* HoldPane(QWidget* view, bool left) {
+    auto* holder = new QScrollArea;
+    holder->setObjectName(left ? QStringLiteral("leftPaneHolder") : QStringLiteral("rightPaneHolder"));
+    holder->setFrameShape(QFrame::NoFrame);
+    holder->setWidgetResizable(true);
+    if (left) {
+        holder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const int formWidth = qMax(view->minimumWidth(), view->minimumSizeHint().width());
+        holder->setMinimumWidth(formWidth + holder->verticalScrollBar()->sizeHint().width());
+    }
+    holder->setWidget(view);
+    return holder;
+}
+
+// Out of the splitter at once, deleted once the command that replaced it has returned.
+void DropHolder(QScrollArea*& holder) {
+    if (!holder)
+        return;
+    holder->hide();
+    holder->setParent(nullptr);
+    holder->deleteLater();
+    holder = nullptr;
+}
 
 } // namespace
 
@@ -106,14 +135,16 @@ void CMainFrame::OnCreateClient() {
     m_wndSplitter->addWidget(m_wndColumnSplitter);
 
     m_pLeftView = CViewClasses::Create(RUNTIME_CLASS(CRPBlankPane));
-    m_wndColumnSplitter->addWidget(m_pLeftView);
+    m_pLeftHolder = HoldPane(m_pLeftView, true);
+    m_wndColumnSplitter->addWidget(m_pLeftHolder);
     m_pCommForm = new CCommControlForm;
     m_pCommForm->setObjectName(RUNTIME_CLASS(CCommControlForm));
     m_wndColumnSplitter->addWidget(m_pCommForm);
     m_pRightView = CViewClasses::Create(RUNTIME_CLASS(CRPNavigationHelp));
-    m_wndSplitter->addWidget(m_pRightView);
+    m_pRightHolder = HoldPane(m_pRightView, false);
+    m_wndSplitter->addWidget(m_pRightHolder);
 
-    m_wndColumnSplitter->setSizes({kLeftFormHeight, kLeftFormHeight});
+    KeepCommFormWhole();
     m_wndSplitter->setStretchFactor(1, 1);
     m_wndSplitter->setSizes({kLeftColumnWidth, 1000});
     setCentralWidget(m_wndSplitter);
@@ -348,16 +379,43 @@ void CMainFrame::CloseView(QWidget* view) {
     view->deleteLater();
 }
 
+void CMainFrame::KeepCommFormWhole() {
+    // The communication form is never folded away: the left form takes its usual height, or the
+    // height it needs, as far as the column has room beyond the communication form, which takes the
+    // rest.
+    const int comm = m_wndColumnSplitter->indexOf(m_pCommForm);
+    if (comm < 0)
+        return;
+    m_wndColumnSplitter->setCollapsible(comm, false);
+    const int commHeight = m_pCommForm->minimumSizeHint().expandedTo(m_pCommForm->minimumSize()).height();
+    const int total = m_wndColumnSplitter->height();
+    QWidget* form = m_pLeftHolder ? m_pLeftHolder->widget() : nullptr;
+    const int formHeight =
+        form ? qMax(kLeftFormHeight, qMax(form->minimumHeight(), form->minimumSizeHint().height()))
+             : kLeftFormHeight;
+    const int left = total > commHeight ? qMin(formHeight, total - commHeight) : formHeight;
+    m_wndColumnSplitter->setSizes({left, qMax(commHeight, total - left)});
+}
+
 void CMainFrame::SetLeftPane(const QString& viewClass) {
     m_pActiveView = m_pCommForm;
     CloseView(m_pLeftView);
     m_pLeftView = nullptr;
+    DropHolder(m_pLeftHolder);
     QWidget* view = CViewClasses::Create(viewClass);
     if (view) {
-        m_wndColumnSplitter->insertWidget(0, view);
-        const int total = m_wndColumnSplitter->height();
-        m_wndColumnSplitter->setSizes({kLeftFormHeight, qMax(0, total - kLeftFormHeight)});
+        m_pLeftHolder = HoldPane(view, true);
+        m_wndColumnSplitter->insertWidget(0, m_pLeftHolder);
+        KeepCommFormWhole();
         m_pLeftView = view;
+    }
+    // The column takes its own width again, whatever the form before it needed.
+    const QList<int> sizes = m_wndSplitter->sizes();
+    if (sizes.size() == 2) {
+        const int width = qMax(kLeftColumnWidth, m_wndColumnSplitter->minimumSizeHint().width());
+        // Before the window has its size the right pane takes the rest once it is shown.
+        const int rest = sizes[0] + sizes[1] - width;
+        m_wndSplitter->setSizes({width, rest > 0 ? rest : 1000});
     }
     m_wndColumnSplitter->setFocus();
 }
@@ -367,9 +425,11 @@ void CMainFrame::SetRightPane(int title, const QString& viewClass, unsigned int 
     m_pActiveView = m_pCommForm;
     const QList<int> sizes = m_wndSplitter->sizes();
     CloseView(m_pRightView);
+    DropHolder(m_pRightHolder);
     m_pRightView = CViewClasses::Create(viewClass);
     if (m_pRightView) {
-        m_wndSplitter->insertWidget(1, m_pRightView);
+        m_pRightHolder = HoldPane(m_pRightView, false);
+        m_wndSplitter->insertWidget(1, m_pRightHolder);
         // The stretch belongs to the pane widget: a new right pane takes the window's growth again.
         m_wndSplitter->setStretchFactor(1, 1);
         if (sizes.size() == m_wndSplitter->count())

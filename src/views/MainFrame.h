@@ -15,6 +15,7 @@ class CCommControlForm;
 class QAction;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
@@ -106,6 +107,7 @@ protected:
 
 private:
     void OnCreateClient();
+    void KeepCommFormWhole();
     // The frame's document becomes the active one.
     void RegisterActiveDocument();
     void CreateCommands();
@@ -126,8 +128,10 @@ private:
     QSplitter* m_wndSplitter = nullptr;
     QSplitter* m_wndColumnSplitter = nullptr;
     QWidget* m_pLeftView = nullptr;
+    QScrollArea* m_pLeftHolder = nullptr;
     CCommControlForm* m_pCommForm = nullptr;
     QWidget* m_pRightView = nullptr;
+    QScrollArea* m_pRightHolder = nullptr;
     QWidget* m_pActiveView = nullptr;
     QHash<int, QAction*> m_actions;
     QAction* m_pRecentSeparator = nullptr;

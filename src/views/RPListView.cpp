@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
@@ -27,11 +28,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QStyleOptionHeader>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -365,12 +366,19 @@ QString CListReportModel::Text(int row, int column) const {
 
 // --- View ---
 
-CRPListView::CRPListView(QWidget* parent) : QTreeView(parent), m_pModel(new CListReportModel(this)) {
+CRPListView::CRPListView(QWidget* parent) : QTableView(parent), m_pModel(new CListReportModel(this)) {
     setModel(m_pModel);
     setItemDelegate(new CListCtrlExDelegate(this));
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    // A report list: no grid, no row numbers, every row one line high.
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    header()->setHighlightSections(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setStretchLastSection(false);
@@ -378,6 +386,9 @@ CRPListView::CRPListView(QWidget* parent) : QTreeView(parent), m_pModel(new CLis
     header()->setSectionsClickable(true);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+    connect(header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) { OnSectionResized(column, newSize); });
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CRPListView::FitColumns);
     OnInitialUpdate();
 }
 
@@ -406,13 +417,17 @@ int CRPListView::DefaultColumnWidth(int tableRow) const {
     // The table's widths suit a font whose characters average 6 pixels: they grow with this one's.
     const int scaled = (tableWidth * fontMetrics().averageCharWidth() + 3) / 6;
     // And the heading is never cut.
+    return std::max(scaled, HeadingWidth(tableRow));
+}
+
+int CRPListView::HeadingWidth(int tableRow) const {
     QStyleOptionHeader option;
     option.initFrom(header());
     option.text = ColumnHeading(tableRow);
     option.fontMetrics = header()->fontMetrics();
     const QSize heading =
         header()->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header());
-    return std::max(scaled, heading.width());
+    return heading.width();
 }
 
 void CRPListView::SetupColumns(int columnSet) {
@@ -426,27 +441,93 @@ void CRPListView::AddColumn(int tableRow) {
     if (tableRow < 0 || tableRow >= COLUMN_TABLE_ROWS)
         return;
     const ColumnRow& c = kColumns[tableRow];
-    int width = theApp.m_acbProgramSetting.GetColumnWidth(tableRow);
-    if (width == 0)
-        width = DefaultColumnWidth(tableRow);
+    const int stored = theApp.m_acbProgramSetting.GetColumnWidth(tableRow);
+    const int width = stored != 0 ? stored : DefaultColumnWidth(tableRow);
+    const QScopedValueRollback sizing(m_bSizingColumns, true);
     const int at = m_pModel->InsertColumn(c.position, QString::fromLatin1(c.heading),
                                           IsCentred(tableRow) ? Qt::AlignHCenter : Qt::AlignLeft);
     if (at < 0)
         return;
-    header()->resizeSection(at, width);
-    for (int i = m_nColumns; i > at; --i)
+    for (int i = m_nColumns; i > at; --i) {
         m_aColumnRow[i] = m_aColumnRow[i - 1];
+        m_aColumnOwn[i] = m_aColumnOwn[i - 1];
+        m_aColumnKept[i] = m_aColumnKept[i - 1];
+    }
     m_aColumnRow[at] = tableRow;
+    m_aColumnOwn[at] = width;
+    m_aColumnKept[at] = stored != 0;
     ++m_nColumns;
+    header()->resizeSection(at, width);
+    m_nFittedRows = 0;
+    StretchLastColumn();
+}
+
+void CRPListView::FitColumns() {
+    // The rows shown first decide; later rows (a long log still being read) move nothing.
+    constexpr int kFitRows = 100;
+    const int rows = std::min(m_pModel->rowCount(), kFitRows);
+    if (rows <= m_nFittedRows || m_nColumns == 0)
+        return;
+    const QFontMetrics metrics = fontMetrics();
+    // A long text does not take the whole pane: it is cut as before.
+    const int widest = 45 * metrics.averageCharWidth();
+    for (int c = 0; c < m_nColumns; ++c) {
+        if (m_aColumnKept[c])
+            continue;
+        int width = m_nFittedRows == 0 ? 0 : m_aColumnOwn[c];
+        for (int row = m_nFittedRows; row < rows; ++row)
+            width = std::max(width, CListCtrlExDelegate::CellWidth(metrics, m_pModel->Text(row, c), c));
+        // Never narrower than the heading.
+        width = std::max(std::min(width, widest), HeadingWidth(m_aColumnRow[c]));
+        m_aColumnOwn[c] = width;
+    }
+    m_nFittedRows = rows;
+    const QScopedValueRollback sizing(m_bSizingColumns, true);
+    for (int c = 0; c < m_nColumns; ++c)
+        header()->resizeSection(c, m_aColumnOwn[c]);
+    StretchLastColumn();
+}
+
+void CRPListView::StretchLastColumn() {
+    if (m_nColumns == 0)
+        return;
+    const QScopedValueRollback sizing(m_bSizingColumns, true);
+    // A column that was last before another came after it has its own width again.
+    int others = 0;
+    for (int c = 0; c + 1 < m_nColumns; ++c) {
+        if (header()->sectionSize(c) != m_aColumnOwn[c])
+            header()->resizeSection(c, m_aColumnOwn[c]);
+        others += m_aColumnOwn[c];
+    }
+    const int last = m_nColumns - 1;
+    const int width = std::max(m_aColumnOwn[last], viewport()->width() - others);
+    if (header()->sectionSize(last) != width)
+        header()->resizeSection(last, width);
+}
+
+void CRPListView::OnSectionResized(int column, int newSize) {
+    if (m_bSizingColumns || column < 0 || column >= m_nColumns)
+        return;
+    // The operator's width is the column's own from now on.
+    m_aColumnOwn[column] = newSize;
+    m_aColumnKept[column] = true;
+    StretchLastColumn();
+}
+
+void CRPListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    StretchLastColumn();
 }
 
 void CRPListView::ClearColumns() {
     CBusyCursor wait;
+    const QScopedValueRollback sizing(m_bSizingColumns, true);
     m_pModel->DeleteAllItems();
+    m_nFittedRows = 0;
     while (m_nColumns != 0) {
         --m_nColumns;
         const int tableRow = m_aColumnRow[m_nColumns];
-        theApp.m_acbProgramSetting.SetColumnWidth(tableRow, header()->sectionSize(m_nColumns));
+        theApp.m_acbProgramSetting.SetColumnWidth(tableRow, m_aColumnOwn[m_nColumns]);
         m_pModel->RemoveLastColumn();
     }
 }
@@ -888,15 +969,6 @@ void CRPListView::Print() {
     printer.setResolution(kPrintResolution);
     if (!OnPreparePrinting(printer))
         return;
-    // The columns stand five device units per pixel of their width apart: at a high resolution they
-    // run into each other, at a low one a wide report runs off the page. The resolution is the one at
-    // which the list's columns fill the page's width, at least 300 dots per inch.
-    int units = 10;
-    for (int c = 0; c < m_pModel->columnCount(); ++c)
-        units += 5 * header()->sectionSize(c);
-    const double inches = printer.pageLayout().paintRect(QPageLayout::Inch).width();
-    if (inches > 0)
-        printer.setResolution(qMax(kPrintResolution, int(std::ceil(units / inches))));
     OnBeginPrinting(printer);
     QPainter painter;
     if (!painter.begin(&printer))
@@ -920,7 +992,7 @@ bool CRPListView::OnPreparePrinting(QPrinter& printer) {
     return DoModal(dialog) == QDialog::Accepted;
 }
 
-void CRPListView::OnBeginPrinting(QPrinter&) {
+void CRPListView::OnBeginPrinting(QPrinter& printer) {
     // "Courier New" where it is installed, else the system's monospaced face; 10 points at the
     // printer's resolution.
     m_fontPrint = QFont(QStringLiteral("Courier New"));
@@ -928,6 +1000,76 @@ void CRPListView::OnBeginPrinting(QPrinter&) {
     m_fontPrint.setFixedPitch(true);
     m_fontPrint.setPointSize(10);
     m_fontPrint.setWeight(QFont::Normal);
+    LayOutPrintColumns(printer);
+}
+
+void CRPListView::LayOutPrintColumns(QPaintDevice& device) {
+    const int columns = std::min(m_pModel->columnCount(), int(CListReportModel::MAX_COLUMNS));
+    const int left = 10;
+    const int room = device.width() - left;
+    // Each column is as wide as its heading and its widest printed cell, and a blank apart from the
+    // next. A row wider than the page makes the font smaller, down to a size still read with ease.
+    constexpr qreal kSmallestPoints = 7.0;
+    std::vector<int> need(static_cast<size_t>(columns)), least(static_cast<size_t>(columns));
+    int total = 0;
+    const bool fixed = QFontInfo(m_fontPrint).fixedPitch();
+    for (int tries = 0; tries < 8; ++tries) {
+        const QFontMetrics metrics(m_fontPrint, &device);
+        const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+        total = 0;
+        for (int c = 0; c < columns; ++c) {
+            least[size_t(c)] = metrics.horizontalAdvance(m_pModel->Heading(c)) + blank;
+            // In a font of fixed pitch the longest plain text is the widest: it alone is measured.
+            int widest = 0;
+            QString longest;
+            for (int row = 0; row < m_nPrintRows; ++row) {
+                const QString text = m_pModel->Text(row, c);
+                bool plain = fixed;
+                for (qsizetype i = 0; plain && i < text.size(); ++i)
+                    plain = text[i].unicode() >= 0x20 && text[i].unicode() < 0x7F;
+                if (!plain)
+                    widest = std::max(widest, metrics.horizontalAdvance(text));
+                else if (text.size() > longest.size())
+                    longest = text;
+            }
+            widest = std::max(widest, metrics.horizontalAdvance(longest));
+            need[size_t(c)] = std::max(least[size_t(c)], widest + blank);
+            total += need[size_t(c)];
+        }
+        if (total <= room || m_fontPrint.pointSizeF() <= kSmallestPoints)
+            break;
+        m_fontPrint.setPointSizeF(
+            std::max(kSmallestPoints, m_fontPrint.pointSizeF() * qreal(room) / qreal(total) * 0.995));
+    }
+    // Still too wide: every column keeps its heading and the rest of the page is shared by what the
+    // columns need beyond it; a cell that does not fit is elided within its column.
+    std::vector<int> width = need;
+    if (total > room) {
+        int leastTotal = 0;
+        for (int w : least)
+            leastTotal += w;
+        const int spare = std::max(0, room - leastTotal);
+        const int wanted = total - leastTotal;
+        for (int c = 0; c < columns; ++c) {
+            if (leastTotal > room)
+                width[size_t(c)] = int(qint64(least[size_t(c)]) * room / leastTotal);
+            else
+                width[size_t(c)] = least[size_t(c)] + int(qint64(need[size_t(c)] - least[size_t(c)]) * spare /
+                                                          std::max(1, wanted));
+        }
+    }
+    int x = left;
+    for (int c = 0; c < columns; ++c) {
+        m_aColumnX[c] = x;
+        m_aColumnWidth[c] = width[size_t(c)];
+        x += width[size_t(c)];
+    }
+}
+
+QString CRPListView::PrintedCell(const QFontMetrics& metrics, const QString& text, int column) const {
+    // The blank that parts a column from the next is not the cell's.
+    const int room = m_aColumnWidth[column] - metrics.horizontalAdvance(QLatin1Char(' '));
+    return metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room);
 }
 
 int CRPListView::LineHeight(QPainter& painter) const {
@@ -950,10 +1092,14 @@ void CRPListView::PrintPageHeader(QPainter& painter, const QRect& rect, int page
     painter.setFont(m_fontPrint);
     const QFontMetrics metrics(m_fontPrint, painter.device());
     const QString installation = m_pDoc ? m_pDoc->m_strInstallationName : QString();
-    painter.drawText(rect.left(), y + metrics.ascent(),
-                     QStringLiteral("%1 Report - Installation: %2").arg(m_strReportTitle, installation));
     const QString date = CClock::Now().toString(QStringLiteral("MM/dd/yy hh:mm AP"));
-    painter.drawText(rect.right() - metrics.horizontalAdvance(date), y + metrics.ascent(), date);
+    const int dateWidth = metrics.horizontalAdvance(date);
+    // A long installation name is elided before the date rather than written over it.
+    painter.drawText(
+        rect.left(), y + metrics.ascent(),
+        metrics.elidedText(QStringLiteral("%1 Report - Installation: %2").arg(m_strReportTitle, installation),
+                           Qt::ElideRight, rect.width() - dateWidth - 2 * metrics.horizontalAdvance(u' ')));
+    painter.drawText(rect.right() - dateWidth, y + metrics.ascent(), date);
     y += h + q;
     const QString pageText = QString::asprintf("Page %02d", pageNumber);
     painter.drawText(rect.right() - metrics.horizontalAdvance(pageText), y + metrics.ascent(), pageText);
@@ -961,12 +1107,8 @@ void CRPListView::PrintPageHeader(QPainter& painter, const QRect& rect, int page
     painter.drawLine(rect.left(), y, rect.right(), y);
     y += q;
     y += h + q;
-    int x = 10;
-    for (int c = 0; c < m_pModel->columnCount() && c < CListReportModel::MAX_COLUMNS; ++c) {
-        m_aColumnX[c] = x;
-        painter.drawText(x, y + metrics.ascent(), m_pModel->Heading(c));
-        x += 5 * header()->sectionSize(c);
-    }
+    for (int c = 0; c < m_pModel->columnCount() && c < CListReportModel::MAX_COLUMNS; ++c)
+        painter.drawText(m_aColumnX[c], y + metrics.ascent(), PrintedCell(metrics, m_pModel->Heading(c), c));
     y += h + q;
     painter.drawLine(rect.left(), y, rect.right(), y);
     y += q;
@@ -992,9 +1134,10 @@ bool CRPListView::PrintRows(QPainter& painter, const QRect& rect, int y) {
 }
 
 void CRPListView::PrintRow(QPainter& painter, int row, int y) {
-    const int ascent = QFontMetrics(painter.font(), painter.device()).ascent();
+    const QFontMetrics metrics(painter.font(), painter.device());
     for (int c = 0; c < m_pModel->columnCount() && c < CListReportModel::MAX_COLUMNS; ++c)
-        painter.drawText(m_aColumnX[c], y + ascent, m_pModel->Text(row, c));
+        painter.drawText(m_aColumnX[c], y + metrics.ascent(),
+                         PrintedCell(metrics, m_pModel->Text(row, c), c));
 }
 
 // --- Event log ---
@@ -1068,7 +1211,11 @@ void CRPListView::FillEventLog() {
                     bool cancel = false;
                     if (count % 10 == 0 &&
                         (count < kEveryRowFrom || sinceProgress.elapsed() >= kProgressMs)) {
-                        m_pModel->ShowFilled();
+                        // The first screens fill as the rows come; later rows reach the view once
+                        // they are as many as it has, so that it takes a long log in a few steps.
+                        if (m_pModel->rowCount() < kEveryRowFrom * 10 ||
+                            m_pModel->PendingRows() >= m_pModel->rowCount())
+                            m_pModel->ShowFilled();
                         dlg.SetMessage(
                             QStringLiteral("                        %1 records found.").arg(count));
                         cancel = dlg.CheckCancelButton();

@@ -1,6 +1,7 @@
 // The list report view of the right pane: every list report of the program (media, directory,
 // cardholders, event log) in one report list whose report the document's report type chooses. The
-// rows live in a plain row model, so a list of hundreds of thousands of rows costs no widget per cell.
+// rows live in a plain row model, so a list of hundreds of thousands of rows costs no widget per cell,
+// and a table view of equal row heights keeps nothing per row.
 
 #pragma once
 
@@ -8,7 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
-#include <QTreeView>
+#include <QTableView>
 
 #include <array>
 #include <functional>
@@ -16,7 +17,10 @@
 #include <vector>
 
 class CCVDoc;
+class QFontMetrics;
+class QPaintDevice;
 class QPainter;
+class QResizeEvent;
 class QPrinter;
 
 // The texts of one list row, one per column position 0-6.
@@ -49,6 +53,8 @@ public:
 
     // Rows appended during a fill reach the view now rather than at its end.
     void ShowFilled();
+    // Rows appended during a fill that the view does not have yet.
+    int PendingRows() const { return int(m_rows.size()) - m_nShownRows; }
 
 private:
     using CRowTexts = std::array<QString, MAX_COLUMNS>;
@@ -69,7 +75,7 @@ private:
     bool m_bFilling = false;
 };
 
-class CRPListView : public QTreeView, public CUpdatableView {
+class CRPListView : public QTableView, public CUpdatableView {
     Q_OBJECT
 public:
     explicit CRPListView(QWidget* parent = nullptr);
@@ -114,18 +120,32 @@ public:
     static CRPListView* SearchingView();
 
     CListReportModel* Model() const { return m_pModel; }
+    // A column's own width: stored, dragged or fitted, without the pane's spare width.
+    int ColumnOwnWidth(int column) const {
+        return column >= 0 && column < m_nColumns ? m_aColumnOwn[column] : 0;
+    }
+    // The column headings, as the list control's header.
+    QHeaderView* header() const { return horizontalHeader(); }
     const QString& ReportTitle() const { return m_strReportTitle; }
     // The column table: heading, default width and column set of a row.
     static QString ColumnHeading(int tableRow);
     static int ColumnDefaultWidth(int tableRow);
     // The width a column of that row starts with in this view's font while none is stored.
     int DefaultColumnWidth(int tableRow) const;
+    // The width that shows the row's heading whole.
+    int HeadingWidth(int tableRow) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void OnClose();
+    // Columns without a stored width grow to their heading and the texts of the first rows; the
+    // last column takes the pane's spare width, which is not its own and is not stored.
+    void FitColumns();
+    void StretchLastColumn();
+    void OnSectionResized(int column, int newSize);
     void FillTransmitterBlocks();
     void FillCardBlocks();
     void FillAllTransmitters();
@@ -149,6 +169,9 @@ private:
     // Printing, in the order the page loop calls them.
     bool OnPreparePrinting(QPrinter& printer);
     void OnBeginPrinting(QPrinter& printer);
+    // The printed columns' left edges and widths, and the print font's size, for the page's width.
+    void LayOutPrintColumns(QPaintDevice& device);
+    QString PrintedCell(const QFontMetrics& metrics, const QString& text, int column) const;
     void OnPrint(QPainter& painter, const QRect& page, int pageNumber);
     void PrintPageHeader(QPainter& painter, const QRect& page, int pageNumber, int& y);
     bool PrintRows(QPainter& painter, const QRect& page, int y);
@@ -162,6 +185,13 @@ private:
     int m_nNextPrintRow = 0;
     int m_nPrintRows = 0;
     int m_aColumnX[CListReportModel::MAX_COLUMNS] = {};
+    int m_aColumnWidth[CListReportModel::MAX_COLUMNS] = {};
+    // On screen: each column's own width (without the spare width of the pane), and whether it is
+    // stored or the operator gave it.
+    int m_aColumnOwn[CListReportModel::MAX_COLUMNS] = {};
+    bool m_aColumnKept[CListReportModel::MAX_COLUMNS] = {};
+    int m_nFittedRows = 0;
+    bool m_bSizingColumns = false;
     QString m_strReportTitle;
     QFont m_fontPrint;
 

@@ -7,6 +7,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "support/ViewHostsScope.h"
+#include "views/ListCtrlEx.h"
 #include "views/MainFrame.h"
 #include "views/MenuReports.h"
 #include "views/RPListView.h"
@@ -14,9 +15,16 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QPageSize>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -219,9 +227,10 @@ TEST_F(ListReportsTest, ColumnWidthsAreKeptPerTableRowAndSurviveARestart) {
     // The two block lists have equal headings but widths of their own.
     List()->header()->resizeSection(3, 250);
     Click(1609);
-    EXPECT_EQ(List()->header()->sectionSize(3), List()->DefaultColumnWidth(13));
+    // The last column: its own width, whatever the pane has to spare.
+    EXPECT_EQ(List()->ColumnOwnWidth(3), List()->DefaultColumnWidth(13));
     Click(1611);
-    EXPECT_EQ(List()->header()->sectionSize(3), 250);
+    EXPECT_EQ(List()->ColumnOwnWidth(3), 250);
     List()->header()->resizeSection(3, 200);
     Click(1612);
     EXPECT_EQ(List()->header()->sectionSize(1), cardholderWidth + 30);
@@ -255,6 +264,65 @@ TEST_F(ListReportsTest, ColumnWidthsAreKeptPerTableRowAndSurviveARestart) {
     Click(1612);
     EXPECT_EQ(List()->header()->sectionSize(1), cardholderWidth + 30);
     EXPECT_EQ(List()->header()->sectionSize(0), defaults[4]);
+}
+
+// A column without a stored width shows its heading and the texts of the first rows whole; the last
+// column takes the width the pane has to spare. Stored widths win, and every shown column's own
+// width is stored again, the spare width not included.
+TEST_F(ListReportsTest, ColumnsFitTheirTextsAndTheLastTakesTheSpareWidth) {
+    const int staff = AddSet(QStringLiteral("Staff"));
+    const int smith = AddUser(QStringLiteral("Smithson-Wellington"), QStringLiteral("Johnathan"), staff);
+    CSetUsers2& users = g_setUsers2;
+    ASSERT_TRUE(users.FindUser(smith));
+    users.Edit();
+    users.m_Street = QStringLiteral("1234 North Harbour Boulevard");
+    users.m_ExpirationDate = QDateTime(QDate(2027, 3, 9), QTime(0, 0));
+    users.Update();
+    RequeryAll();
+    theApp.m_acbProgramSetting.SetColumnWidth(24, 77); // "Status" has a stored width
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+    Click(1028);
+    QCoreApplication::processEvents(); // the new pane takes its size
+    CRPListView* list = List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Model()->columnCount(), 7);
+    QHeaderView* header = list->header();
+    const QFontMetrics metrics = list->fontMetrics();
+    const auto shownWhole = [&](int row, int column) {
+        const QString text = list->Model()->Text(row, column);
+        return CListCtrlExDelegate::ShortenText(metrics, text, header->sectionSize(column),
+                                                column == 0 ? 4 : 12) == text;
+    };
+    for (int column = 0; column < 7; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(header->sectionSize(column), list->HeadingWidth(23 + column));
+        if (column == 1)
+            continue;
+        for (int row = 0; row < list->Model()->rowCount(); ++row)
+            EXPECT_TRUE(shownWhole(row, column)) << list->Model()->Text(row, column).toStdString();
+    }
+    EXPECT_EQ(header->sectionSize(1), 77);
+    int total = 0;
+    for (int column = 0; column < 7; ++column)
+        total += header->sectionSize(column);
+    EXPECT_EQ(total, list->viewport()->width());
+    const int address = header->sectionSize(2);
+    const int subsets = header->sectionSize(6);
+
+    // Dragged, a column keeps its width; the last one gives up spare width to it.
+    header->resizeSection(2, address + 40);
+    EXPECT_EQ(header->sectionSize(6), std::max(subsets - 40, list->HeadingWidth(29)));
+
+    // Another report stores what this one showed.
+    Click(1612);
+    const CProgramSetting& settings = theApp.m_acbProgramSetting;
+    EXPECT_EQ(settings.GetColumnWidth(24), 77);
+    EXPECT_EQ(settings.GetColumnWidth(25), address + 40);
+    EXPECT_LT(settings.GetColumnWidth(29), subsets);
+    EXPECT_GE(settings.GetColumnWidth(29), list->HeadingWidth(29));
+    m_frame->hide();
 }
 
 TEST_F(ListReportsTest, EntryCodesInKeyOrderThenInCodeTextOrderAfterAHeaderClick) {
@@ -422,6 +490,144 @@ TEST_F(ListReportsTest, PrintsEveryRowOnceUnderAPageHeader) {
     ASSERT_EQ(empty.size(), 1);
     EXPECT_TRUE(empty[0].contains(QLatin1String("Block transmitters Report - Installation: Harbour View")));
     EXPECT_TRUE(empty[0].contains(QLatin1String("Page 01")));
+}
+
+namespace {
+struct PdfWord {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+struct PdfPage {
+    double width = 0, height = 0;
+    std::vector<PdfWord> words;
+};
+// The words of each page with their boxes in points (pdftotext -bbox).
+std::vector<PdfPage> PdfWords(const QString& pdf) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(pdftotext.waitForFinished(60000));
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    std::vector<PdfPage> pages;
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" )re"
+        R"re(xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), {}});
+        } else if (!pages.empty()) {
+            pages.back().words.push_back({m.captured(7).replace(QStringLiteral("&amp;"), QStringLiteral("&")),
+                                          m.captured(3).toDouble(), m.captured(4).toDouble(),
+                                          m.captured(5).toDouble(), m.captured(6).toDouble()});
+        }
+    }
+    return pages;
+}
+
+// Every word on the paper, and the words of a line at least a blank apart (the print font is of
+// fixed pitch: a blank is as wide as a character of the word before it).
+void ExpectApartOnThePaper(const std::vector<PdfPage>& pages) {
+    ASSERT_FALSE(pages.empty());
+    for (const PdfPage& page : pages) {
+        std::map<long, std::vector<PdfWord>> lines;
+        for (const PdfWord& word : page.words) {
+            EXPECT_GE(word.xMin, 0) << word.text.toStdString();
+            EXPECT_LE(word.xMax, page.width) << word.text.toStdString();
+            EXPECT_GE(word.yMin, 0) << word.text.toStdString();
+            EXPECT_LE(word.yMax, page.height) << word.text.toStdString();
+            lines[std::lround(word.yMin * 4)].push_back(word);
+        }
+        for (auto& [y, words] : lines) {
+            std::sort(words.begin(), words.end(),
+                      [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
+            for (size_t i = 1; i < words.size(); ++i) {
+                const PdfWord& left = words[i - 1];
+                const double blank = (left.xMax - left.xMin) / std::max<qsizetype>(1, left.text.size());
+                EXPECT_GE(words[i].xMin - left.xMax, 0.9 * blank)
+                    << left.text.toStdString() << " | " << words[i].text.toStdString();
+            }
+        }
+    }
+}
+
+// The print dialog is answered with a PDF file of the page size.
+void PrintNextToPdf(ScriptedDialogs& dialogs, const QString& pdf, QPageSize::PageSizeId size) {
+    dialogs.Then([pdf, size](QObject* dialog, const std::function<int()>&) {
+        auto* print = qobject_cast<QPrintDialog*>(dialog);
+        EXPECT_NE(print, nullptr);
+        if (!print)
+            return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        print->printer()->setPageSize(QPageSize(size));
+        return int(QDialog::Accepted);
+    });
+}
+} // namespace
+
+// Each printed column is as wide as its heading and its widest cell: the cardholders' and the event
+// log's columns neither run into each other nor off the paper, on Letter and on A4.
+TEST_F(ListReportsTest, PrintedColumnsStandApartInsideThePage) {
+    const int staff = AddSet(QStringLiteral("Maintenance and Facilities"));
+    const int smith = AddUser(QStringLiteral("Smithson-Wellington"), QStringLiteral("Johnathan"), staff);
+    CSetUsers2& users = g_setUsers2;
+    ASSERT_TRUE(users.FindUser(smith));
+    users.Edit();
+    users.m_Street = QStringLiteral("1234 North Harbour Boulevard");
+    users.m_City = QStringLiteral("Portsmouth");
+    users.m_State = QStringLiteral("NH");
+    users.m_Zip = QStringLiteral("03801");
+    users.m_HomePhone = QStringLiteral("(603) 555-0101");
+    users.m_GotCards = true;
+    users.m_GotPhoneEntryNumbers = true;
+    users.Update();
+    AddMedium(g_setCards, 150, smith, false);
+    AddDirectoryEntry(QStringLiteral("12"), smith, QStringLiteral("Lobby Tenant"), true,
+                      {true, true, true, true});
+    RequeryAll();
+    m_menu->findChild<QCheckBox*>(QStringLiteral("id2500"))->setChecked(true);
+    Click(1028);
+    ASSERT_GE(List()->Model()->rowCount(), 5);
+    // The event log's columns, filled as its report fills them.
+    auto eventLog = [this] {
+        CRPListView* list = List();
+        list->ClearColumns();
+        list->SetupColumns(10);
+        for (int k = 0; k < 40; ++k)
+            list->AddRow({QStringLiteral("12/17/26 - 22:44:%1").arg(k, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("[A2B] Access_B"), QStringLiteral("Relay channel B Garage"),
+                          QStringLiteral("Valid card access, door opened")});
+    };
+    struct Case {
+        const char* name;
+        QPageSize::PageSizeId size;
+        bool eventLog;
+        QStringList whole; // texts printed whole, apart from their neighbours
+    };
+    const QStringList cardholderTexts = {"Validation Group 1", "Never Expires",
+                                         "1234 North Harbour Boulevard", "Directory Subsets",
+                                         "Smithson-Wellington Johnathan"};
+    const QStringList eventTexts = {"12/17/26 - 22:44:07", "[A2B] Access_B",
+                                    "Valid card access, door opened"};
+    for (const Case& c : {Case{"cardholders letter", QPageSize::Letter, false, cardholderTexts},
+                          Case{"cardholders a4", QPageSize::A4, false, cardholderTexts},
+                          Case{"event log letter", QPageSize::Letter, true, eventTexts},
+                          Case{"event log a4", QPageSize::A4, true, eventTexts}}) {
+        SCOPED_TRACE(c.name);
+        if (c.eventLog)
+            eventLog();
+        const QString pdf = m_folder.File(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        {
+            ScriptedDialogs dialogs;
+            PrintNextToPdf(dialogs, pdf, c.size);
+            Click(1548);
+        }
+        const std::vector<PdfPage> pages = PdfWords(pdf);
+        ExpectApartOnThePaper(pages);
+        const QString text = PdfPages(pdf).join(u'\f');
+        for (const QString& whole : c.whole)
+            EXPECT_TRUE(text.contains(whole)) << whole.toStdString();
+    }
 }
 
 TEST_F(ListReportsTest, SystemReportReplacesTheListViewAndBack) {

@@ -174,6 +174,28 @@ TEST_F(SingleTKSettingFormTest, ApplyWithANewNameAsksNothingThenOrAtClosing) {
     EXPECT_EQ(m_boxes.Count(), 0);
 }
 
+// Apply of a renamed relay channel lights the Program button as the operator sees it; Program puts
+// it out again.
+TEST_F(SingleTKSettingFormTest, RenamedChannelLightsTheProgramButtonUntilProgrammed) {
+    // As at start-up: the form is given the document.
+    m_frame->GetCommForm()->OnInitialUpdate(&m_doc);
+    auto* button = m_frame->GetCommForm()->findChild<QPushButton*>(QStringLiteral("id1323"));
+    const auto picture = [button] { return button->icon().pixmap(32).toImage(); };
+    const QImage idle = picture();
+    ASSERT_FALSE(m_doc.GetDataToProgram());
+    ASSERT_NE(OpenForm(m_a1), nullptr);
+    SetText("m_strChannelC", QStringLiteral("Garage"));
+    Apply();
+    EXPECT_TRUE(m_doc.GetDataToProgram());
+    EXPECT_NE(picture(), idle);
+    EXPECT_TRUE(m_frame->GetCommForm()->IsProgramNeeded());
+    ProgramButton();
+    EXPECT_FALSE(m_doc.GetDataToProgram());
+    EXPECT_EQ(picture(), idle);
+    EXPECT_FALSE(m_frame->GetCommForm()->IsProgramNeeded());
+    EXPECT_TRUE(QueuedFor(1));
+}
+
 // Program replaces the pane before it rebuilds: the closing question decides what is programmed.
 TEST_F(SingleTKSettingFormTest, AChangeAfterApplyIsAskedAboutBeforeProgramRebuilds) {
     struct Case {

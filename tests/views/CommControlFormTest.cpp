@@ -321,3 +321,34 @@ TEST_F(CommControlFormTest, ControllersAndNetworksAsTheServicesReadThem) {
         reset += g_setTarviks2.m_ResetAfterProgram ? 1 : 0;
     EXPECT_EQ(reset, 4);
 }
+
+// The Program button's picture follows the document's flag whoever changes it, and only the
+// document the form was last given.
+TEST_F(CommControlFormDocumentTest, ProgramButtonFollowsTheDataToProgramFlag) {
+    ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Gate"))));
+    m_doc.SetDataToProgram(false);
+    CCommControlForm form;
+    form.OnInitialUpdate(&m_doc);
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("id1323"));
+    const auto picture = [button] { return button->icon().pixmap(32).toImage(); };
+    const QImage idle = picture();
+    EXPECT_FALSE(form.IsProgramNeeded());
+
+    m_doc.SetDataToProgram(true);
+    EXPECT_TRUE(form.IsProgramNeeded());
+    EXPECT_NE(picture(), idle);
+    m_doc.SetDataToProgram(false);
+    EXPECT_FALSE(form.IsProgramNeeded());
+    EXPECT_EQ(picture(), idle);
+
+    // Given again, the form is wired once: one change, one picture, and it still follows.
+    form.OnInitialUpdate(&m_doc);
+    form.MarkDataChanged();
+    EXPECT_TRUE(form.IsProgramNeeded());
+    EXPECT_TRUE(m_doc.GetDataToProgram());
+    // Without a document it follows none.
+    m_doc.SetDataToProgram(false);
+    form.OnInitialUpdate(nullptr);
+    m_doc.SetDataToProgram(true);
+    EXPECT_FALSE(form.IsProgramNeeded());
+}

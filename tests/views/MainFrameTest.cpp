@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -108,10 +109,16 @@ TEST_F(MainFrameTest, PanesAndServicesOfANewWindow) {
     EXPECT_EQ(GetPaneWnd(0, 2), nullptr);
     EXPECT_EQ(GetActiveDoc(), &m_doc);
     EXPECT_EQ(static_cast<QWidget*>(GetCommForm()), GetPaneWnd(1, 0));
-    // The left form sits above the communication form, beside the right pane.
-    EXPECT_EQ(GetPaneWnd(0, 0)->parentWidget(), GetPaneWnd(1, 0)->parentWidget());
-    EXPECT_NE(GetPaneWnd(0, 0)->parentWidget(), GetPaneWnd(0, 1)->parentWidget());
-    EXPECT_LT(GetPaneWnd(0, 0)->y(), GetPaneWnd(1, 0)->y());
+    // The left form sits above the communication form, beside the right pane (each form in the
+    // scroll area that holds it in its splitter).
+    const auto slot = [](QWidget* pane) {
+        while (pane && pane->parentWidget() && !qobject_cast<QSplitter*>(pane->parentWidget()))
+            pane = pane->parentWidget();
+        return pane;
+    };
+    EXPECT_EQ(slot(GetPaneWnd(0, 0))->parentWidget(), GetPaneWnd(1, 0)->parentWidget());
+    EXPECT_NE(slot(GetPaneWnd(0, 0))->parentWidget(), slot(GetPaneWnd(0, 1))->parentWidget());
+    EXPECT_LT(slot(GetPaneWnd(0, 0))->y(), GetPaneWnd(1, 0)->y());
     EXPECT_TRUE(m_frame->CommandAction(ID_VIEW_MENU)->isChecked());
 }
 

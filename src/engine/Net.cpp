@@ -296,6 +296,15 @@ bool CNet::IsNetActive(uint8_t net) const {
     return false;
 }
 
+bool CNet::IsNetActiveQuiet(uint8_t net) const {
+    CSetTKNetworks& set = g_setTKNetworks;
+    try {
+        return set.IsOpen() && set.FindFirst(Crit("Net") == net) && set.m_Active;
+    } catch (const CDatabaseException&) {
+        return false;
+    }
+}
+
 void CNet::QueueSetTimeAllNets() {
     CSetTKNetworks& set = g_setTKNetworks;
     if (!set.IsOpen())

@@ -141,6 +141,8 @@ public:
     void MakeLoginCommand(CCommCommand& record, uint8_t net, CommWindow window) const;
     QString GetNetPassword(uint8_t net) const;
     bool IsNetActive(uint8_t net) const;
+    // The same without a box: a network that has no row takes no part (counting, a stop).
+    bool IsNetActiveQuiet(uint8_t net) const;
     void QueueSetTimeAllNets();
     void CommandPriorityAccess(uint8_t fromNet);
     // A queued command that could not be framed: shown, dropped with its file, and its node

@@ -42,7 +42,7 @@ int ScheduledRunLimitMinutes(int networks, int controllers, int queuedWrites, in
 int CScheduledRun::LimitMinutes() const {
     int networks = 0, controllers = 0;
     for (uint8_t net = 1; net <= 8; ++net) {
-        if (!g_pNet || !g_pNet->IsNetActive(net))
+        if (!g_pNet || !g_pNet->IsNetActiveQuiet(net))
             continue;
         ++networks;
         for (uint8_t node = 1; node <= 8; ++node)
@@ -98,7 +98,7 @@ void StopScheduledRun(RunStop why) {
     if (kind != RunKind::Backup)
         for (uint8_t net = 1; net <= 8; ++net) {
             const bool active =
-                g_pNet ? g_pNet->IsNetActive(net) : ledger.Outcome(net) != NetOutcome::NotTried;
+                g_pNet ? g_pNet->IsNetActiveQuiet(net) : ledger.Outcome(net) != NetOutcome::NotTried;
             if (active && !(ledger.Stage(last) == StepState::Started && ledger.IsNetDone(net)))
                 unfinished |= 1u << (net - 1);
         }

@@ -435,6 +435,7 @@ TEST_F(StartTest, ASecondScheduledRunLeavesTheFirstToItsEnd) {
 
     QProcess first;
     first.setProcessEnvironment(env);
+    ASSERT_NO_FATAL_FAILURE(FirstStart(first));
     first.start(Program(), {QStringLiteral("\\A")});
     ASSERT_TRUE(first.waitForStarted());
     while (sim.Frames(1) < 40 && first.state() == QProcess::Running)

@@ -3,6 +3,7 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/RunLedger.h"
 #include "application/SingleInstance.h"
 #include "platform/ProgramFolder.h"
 #include "support/SetupScope.h"
@@ -50,6 +51,8 @@ protected:
     }
     void TearDown() override {
         EndRun();
+        // Closing a scheduled start's window records its stop in the ledger.
+        RunLedger().Reset();
         theApp.m_strInstanceName.clear();
         g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = g_bClassRegistered = 0;
         QDir::setCurrent(m_oldCwd);

@@ -4,6 +4,7 @@
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/ProgrammingData.h"
+#include "application/RunLedger.h"
 #include "communication/Frame.h"
 #include "communication/NetCommandQueue.h"
 #include "database/Criteria.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -251,6 +253,8 @@ TEST_F(CommControlFormDocumentTest, ConnectingSaysWhichNetworkAndWhichAttempt) {
     g_setTKNetworks.m_NodeName = QStringLiteral("Harbour");
     g_setTKNetworks.Update();
     CScopedValue<int> scheduled(g_bAutoUpdate, 1);
+    // The scheduled attempt is recorded in the run ledger.
+    const auto resetLedger = qScopeGuard([] { RunLedger().Reset(); });
     CCommControlForm form;
     form.OnInitialUpdate(&m_doc);
     QStringList barTexts;

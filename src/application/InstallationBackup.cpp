@@ -363,12 +363,8 @@ bool CInstallationBackup::BackupCurrentInstallation(CCVDoc* doc) {
     return result;
 }
 
-bool CInstallationBackup::DoBackup() {
-    RunLedger().SetBackup(BackupOutcome::Failed);
-    const QString name = LastComponent(m_strFolder);
-    const QString target = ParentOf(m_strFolder);
-
-    // 1. One listing per backup: an overwritten backup gives up its entry, but only once the new one
+bool CInstallationBackup::ConfirmOverwrite() const {
+    // One listing per backup: an overwritten backup gives up its entry, but only once the new one
     // stands; until then the earlier backup is whole and stays listed.
     if (QFileInfo::exists(m_strFile)) {
         if (!g_bAutoBackup &&
@@ -378,11 +374,12 @@ bool CInstallationBackup::DoBackup() {
                 MB_YESNO) != IDYES)
             return false;
     }
+    return true;
+}
 
-    // 2.
-    const QDateTime start = QDateTime::currentDateTime();
-
-    // 3. Built in a folder of its own beside the backup folder and renamed into place when complete.
+bool CInstallationBackup::StartBuildFolder(const QString& name, const QString& target,
+                                           const QString& building) const {
+    // Built in a folder of its own beside the backup folder and renamed into place when complete.
     const bool exists = QFileInfo(m_strFolder).isDir();
     if (exists && !g_bAutoBackup &&
         AfxMessageBox(QStringLiteral("The target folder for the specified backup exists.\nProceeding may "
@@ -390,24 +387,17 @@ bool CInstallationBackup::DoBackup() {
                                      "proceed?"),
                       MB_YESNO) != IDYES)
         return false;
-    const QString building = WorkName(m_strFolder, QStringLiteral(".partial"));
     if (!IsPlainName(name) || !QFileInfo(target).isDir() || !RemoveWorkFolder(building) ||
         !QDir().mkdir(building, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         AfxMessageBox(
             QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(m_strFolder)));
         return false;
     }
-    const QString cvb = building + QLatin1Char('/') + QFileInfo(m_strFile).fileName();
-    CIniFile description(cvb);
-    description.WriteString(kOptions, QStringLiteral("Start Time"), TimeText(start));
-    description.WriteString(kOptions, QStringLiteral("Target Folder"), m_strFolder);
+    return true;
+}
 
-    auto fail = [&] {
-        RemoveWorkFolder(building);
-        return false;
-    };
-
-    // 4. Every listed installation; two of one name get their own folders.
+bool CInstallationBackup::CopyListedInstallations(const QString& building, CIniFile& description) {
+    // Every listed installation; two of one name get their own folders.
     bool found = false;
     QSet<QString> usedNames;
     for (int n = 1; n <= CInstallationEntry::MAX_SLOTS; ++n) {
@@ -431,11 +421,11 @@ bool CInstallationBackup::DoBackup() {
             LastComponent(copy) != copyName) {
             AfxMessageBox(
                 QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(copy)));
-            return fail();
+            return false;
         }
         const QString from = WithoutTrailingSlash(entry.GetFolder());
         if (!CopyInstallationFolder(from, copy, false))
-            return fail();
+            return false;
         description.WriteString(SectionName(n), kNameKey, entry.GetName());
         description.WriteString(SectionName(n), kToKey, m_strFolder + QLatin1Char('/') + copyName);
         description.WriteString(SectionName(n), kFromKey, from);
@@ -443,32 +433,67 @@ bool CInstallationBackup::DoBackup() {
     if (!found) {
         AfxMessageBox(QStringLiteral("The \"Installations\" section of the registry may be empty."),
                       MB_ICONEXCLAMATION);
-        return fail();
+        return false;
     }
+    return true;
+}
 
-    // 5. The settings key.
+bool CInstallationBackup::ExportSettingsKey(const QString& building) const {
     if (!CSettingsStore().ExportRegFile(building + QLatin1Char('/') + kRegFile)) {
         AfxMessageBox(QString::asprintf("Error writing to registry file: %s",
                                         qUtf8Printable(m_strFolder + QLatin1Char('/') + kRegFile)));
-        return fail();
+        return false;
     }
-    if (!description.WriteString(kOptions, QStringLiteral("Stop Time"),
-                                 TimeText(QDateTime::currentDateTime())))
-        return fail();
+    return true;
+}
 
-    // Into place: an earlier folder of this name goes to the trash only once the new one stands.
+bool CInstallationBackup::MoveIntoPlace(const QString& building) const {
+    // An earlier folder of this name goes to the trash only once the new one stands.
     QString previous;
     if (!SwapIntoPlace(building, m_strFolder, previous)) {
         AfxMessageBox(
             QString::asprintf("Error in creating directory [%s] for backup", qUtf8Printable(m_strFolder)));
-        return fail();
+        return false;
     }
     if (!previous.isEmpty() && !QFile::moveToTrash(previous))
         RemoveWorkFolder(previous);
+    return true;
+}
 
-    // 6.
+void CInstallationBackup::ListNewBackup() {
     ReleaseListEntry();
     AddToBackupList();
+}
+
+bool CInstallationBackup::DoBackup() {
+    RunLedger().SetBackup(BackupOutcome::Failed);
+    const QString name = LastComponent(m_strFolder);
+    const QString target = ParentOf(m_strFolder);
+    if (!ConfirmOverwrite())
+        return false;
+    const QDateTime start = QDateTime::currentDateTime();
+    const QString building = WorkName(m_strFolder, QStringLiteral(".partial"));
+    if (!StartBuildFolder(name, target, building))
+        return false;
+    const QString cvb = building + QLatin1Char('/') + QFileInfo(m_strFile).fileName();
+    CIniFile description(cvb);
+    description.WriteString(kOptions, QStringLiteral("Start Time"), TimeText(start));
+    description.WriteString(kOptions, QStringLiteral("Target Folder"), m_strFolder);
+
+    auto fail = [&] {
+        RemoveWorkFolder(building);
+        return false;
+    };
+    if (!CopyListedInstallations(building, description))
+        return fail();
+    if (!ExportSettingsKey(building))
+        return fail();
+    if (!description.WriteString(kOptions, QStringLiteral("Stop Time"),
+                                 TimeText(QDateTime::currentDateTime())))
+        return fail();
+    if (!MoveIntoPlace(building))
+        return fail();
+    ListNewBackup();
     RunLedger().SetBackup(BackupOutcome::Passed);
     return true;
 }

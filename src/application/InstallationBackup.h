@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class CCVDoc;
+class CIniFile;
 
 // The earlier program versions whose backups Migrate reads, each the name of that version's program
 // folder beside ours.
@@ -54,6 +55,14 @@ public:
     bool CopyInstallationFolder(const QString& source, const QString& destination, bool migration);
 
 private:
+    // The steps of DoBackup, in order; each false ends the backup (after its message, if any).
+    bool ConfirmOverwrite() const;
+    bool StartBuildFolder(const QString& name, const QString& target, const QString& building) const;
+    bool CopyListedInstallations(const QString& building, CIniFile& description);
+    bool ExportSettingsKey(const QString& building) const;
+    bool MoveIntoPlace(const QString& building) const;
+    void ListNewBackup();
+
     struct SRestoreItem {
         QString from; // the copy inside the backup
         QString to;   // where it goes

@@ -403,17 +403,10 @@ void ShowOnLine(CCommEngine& engine, bool on) {
     engine.m_bConnected = on;
     emit engine.StateChanged();
 }
-} // namespace
 
-bool CNetConnector::ConnectToNet(CCommEngine& engine) {
-    g_nDisconnectReason = 0;
-    g_nRetryCount = 0;
-    engine.m_bConnectGivenUp = false;
-    const uint8_t net = engine.GetSelectedNet();
-    if (net < 1 || net > 8 || !g_pNet)
-        return false;
-
-    // No modem chosen yet while modem networks wait for their commands.
+// No modem chosen yet while modem networks wait for their commands: true when the connection must
+// not be tried (the operator told, or the unattended run records the network as failed).
+bool StopForMissingModem(CCommEngine& engine, uint8_t net) {
     if (theApp.m_acbProgramSetting.m_nFirstLaunch == 1 && QueuedCount() > 0 &&
         theApp.m_acbProgramSetting.m_nSelectedModem < 0) {
         QString name;
@@ -431,26 +424,148 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
                 AfxMessageBox(text);
             }
             ShowOnLine(engine, false);
-            return false;
+            return true;
         }
     }
+    return false;
+}
+
+// Before each attempt: the net is selected, and a "cleared" net state whose nodes all answered again
+// is forgotten.
+void PrepareAttempt(uint8_t net) {
+    if (g_pNet->GetCurrentNet() != net)
+        g_pNet->ChangeNet(net);
+    if (IsScheduledRun())
+        RunLedger().NetReached(net);
+    bool bad = false;
+    for (uint8_t node = 1; node <= 8; ++node)
+        bad = bad || (g_pNet->NodeExists(net, node) &&
+                      g_ucNodeState[net - 1][node - 1] == NODE_STATE_NOT_RESPONDING);
+    if (!bad && g_ucNetState[net - 1] == 2)
+        g_ucNetState[net - 1] = 0;
+    g_bConnectCancelled = 0;
+}
+
+void RecordConnected(CCommEngine& engine, uint8_t net) {
+    g_bNetConnectable[net - 1] = 1;
+    g_ucReconnectCount[net - 1] = 0;
+    g_ucNetState[net - 1] = 0;
+    ShowOnLine(engine, true);
+}
+
+void RecordCancelled(CCommEngine& engine, uint8_t net) {
+    g_bConnectCancelled = 1;
+    engine.m_bConnectGivenUp = true;
+    g_bNetConnectable[net - 1] = 0;
+    g_ucNetState[net - 1] = 0;
+    ShowOnLine(engine, false);
+    MarkNetDone(net);
+}
+
+// A busy, unanswered or silent call: the countdown offers a retry until the retries run out. True
+// when the attempt is tried again.
+bool RetryAfterCallFailed(CCommEngine& engine, IConnectUi& ui, uint8_t net, int reason) {
+    ++g_nRetryCount;
+    if (g_nRetryCount <= CONNECT_RETRIES_MAX) {
+        const bool retry = ui.RunConnectFailed(net, reason);
+        if (engine.IsHalted())
+            return false;
+        if (retry) {
+            g_bNetConnectable[net - 1] = 1;
+            engine.m_bConnectGivenUp = false;
+            return true;
+        }
+        g_bConnectCancelled = 1;
+        g_bNetConnectable[net - 1] = 1;
+        g_ucNetState[net - 1] = 0;
+        g_nRetryCount = 0;
+        g_nDisconnectReason = 0;
+        engine.m_bConnectGivenUp = true;
+        ShowOnLine(engine, false);
+        EndUnattendedAttempts(net);
+        return false;
+    }
+    g_bNetConnectable[net - 1] = 0;
+    g_ucNetState[net - 1] = 0;
+    g_nRetryCount = 0;
+    g_nDisconnectReason = 0;
+    engine.m_bConnectGivenUp = false;
+    ++g_ucGiveUpCount[net - 1];
+    ShowOnLine(engine, false);
+    EndUnattendedAttempts(net);
+    return false;
+}
+
+// Every node of the net is marked not responding and, when the net has its first node, its
+// programming and command queue are dropped: the whole net is reprogrammed.
+void ClearNetQueue(CCommEngine& engine, uint8_t net) {
+    g_ucNetState[net - 1] = 2;
+    for (uint8_t node = 8; node >= 1; --node) {
+        if (g_pNet->NodeExists(net, node)) {
+            g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);
+            g_ucNodeState[net - 1][node - 1] = NODE_STATE_NOT_RESPONDING;
+        }
+    }
+    if (g_pNet->NodeExists(net, 1)) {
+        ForgetNetProgramming(net);
+        engine.DeleteNetQueue();
+    }
+    engine.FillNetCombo();
+    ShowOnLine(engine, false);
+    DocumentHost().ShowNetworkStatus();
+}
+
+// Any other failure: logged, then the operator may retry or, the second time round with other nets
+// waiting, clear this net's queue. True when the attempt is tried again.
+bool RetryAfterConnectError(CCommEngine& engine, uint8_t net) {
+    g_setEventLog.AddEvent(20, net, 0, 0, 0, 1, 5, 0, uint8_t(net * 16), 0, 6, CClock::Now());
+    ShowOnLine(engine, false);
+    if (UnattendedConnect()) {
+        EndUnattendedAttempts(net);
+        return false;
+    }
+    const int answer = MessageBoxCaption(
+        QString::asprintf("An error has occurred while connecting to network %c.", NetLetter(net)),
+        QStringLiteral("Error"), MB_RETRYCANCEL | MB_ICONSTOP);
+    if (answer == IDRETRY)
+        return true;
+    const bool programmingData = g_pNet->CheckForProgrammingData(net, 1);
+    if (engine.NetCount() <= 1 || QueuedCount() == 0 || !programmingData)
+        return false;
+    if (g_ucNetState[net - 1] == 0) {
+        g_ucNetState[net - 1] = 1;
+        return false;
+    }
+    if (g_ucNetState[net - 1] == 2)
+        return false;
+    const int clear =
+        AfxMessageBox(QString::asprintf("%s%s%s%s", "Corvane will now clear the command queue.\n\n",
+                                        "Clearing the command queue will require a reprogram\n",
+                                        "of the entire network.\n\n", "Do you want to continue?"),
+                      MB_YESNO | MB_ICONQUESTION);
+    if (clear != IDYES)
+        return true;
+    ClearNetQueue(engine, net);
+    return false;
+}
+} // namespace
+
+bool CNetConnector::ConnectToNet(CCommEngine& engine) {
+    g_nDisconnectReason = 0;
+    g_nRetryCount = 0;
+    engine.m_bConnectGivenUp = false;
+    const uint8_t net = engine.GetSelectedNet();
+    if (net < 1 || net > 8 || !g_pNet)
+        return false;
+    if (StopForMissingModem(engine, net))
+        return false;
 
     engine.m_bConnectFailed = false;
     int attempts = 0;
     for (;;) {
         CConnectAttempt attempt(engine, net, engine.m_timeLastDisconnect);
         attempt.m_nAttempt = ++attempts;
-        if (g_pNet->GetCurrentNet() != net)
-            g_pNet->ChangeNet(net);
-        if (IsScheduledRun())
-            RunLedger().NetReached(net);
-        bool bad = false;
-        for (uint8_t node = 1; node <= 8; ++node)
-            bad = bad || (g_pNet->NodeExists(net, node) &&
-                          g_ucNodeState[net - 1][node - 1] == NODE_STATE_NOT_RESPONDING);
-        if (!bad && g_ucNetState[net - 1] == 2)
-            g_ucNetState[net - 1] = 0;
-        g_bConnectCancelled = 0;
+        PrepareAttempt(net);
 
         const int result = Ui()->RunConnectDialog(attempt);
         if (engine.IsHalted()) {
@@ -458,98 +573,20 @@ bool CNetConnector::ConnectToNet(CCommEngine& engine) {
             return false;
         }
         if (result == 1) {
-            g_bNetConnectable[net - 1] = 1;
-            g_ucReconnectCount[net - 1] = 0;
-            g_ucNetState[net - 1] = 0;
-            ShowOnLine(engine, true);
+            RecordConnected(engine, net);
             return true;
         }
         if (!engine.m_bConnectFailed) {
             // The operator cancelled.
-            g_bConnectCancelled = 1;
-            engine.m_bConnectGivenUp = true;
-            g_bNetConnectable[net - 1] = 0;
-            g_ucNetState[net - 1] = 0;
-            ShowOnLine(engine, false);
-            MarkNetDone(net);
+            RecordCancelled(engine, net);
             return false;
         }
         g_bNetConnectable[net - 1] = 0;
         engine.m_bConnectGivenUp = true;
         const int reason = g_nDisconnectReason;
-        if (reason >= 1 && reason <= 3) {
-            ++g_nRetryCount;
-            if (g_nRetryCount <= CONNECT_RETRIES_MAX) {
-                const bool retry = Ui()->RunConnectFailed(net, reason);
-                if (engine.IsHalted())
-                    return false;
-                if (retry) {
-                    g_bNetConnectable[net - 1] = 1;
-                    engine.m_bConnectGivenUp = false;
-                    continue;
-                }
-                g_bConnectCancelled = 1;
-                g_bNetConnectable[net - 1] = 1;
-                g_ucNetState[net - 1] = 0;
-                g_nRetryCount = 0;
-                g_nDisconnectReason = 0;
-                engine.m_bConnectGivenUp = true;
-                ShowOnLine(engine, false);
-                EndUnattendedAttempts(net);
-                return false;
-            }
-            g_bNetConnectable[net - 1] = 0;
-            g_ucNetState[net - 1] = 0;
-            g_nRetryCount = 0;
-            g_nDisconnectReason = 0;
-            engine.m_bConnectGivenUp = false;
-            ++g_ucGiveUpCount[net - 1];
-            ShowOnLine(engine, false);
-            EndUnattendedAttempts(net);
+        const bool again = reason >= 1 && reason <= 3 ? RetryAfterCallFailed(engine, *Ui(), net, reason)
+                                                      : RetryAfterConnectError(engine, net);
+        if (!again)
             return false;
-        }
-
-        g_setEventLog.AddEvent(20, net, 0, 0, 0, 1, 5, 0, uint8_t(net * 16), 0, 6, CClock::Now());
-        ShowOnLine(engine, false);
-        if (UnattendedConnect()) {
-            EndUnattendedAttempts(net);
-            return false;
-        }
-        const int answer = MessageBoxCaption(
-            QString::asprintf("An error has occurred while connecting to network %c.", NetLetter(net)),
-            QStringLiteral("Error"), MB_RETRYCANCEL | MB_ICONSTOP);
-        if (answer == IDRETRY)
-            continue;
-        const bool programmingData = g_pNet->CheckForProgrammingData(net, 1);
-        if (engine.NetCount() <= 1 || QueuedCount() == 0 || !programmingData)
-            return false;
-        if (g_ucNetState[net - 1] == 0) {
-            g_ucNetState[net - 1] = 1;
-            return false;
-        }
-        if (g_ucNetState[net - 1] == 2)
-            return false;
-        const int clear =
-            AfxMessageBox(QString::asprintf("%s%s%s%s", "Corvane will now clear the command queue.\n\n",
-                                            "Clearing the command queue will require a reprogram\n",
-                                            "of the entire network.\n\n", "Do you want to continue?"),
-                          MB_YESNO | MB_ICONQUESTION);
-        if (clear != IDYES)
-            continue;
-        g_ucNetState[net - 1] = 2;
-        for (uint8_t node = 8; node >= 1; --node) {
-            if (g_pNet->NodeExists(net, node)) {
-                g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);
-                g_ucNodeState[net - 1][node - 1] = NODE_STATE_NOT_RESPONDING;
-            }
-        }
-        if (g_pNet->NodeExists(net, 1)) {
-            ForgetNetProgramming(net);
-            engine.DeleteNetQueue();
-        }
-        engine.FillNetCombo();
-        ShowOnLine(engine, false);
-        DocumentHost().ShowNetworkStatus();
-        return false;
     }
 }

@@ -531,11 +531,9 @@ bool CAppStartup::InitInstance(const QStringList& arguments) {
     if (!ListenForLaterStarts())
         return StartupFailed(cmd);
     PrepareRunTime();
-    // 7.
     theApp.LoadProgramSettings();
     if (!ShowStartupReminder() || !ReadProgramFolder() || !LogIn())
         return StartupFailed(cmd);
-    // 12.
     theApp.ReadLastInstallationTime();
     if (!OpenInstallation(cmd))
         return StartupFailed(cmd);

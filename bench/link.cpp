@@ -4,6 +4,7 @@
 // Anything the engine adds between an acknowledgement and the next frame shows as a lower share.
 // Target: 0.95 of the wire; "of_target" is 0.95 over the best share reached, 1.0 or below meets it.
 #include "BenchMain.h"
+#include "EventLoopWait.h"
 #include "SimLink.h"
 #include "SimNetwork.h"
 #include "communication/Communication.h"
@@ -24,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -115,7 +115,7 @@ void BM_ProgrammingThroughput(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         engine.ProcessQueue();
-        if (!QTest::qWaitFor([&] { return count == 0; }, 600000)) {
+        if (!WaitInEventLoop([&] { return count == 0; }, 600000)) {
             state.SkipWithError("the queue did not empty");
             break;
         }
@@ -123,7 +123,7 @@ void BM_ProgrammingThroughput(benchmark::State& state) {
         state.SetIterationTime(seconds);
         bestShare = std::max(bestShare, double(runs) * kRunBytes / seconds / kWireBytesPerSecond);
         // Let the last unlock go before the next batch is counted.
-        if (!QTest::qWaitFor([&] { return !engine.m_bCommandInFlight; }, 5000))
+        if (!WaitInEventLoop([&] { return !engine.m_bCommandInFlight; }, 5000))
             state.SkipWithError("the last command was not answered");
     }
     // Payload acknowledged per second in the best run, as a share of the wire and of what the frame

@@ -3,6 +3,7 @@
 // the wall time over the time the bytes on the wire need at that speed: 1.0 means the line is the
 // only thing a person waits for.
 #include "BenchMain.h"
+#include "EventLoopWait.h"
 #include "SimLink.h"
 #include "SimNetwork.h"
 #include "application/AppFlags.h"
@@ -26,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 #include <atomic>
 #include <benchmark/benchmark.h>
 
@@ -142,7 +142,7 @@ void BM_ProgramOneCardholderOnLine(benchmark::State& state) {
         }
         operations.OnOnOffLine();
         if (!engine.m_bConnected ||
-            !QTest::qWaitFor([&] { return doc.GetNetCommandCount() == 0 && !engine.m_bCommandInFlight; },
+            !WaitInEventLoop([&] { return doc.GetNetCommandCount() == 0 && !engine.m_bCommandInFlight; },
                              600000)) {
             state.SkipWithError("the queue was not sent");
             break;

@@ -1,3 +1,5 @@
+// The main() of a benchmark program: the application object the measured code needs, and set-up
+// and clean-up around the benchmarks.
 #pragma once
 
 #include "platform/Clock.h"

@@ -1,3 +1,5 @@
+// Filling a large controller image as a rebuild does: the whole image, each part alone, the
+// directory from the installation's tables, and entry codes added one by one.
 #include "database/DatabaseFile.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetDisplayMessages.h"

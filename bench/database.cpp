@@ -1,3 +1,5 @@
+// The database layer at the sizes of a large installation: bulk inserts, requeries, walks, lookups
+// by key, and a walk while another recordset on the same file writes.
 #include "BenchMain.h"
 #include "database/DatabaseFile.h"
 #include "database/NewInstallationDatabases.h"

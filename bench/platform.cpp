@@ -1,3 +1,4 @@
+// Converting text to the Windows code page and back.
 #include "platform/Codec1252.h"
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// The application's small helpers: the operator's rights check, the message box with a formatted
+// text and the last error, and the reset of the programming target.
 #include "application/CVApp.h"
 #include "application/ProgramHelpers.h"
 #include "support/ScriptedMessageBox.h"

@@ -1,3 +1,5 @@
+// Operator accounts in Operators.ini: slots, rights, salted password hashes, the limit of twenty
+// accounts, and a file that cannot be read or is shared with other users.
 #include "application/Operator.h"
 #include "support/OperatorsFile.h"
 

@@ -1,3 +1,5 @@
+// The paths the program builds for each kind of file, and the clean-up that may empty only folders
+// inside the installation or program folder.
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "support/Files.h"

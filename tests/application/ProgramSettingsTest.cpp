@@ -1,3 +1,5 @@
+// The program settings kept in the user's settings store: the first launch, what survives an exit
+// and the next start, network and node states, and the column widths.
 #include "application/CVApp.h"
 #include "communication/NetStates.h"
 #include "platform/SettingsStore.h"

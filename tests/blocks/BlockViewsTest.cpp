@@ -1,3 +1,5 @@
+// The card and transmitter block forms: what a block entered through the form writes, refusals
+// that write nothing, deletes after a program, and the right the forms need.
 #include "BlocksFixture.h"
 
 #include "application/CVApp.h"

@@ -1,3 +1,4 @@
+// An installation with two controllers and their image files, shared by the block tests.
 #pragma once
 
 #include "application/MediaBlocks.h"

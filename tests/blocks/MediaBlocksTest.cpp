@@ -1,3 +1,5 @@
+// Media blocks in the tables and the images: rows of a large block, overlaps, a database error in
+// the middle, status texts, and what deleting a block or a card takes with it.
 #include "BlocksFixture.h"
 
 #include "database/DatabaseException.h"

@@ -1,3 +1,4 @@
+// The media menu opens the block views in the right pane.
 #include "BlocksFixture.h"
 
 #include "views/FrameCommands.h"

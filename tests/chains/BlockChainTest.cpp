@@ -1,3 +1,5 @@
+// The card and transmitter block chains of an image: their bytes, limits, pages across banks,
+// removal, and the same bytes whether one open image or fresh opens do the work.
 #include "ChainFixture.h"
 
 #include "memory_image/BlockChain.h"

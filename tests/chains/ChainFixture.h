@@ -1,3 +1,4 @@
+// Fresh image files in a scratch folder for the chain tests, which check the bytes on disk.
 #pragma once
 
 #include "memory_image/TKPageFile.h"

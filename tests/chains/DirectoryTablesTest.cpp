@@ -1,3 +1,5 @@
+// The telephone directory tables built from the installation's rows: the links written back, and a
+// database error that ends the build.
 #include "ChainFixture.h"
 
 #include "database/DefaultDisplayMessages.h"

@@ -1,3 +1,5 @@
+// The entry-code chain of an image: how codes are packed into records, their order in the chain,
+// and a full image that takes no code.
 #include "ChainFixture.h"
 
 #include "memory_image/EntryCodeChain.h"

@@ -1,3 +1,5 @@
+// The telephone directory chain of an image: pages for the row count, the name-order links, the
+// bytes of an entry, and an image too small to hold it.
 #include "ChainFixture.h"
 
 #include "memory_image/PhoneDirectory.h"

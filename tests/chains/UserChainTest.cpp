@@ -1,3 +1,5 @@
+// The cardholder chain of an image: the bytes of a cardholder record, where slots go, and growth up
+// to the last free page.
 #include "ChainFixture.h"
 
 #include "memory_image/UserChain.h"

@@ -1,3 +1,5 @@
+// The commands sent to the controllers: their kinds, the login and status retries, shared data, and
+// the queue file they are stored in, which a damaged file must not load.
 #include "communication/CommCommand.h"
 #include "communication/CommandArchive.h"
 #include "communication/Frame.h"

@@ -1,3 +1,5 @@
+// Cutting reply frames out of what a serial read delivers: frames split over reads, noise, damaged
+// frames and lengths, and the bytes kept for the next read.
 #include "communication/FrameScanner.h"
 #include "communication/Frame.h"
 

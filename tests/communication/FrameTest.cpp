@@ -1,3 +1,5 @@
+// The wire format of the commands: the frame CRC, node addresses, the frames built for every command
+// code and the ones refused, and the set-time data.
 #include "communication/Frame.h"
 #include "communication/CommCommand.h"
 

@@ -1,3 +1,5 @@
+// The built program started as a process: offscreen start and exit, scheduled runs without a display
+// and their task log, and an update run stopped from outside.
 #include "application/ProgramFiles.h"
 #include "application/ProgramImageHost.h"
 #include "platform/SettingsStore.h"

@@ -1,3 +1,4 @@
+// The event-log filter: the text that names a filter, and the rows its criteria pick.
 #include "database/EventLogFilter.h"
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"

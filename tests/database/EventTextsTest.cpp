@@ -1,3 +1,5 @@
+// The texts of events, stored and live: every type's texts, the columns stored, live events from
+// their frames, and renamed controllers and cardholders shown at once.
 #include "database/ControllerEvent.h"
 #include "database/DatabaseFile.h"
 #include "database/EventHost.h"

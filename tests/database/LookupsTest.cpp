@@ -1,3 +1,5 @@
+// Lookups in the program's recordsets (controllers, networks, cardholders, groups, the directory),
+// stored event-log replies, and the tables of a new installation.
 #include "database/DatabaseFile.h"
 #include "database/EventLogReply.h"
 #include "database/GlobalRecordsets.h"

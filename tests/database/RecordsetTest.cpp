@@ -1,3 +1,5 @@
+// The recordset over the database files: keys, counts, filter and sort, walks and finds, order of
+// text and dates, and walks while another recordset on the same file writes.
 #include "database/DatabaseFile.h"
 #include "database/NewInstallationDatabases.h"
 #include "database/SetCards.h"

@@ -1,3 +1,5 @@
+// Backup, restore and migration of installations: the backup's layout and description, failures
+// half way that leave the earlier state, paths kept inside the backup, and a killed restore.
 #include "application/InstallationBackup.h"
 #include "application/InstallationEntry.h"
 #include "application/RunLedger.h"

@@ -1,3 +1,5 @@
+// The document tests' program folder with the generated template and installations made from it,
+// and the windows and wire around the document as a test scripts them.
 #pragma once
 
 #include "application/CVApp.h"

@@ -1,3 +1,5 @@
+// Creating, opening, saving and closing an installation: the template copied, the installation
+// file's keys, read-only files, failed opens, and the command queue opened with it.
 #include "communication/CommCommand.h"
 #include "communication/Frame.h"
 #include "database/GlobalRecordsets.h"

@@ -1,3 +1,5 @@
+// The installation of the system report's tests: two networks with a controller each, settings
+// that differ between them, and passwords that must stay out of the report.
 #pragma once
 
 #include "database/GlobalRecordsets.h"

@@ -1,3 +1,5 @@
+// The document's smaller services: comparing a downloaded image, the first start's template and
+// demonstration, and files holding controller passwords made the owner's alone.
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "support/TempFolder.h"

@@ -1,3 +1,5 @@
+// The document's accessors of controller settings: slot bytes, holiday year codes, times, group
+// bits, and the global settings and group names saved with the installation.
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "memory_image/TKMemory.h"

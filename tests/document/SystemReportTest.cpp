@@ -1,3 +1,5 @@
+// The system report: its text against a golden copy, underlines and page breaks, every section for
+// many controllers, and controllers whose image cannot be read.
 #include "ReportFixture.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,5 @@
+// The installation's database files: an older layout upgraded with its keys, upgrades that cannot
+// finish, compaction thresholds, and files that cannot be opened.
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
 #include "database/NewInstallationDatabases.h"

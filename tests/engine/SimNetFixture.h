@@ -1,3 +1,5 @@
+// An installation whose networks tksim plays over pseudo-terminals, with the engine that reaches
+// them and the connection's status lines recorded.
 #pragma once
 
 // A document with controllers on networks that tksim plays over a pseudo-terminal, and the

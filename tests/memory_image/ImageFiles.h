@@ -1,3 +1,4 @@
+// Helpers and the base fixture of the image tests, which start and end outside test mode.
 #pragma once
 
 #include "memory_image/TKMemory.h"

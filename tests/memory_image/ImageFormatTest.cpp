@@ -1,3 +1,5 @@
+// The controller image file byte for byte: the defaults of a new image, the allocation table, the
+// load rules of each size code, short files, and the header written in file order.
 #include "ImageFiles.h"
 #include "memory_image/TKMemory.h"
 #include "memory_image/TKPageFile.h"

@@ -1,3 +1,5 @@
+// The pages of a controller image: which page is taken and freed, chain links and their ends,
+// looping chains, images worked on in memory, and the allocation table kept consistent.
 #include "ImageFiles.h"
 #include "memory_image/TKPageFile.h"
 #include "support/ScriptedMessageBox.h"

@@ -1,3 +1,5 @@
+// INI files as the Windows program wrote them: reading, rewrites that keep every other line, writes
+// that refuse line breaks, and files in the Windows code page.
 #include "platform/IniFile.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"

@@ -1,3 +1,5 @@
+// The platform's services: message boxes (scripted, headless and their default answers), the
+// Windows code page conversion, and the clock with its timer scale.
 #include "platform/Clock.h"
 #include "platform/Codec1252.h"
 #include "platform/MessageBox.h"

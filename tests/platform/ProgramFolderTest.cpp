@@ -1,3 +1,4 @@
+// The program folder: created at the first start and made the current folder.
 #include "platform/ProgramFolder.h"
 #include "support/TempFolder.h"
 

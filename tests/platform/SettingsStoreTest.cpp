@@ -1,3 +1,5 @@
+// The user's settings store: values keep their type through the file, the REGEDIT4 export, and an
+// import that takes only values under the program's own key.
 #include "platform/SettingsStore.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"

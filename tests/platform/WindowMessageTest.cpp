@@ -1,3 +1,5 @@
+// Window messages between threads: posted messages arrive in order, a send answers its result, and a
+// message for a destroyed target is dropped.
 #include "platform/WindowMessage.h"
 
 #include <QCoreApplication>

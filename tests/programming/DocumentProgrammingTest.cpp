@@ -1,3 +1,5 @@
+// Programming through the document: the queue it fills and the repair at opening, the rebuilt
+// directory's bytes, and the data-to-program flag kept on disk until every controller is queued.
 #include "RunSink.h"
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"

@@ -1,3 +1,5 @@
+// A scratch installation with its databases, global settings and queue, and a wire host that records
+// what is queued, for the programming tests.
 #pragma once
 
 #include "RunSink.h"

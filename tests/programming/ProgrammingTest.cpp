@@ -1,3 +1,5 @@
+// Programming the controllers: whole images and changed runs queued, the targets restricted, failed
+// stores, and what a kill while queueing or copying leaves after reopening.
 #include "Installation.h"
 #include "application/ProgramHelpers.h"
 #include "support/ScriptedMessageBox.h"

@@ -1,3 +1,5 @@
+// The command queue: its rows and command files, deletes, counts by network, clearing, the repair
+// of broken rows at opening, and database errors.
 #include "Installation.h"
 #include "communication/Frame.h"
 #include "support/ScriptedMessageBox.h"

@@ -1,3 +1,5 @@
+// Rebuilding the images from the tables: every record in every controller, changes carried over,
+// one controller alone, failures that keep the data to program.
 #include "Installation.h"
 #include "application/ProgramHelpers.h"
 #include "database/GlobalRecordsets.h"

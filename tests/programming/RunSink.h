@@ -1,3 +1,4 @@
+// A write-run sink that records the runs queued, and applies their payloads to a copy of memory.
 #pragma once
 
 #include "communication/CommCommand.h"

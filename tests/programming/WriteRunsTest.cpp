@@ -1,3 +1,5 @@
+// Cutting an image into write runs: bank-bound runs that rebuild the file, node numbering, the
+// look-ahead rule for changed bytes, and a missing or shorter last copy.
 #include "RunSink.h"
 #include "application/ProgramImageHost.h"
 #include "communication/Frame.h"

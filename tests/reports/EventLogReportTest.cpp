@@ -1,3 +1,5 @@
+// The event-log report: the rows a search lists, counts and messages, progress, cancel and close
+// during the search, split-off logs, and the report's menu.
 #include "application/CVApp.h"
 #include "database/EventLogFilter.h"
 #include "database/GlobalRecordsets.h"

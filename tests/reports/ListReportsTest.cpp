@@ -1,3 +1,5 @@
+// The list reports: transmitters, entry codes, directory and cardholders with their media, column
+// widths kept, printing, the system report's view, and the report right.
 #include "application/CVApp.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"

@@ -1,3 +1,5 @@
+// The installation-wide settings in the header: setters and getters at their bytes, refused values,
+// the questions asked for each group, and copying the settings into a controller.
 #include "memory_image/TKGlobalSettingsMemory.h"
 #include "memory_image/TKPageFile.h"
 #include "support/ImageHostScope.h"

@@ -1,3 +1,5 @@
+// A controller's own settings in its header: setters and getters at their bytes, refused values,
+// the event-log size against the free pages, and rebuilds without room.
 #include "memory_image/TKNodeSettingsMemory.h"
 #include "support/ImageHostScope.h"
 #include "support/Printers.h"

@@ -1,3 +1,4 @@
+// The option lists of the settings forms: every code named with its text, and codes outside a list.
 #include "database/OptionLists.h"
 #include "support/Printers.h"
 

@@ -1,3 +1,5 @@
+// One controller's settings form over the programmed installation, and byte helpers to compare what
+// an edit changed in its image.
 #pragma once
 
 // The settings form of one controller over the programmed installation, in a main window whose

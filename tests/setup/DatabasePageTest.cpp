@@ -1,3 +1,5 @@
+// The database page of the setup sheet: splitting and clearing the event log, optimizing, clearing
+// the queue, the labels page, and errors that leave the installation open.
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"
 #include "database/GlobalRecordsets.h"

@@ -1,3 +1,5 @@
+// The global settings form over the programmed installation, applied and programmed once, so that a
+// test sees only the bytes its own edit changes.
 #pragma once
 
 // The global settings form over the programmed installation, for the tests of its pages: controller

@@ -1,3 +1,5 @@
+// The global settings form: edits reach the global settings and every controller at their bytes,
+// door schedules, apply and program, and the right the form needs.
 #include "GlobalSettingsFixture.h"
 
 namespace {

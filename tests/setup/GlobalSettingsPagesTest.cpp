@@ -1,3 +1,5 @@
+// The further pages of the global settings form: edits and refusals, holidays, the directory,
+// display messages, and the factory reset.
 #include "GlobalSettingsFixture.h"
 #include "database/DefaultDisplayMessages.h"
 #include "platform/Clock.h"

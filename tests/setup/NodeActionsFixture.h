@@ -1,3 +1,5 @@
+// The network status form over an installation with network C, and the simulator on a
+// pseudo-terminal whose received frames are recorded, for the tests of the node actions.
 #pragma once
 
 // The network status form in a real main window over an installation with network C, its node

@@ -1,3 +1,5 @@
+// The pages of a controller's settings form: relays, zones, remote devices, the advanced page, and
+// what test mode reports.
 #include "database/DatabaseFile.h"
 #include "database/SetTransmitters.h"
 #include "memory_image/TKMemory.h"

@@ -1,3 +1,5 @@
+// The operators page: the accounts listed without passwords, new and deleted accounts, mismatched
+// passwords, and the administrator flag.
 #include "setup/TabCVOperators.h"
 
 #include "application/CVApp.h"

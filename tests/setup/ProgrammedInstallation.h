@@ -1,3 +1,4 @@
+// An installation programmed once, so a test sees which bytes of which image an edit changes.
 #pragma once
 
 // The installation the setup forms' tests start from: controllers A1 and A2 of 128 KB, programmed

@@ -1,3 +1,4 @@
+// Each setup action checks its right, also when called directly rather than through the form.
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/DocumentHost.h"

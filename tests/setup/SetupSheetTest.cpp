@@ -1,3 +1,4 @@
+// The setup sheet's pages and labels follow the logged-in operator's rights.
 #include "setup/SetupSheet.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"

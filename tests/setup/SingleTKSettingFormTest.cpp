@@ -1,3 +1,5 @@
+// The controller settings form: its pages, edits that reach only that controller's image, apply,
+// cancel and close, subsets, and the event-log size box.
 #include "setup/SingleTKSettingForm.h"
 #include "communication/UserMessages.h"
 #include "database/SetTKNetworks.h"

@@ -1,3 +1,4 @@
+// The command line: switches, paths, the usage text, and a desktop request to open a file.
 #include "application/CommandLine.h"
 
 #include <gtest/gtest.h>

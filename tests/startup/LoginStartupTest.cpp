@@ -1,3 +1,5 @@
+// The log-in at start-up: interactive starts ask for it, scheduled runs do not, and a start that
+// needs it without a display ends.
 #include "startup/StartupFixture.h"
 
 #include "application/CVApp.h"

@@ -1,3 +1,5 @@
+// A scratch program folder for each start-up test, and another corvane already running for the
+// tests of a second start.
 #pragma once
 
 #include "application/AppFlags.h"

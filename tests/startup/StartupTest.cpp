@@ -1,3 +1,5 @@
+// Starting the program: argument checks, the installation path, a second start handed to the running
+// instance, and a scheduled start that takes the running program's place.
 #include "startup/StartupFixture.h"
 #include "views/AppStartup.h"
 #include "views/FrameHost.h"

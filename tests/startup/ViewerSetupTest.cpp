@@ -1,3 +1,4 @@
+// The first start installs the page template through the viewer.
 #include "application/ViewerSetup.h"
 #include "support/TempFolder.h"
 

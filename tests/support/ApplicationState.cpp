@@ -1,3 +1,4 @@
+// The application layer's program-wide state that the check after each test compares.
 #include "application/DocumentHost.h"
 #include "application/RunLedger.h"
 #include "support/ProgramStateCheck.h"

@@ -1,3 +1,4 @@
+// The communication layer's program-wide state that the check after each test compares.
 #include "communication/Communication.h"
 #include "communication/Modem.h"
 #include "communication/WireHost.h"

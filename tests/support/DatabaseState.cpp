@@ -1,3 +1,4 @@
+// The database layer's program-wide state that the check after each test compares.
 #include "database/EventHost.h"
 #include "support/ProgramStateCheck.h"
 

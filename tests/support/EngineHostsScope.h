@@ -1,3 +1,4 @@
+// The engine's hosts installed for one scope, as the program's wiring point installs them.
 #pragma once
 
 // The program's own send model, serial link, modem and engine hosts, installed for one scope. The

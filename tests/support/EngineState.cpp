@@ -1,3 +1,4 @@
+// The engine layer's program-wide state that the check after each test compares.
 #include "engine/CommEngine.h"
 #include "engine/Net.h"
 #include "support/ProgramStateCheck.h"

@@ -1,3 +1,4 @@
+// Reading and writing a whole file in one call, for tests that look at bytes on disk.
 #pragma once
 
 #include <QByteArray>

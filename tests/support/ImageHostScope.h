@@ -1,3 +1,4 @@
+// The image host's defaults for one scope, for the image tests, which have no document.
 #pragma once
 
 // The image host's own defaults for one scope: new images get the shipped controller password and

@@ -1,3 +1,4 @@
+// The image layer's program-wide state that the check after each test compares.
 #include "memory_image/ImageHost.h"
 #include "support/ProgramStateCheck.h"
 

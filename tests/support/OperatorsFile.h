@@ -1,3 +1,4 @@
+// An operators file of its own and a logged-in operator with chosen rights, put back afterwards.
 #pragma once
 
 #include "application/CVApp.h"

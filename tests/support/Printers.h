@@ -1,3 +1,4 @@
+// Qt texts printed readably in the failures of GoogleTest.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// The check after each test that the program-wide state is as the test found it, and the services a
+// test program starts with.
 #include "support/ProgramStateCheck.h"
 
 #include "platform/Clock.h"

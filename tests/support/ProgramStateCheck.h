@@ -1,3 +1,5 @@
+// The table of program-wide state each layer adds to, which each test program checks after each
+// test, so a test that leaves state behind fails by name.
 #pragma once
 
 // The program-wide state a test could leave changed, layer by layer: each test program checks what

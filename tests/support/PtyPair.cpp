@@ -1,3 +1,4 @@
+// Pseudo-terminal pairs and raw terminal settings for the tests that talk to a simulated line.
 #include "support/PtyPair.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// A pseudo-terminal pair that stands for a serial line between the program and the simulator.
 #pragma once
 
 #include "RawTerminal.h"

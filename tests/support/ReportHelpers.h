@@ -1,3 +1,5 @@
+// Helpers of the report tests: pages printed to PDF and read back as text, and a host that updates
+// the frame.
 #pragma once
 
 #include "document/DocumentFixture.h"

@@ -1,3 +1,5 @@
+// Guards that set a program-wide value for one scope and put it back, so that no test leaves its
+// changes to the next.
 #pragma once
 
 // Scope guards for the program-wide state a test changes: each puts back what it found, so a test

@@ -1,3 +1,4 @@
+// The view-class registry kept for one scope, so a test may register stand-ins.
 #pragma once
 
 // Keeps the view-class registry for one scope: a test may register stand-ins or remove classes, and

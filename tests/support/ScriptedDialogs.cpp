@@ -1,3 +1,4 @@
+// Modal dialogs run by a test: each is answered from a queue or handled by the test, not shown.
 #include "support/ScriptedDialogs.h"
 
 #include <QObject>

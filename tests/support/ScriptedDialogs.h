@@ -1,3 +1,4 @@
+// Modal dialogs answered from a script, so tests run without anyone at the screen.
 #pragma once
 
 #include "platform/ModalDialog.h"

@@ -1,3 +1,4 @@
+// Message boxes answered from a queue and recorded, and the service that fails any unexpected box.
 #include "support/ScriptedMessageBox.h"
 
 #include <gtest/gtest.h>

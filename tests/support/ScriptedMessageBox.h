@@ -1,3 +1,4 @@
+// Message boxes recorded and answered from a script, so a test sees every text the user is shown.
 #pragma once
 
 #include "platform/MessageBox.h"

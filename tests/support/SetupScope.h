@@ -1,3 +1,4 @@
+// The program's hosts, views and setup forms installed for one scope.
 #pragma once
 
 // The program's hosts up to the setup forms (its frame host among them), its view classes and its

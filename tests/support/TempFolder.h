@@ -1,3 +1,4 @@
+// A scratch folder that is removed with the test.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// The user's settings and the program folder moved to a scratch folder, so no test touches the
+// real user's settings.
 #pragma once
 
 #include "platform/SettingsStore.h"

@@ -1,3 +1,5 @@
+// The main() of every test program: an offscreen application in a scratch home, the services a test
+// starts with, and for corvane's layers the check of the program-wide state after each test.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The program's hosts up to the views installed for one scope.
 #pragma once
 
 // The program's hosts up to the views, its view classes and its progress windows, for one scope,

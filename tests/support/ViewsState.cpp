@@ -1,3 +1,4 @@
+// The views layer's program-wide state that the check after each test compares.
 #include "support/ProgramStateCheck.h"
 #include "views/FrameHost.h"
 #include "views/ViewClasses.h"

@@ -1,3 +1,4 @@
+// Another program's write lock on a database file, for tests of what a locked file does.
 #pragma once
 
 #include <QSqlDatabase>

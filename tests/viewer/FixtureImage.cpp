@@ -1,3 +1,4 @@
+// The small image every viewer test reads, built byte by byte, and event records written into it.
 #include "FixtureImage.h"
 
 void SetTestEvent(TestImageWriter& image, int page, int slot, const TestEvent& e) {

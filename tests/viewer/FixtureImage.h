@@ -1,3 +1,4 @@
+// The viewer tests' fixture image and the event records written into its event-log pages.
 #pragma once
 
 #include "ImageWriter.h"

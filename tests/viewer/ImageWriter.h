@@ -1,3 +1,4 @@
+// Writes a controller image byte by byte for the viewer tests, which share no code with corvane.
 #pragma once
 
 #include <QByteArray>

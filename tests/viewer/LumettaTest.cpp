@@ -1,3 +1,5 @@
+// The lumetta program: windows per image, printing the tables, files arriving by command, drop and a
+// second start, the template and desktop entry, and the tables' folder.
 #include "DesktopInstall.h"
 #include "FixtureImage.h"
 #include "LMApp.h"

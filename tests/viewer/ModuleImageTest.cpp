@@ -1,3 +1,5 @@
+// lumetta's reader of an image: the tables against golden copies, bad, short and odd files, damaged
+// chains, event order and lines, firmware version and phone numbers.
 #include "ModuleImage.h"
 #include "FixtureImage.h"
 

@@ -1,3 +1,5 @@
+// The pages lumetta shows and prints: long tables shown a page at a time, and printed parts that
+// hold every row once with the header in each.
 #include "PageBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// An installation opened with its main window and the cardholder tree, shared by the tests of the
+// cardholder views.
 #pragma once
 
 // An installation opened by the document with its main window, and the helpers that fill the

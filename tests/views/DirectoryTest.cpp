@@ -1,3 +1,5 @@
+// The telephone directory views: assigning slots, numbers and edits saved on leaving, the phone
+// entry dialog, the controllers an entry reaches, and display messages.
 #include "CardholderViewFixture.h"
 #include "application/DirectoryCodes.h"
 #include "memory_image/TKConstants.h"

@@ -1,3 +1,5 @@
+// The entry codes view: pages of codes, the live codes listed in order, suspending, renaming and
+// deleting codes, and the cardholder right.
 #include "application/EntryCodes.h"
 #include "CardholderViewFixture.h"
 #include "support/Printers.h"

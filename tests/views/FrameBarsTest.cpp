@@ -1,3 +1,5 @@
+// The main window's bars: the clock pane, toolbar slots and tips, drop-down menus, the tray icon,
+// and the daylight-saving change that sets the time.
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"

@@ -1,3 +1,5 @@
+// The installation dialogs: open, new, delete and browse, and the backup, restore and migrate
+// lists with the rights they need.
 #include "application/CVApp.h"
 #include "application/CommandLine.h"
 #include "application/InstallationBackup.h"

@@ -1,3 +1,5 @@
+// The log-in dialog: the Windows operators file, the exact password and its hash, and when nobody
+// can log in.
 #include "views/DlgLogin.h"
 
 #include "application/CVApp.h"

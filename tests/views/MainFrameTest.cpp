@@ -1,3 +1,5 @@
+// The main window: its panes and title, the commands that need a right, the right pane's views,
+// a close refused while images are built, and the test-mode and backup toggles.
 #include "views/MainFrame.h"
 #include "application/AppFlags.h"
 #include "application/CVApp.h"

@@ -1,3 +1,4 @@
+// The media menu's buttons put their view into the right pane.
 #include "views/MenuMedias.h"
 #include "application/CVDoc.h"
 #include "support/ScopedViewClass.h"

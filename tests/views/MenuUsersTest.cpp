@@ -1,3 +1,5 @@
+// The cardholder tree: sets and counts, deleting and reusing cardholders, the demonstration, the
+// program button, and editing sets.
 #include "views/MenuUsers.h"
 #include "CardholderViewFixture.h"
 #include "application/ProgramFiles.h"

@@ -1,3 +1,4 @@
+// The navigation help shows each box's whole text and finds its areas after scrolling.
 #include "views/RPNavigationHelp.h"
 
 #include <QGroupBox>

@@ -1,3 +1,5 @@
+// The progress window: percent texts, its place over its owner, cancel over a disabled main window,
+// and no window without one.
 #include "views/ProgressDlg.h"
 #include "platform/PercentProgress.h"
 

@@ -1,3 +1,5 @@
+// The cardholder form: what marks the installation, group lists, names, expiry dates, the right it
+// needs, and assigning media.
 #include "views/RPUser.h"
 #include "CardholderViewFixture.h"
 #include "views/DateTimeCtrlEx.h"

@@ -1,3 +1,5 @@
+// The report view: the built report shown read-only, printing its pages to a printer or PDF, and
+// long pages broken.
 #include "document/ReportFixture.h"
 #include "platform/Clock.h"
 #include "support/ReportHelpers.h"

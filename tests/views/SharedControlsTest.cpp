@@ -1,3 +1,5 @@
+// The shared controls: the list control's operations, colours and painting, the number edit's
+// focus, and the read-only button.
 #include "application/CVDoc.h"
 #include "platform/Clock.h"
 #include "support/ScriptedMessageBox.h"

@@ -1,3 +1,5 @@
+// The views' services: Qt message boxes with their buttons and answers, and modal runs that tests
+// script.
 #include "platform/MessageBox.h"
 #include "support/ScriptedDialogs.h"
 #include "views/DoModal.h"

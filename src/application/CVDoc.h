@@ -314,7 +314,9 @@ private:
     bool ReadControllerSubsets(std::array<bool, 4>& subsets);
     uint8_t* GroupRow(int group);
     uint8_t* ZoneRow(int zone);
-    // Parts of the installation settings report.
+    // Parts of the installation settings report; the installation-wide sections are written by
+    // their own writer.
+    friend class CInstallationReportWriter;
     void AppendReportInstallation();
     void AppendReportNetwork(const CSetTKNetworks& network);
     void AppendReportController(const CSetTarviks2& controller, CTKNodeSettingsMemory& image);

@@ -1,26 +1,25 @@
-// The installation settings report: one monospaced text listing every installation-wide setting,
-// every network and every controller, with the ranges the report view underlines and the page
-// starts its printing follows. A technician prints it and files it with the site's paperwork, so
-// no password ever appears in it.
+// The installation settings report: one monospaced text listing every installation-wide setting
+// (written by SystemReportInstallation.cpp), every network and every controller, with the ranges
+// the report view underlines and the page starts its printing follows. A technician prints it and files it
+// with the site's paperwork, so no password ever appears in it.
 
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
-#include "application/Operator.h"
+#include "application/SystemReportText.h"
 #include "database/DatabaseException.h"
 #include "database/OptionLists.h"
-#include "database/SetDisplayMessages.h"
 #include "database/SetTKNetworks.h"
 #include "database/SetTarviks2.h"
-#include "platform/Codec1252.h"
 
 #include <algorithm>
 #include <cstring>
+
+using namespace SystemReportText;
 
 namespace {
 
 constexpr int kLinesPerPage = 65;       // a page ends at the line feed after this many
 constexpr int kMaxControllerParts = 64; // 8 networks of 8 controllers
-const char* const kMasked = "******";
 
 QChar Letter(int number) {
     return QChar(char16_t(0x40 + number));
@@ -30,28 +29,7 @@ const char* YesNo(bool value) {
     return value ? "Yes" : "No";
 }
 
-// printf-style formatting; Qt pads %-24s by characters, so names outside ASCII keep their columns.
-template <typename... Args>
-QString F(const char* format, Args... args) {
-    return QString::asprintf(format, args...);
-}
-
 #define S(text) qUtf8Printable(text)
-
-// The name of a transmitter record (bytes 8 on, up to a zero byte), empty when its name flag is clear.
-QString TransmitterName(const uint8_t* record) {
-    if (!(record[0] & 0x10))
-        return QString();
-    const char* text = reinterpret_cast<const char*>(record + TK_TRANSMITTER_NAME);
-    return FromCp1252(text, int(qstrnlen(text, TK_TRANSMITTER_SIZE - TK_TRANSMITTER_NAME)));
-}
-
-// The rows of a table opened on its own, so the report never moves the rows the forms stand on.
-template <class Set>
-void OpenOwn(Set& set, const QString& folder) {
-    set.m_strFolder = folder;
-    set.Open();
-}
 
 } // namespace
 
@@ -192,192 +170,6 @@ void CCVDoc::BuildSystemReport() {
     }
     ReportPageBreaks(5, 0, 0);
     DocumentHost().UpdateAllViews();
-}
-
-void CCVDoc::AppendReportInstallation() {
-    const QString folder = BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
-    CSetTKNetworks networks;
-    OpenOwn(networks, folder);
-    CSetTarviks2 controllers;
-    OpenOwn(controllers, folder);
-    QString& r = m_strReport;
-
-    // 1. Networks, controllers and channels
-    AppendUnderlined(QStringLiteral("Networks/Nodes/Doors [NETWORK-CONTROLLER-CHANNEL]\n"));
-    for (; !networks.IsEOF(); networks.MoveNext()) {
-        r += F("[%c]   ", char(0x40 + networks.m_Net));
-        if (!networks.m_Active) {
-            r += QStringLiteral("Not enabled\n");
-            continue;
-        }
-        r += F("%s\n", S(networks.m_NodeName));
-        const CCriteria ofNetwork = Crit("NodeID") == networks.m_NodeID;
-        for (bool found = controllers.FindFirst(ofNetwork); found; found = controllers.FindNext(ofNetwork)) {
-            r += F("       %s\n", S(controllers.GetNodeLabel()));
-            for (int c = 1; c <= 4; ++c)
-                r += QString(12, u' ') + controllers.GetRelayLabel(c, true) + u'\n';
-        }
-    }
-    r += u'\n';
-
-    // 2. Validation groups
-    AppendUnderlined(QStringLiteral("Validation Groups\n"));
-    r += QStringLiteral("Group        Name           Door Schd          Time Zone           Anti-Pass\n");
-    for (unsigned g = 1; g <= 15; ++g) {
-        const uint8_t* row = GroupRow(int(g));
-        r += F("[%02u] %-24s DS[%02u]  TZ[%02u],TZ[%02u],TZ[%02u],TZ[%02u]    %s\n", g,
-               S(m_astrValidationGroupName[g]), unsigned(row[0]), unsigned(row[1]), unsigned(row[2]),
-               unsigned(row[3]), unsigned(row[4]), (row[5] & 0xC0) ? "Timed" : "None");
-    }
-    ReportPageBreaks(5, 0, 0);
-    r += u'\n';
-
-    // 3. Operators
-    AppendUnderlined(QStringLiteral("System Operators\n"));
-    r += QStringLiteral("Name                     Privileges\n");
-    for (int slot = 0; slot < OPERATOR_SLOT_COUNT; ++slot) {
-        COperator account;
-        if (!account.Load(slot))
-            continue;
-        const QString name = account.GetName();
-        bool first = true;
-        for (int right = 0; right < OPERATOR_RIGHT_COUNT; ++right) {
-            if (!account.GetRight(right))
-                continue;
-            r += F("%-24s %s\n", first ? S(name) : "", S(strPrivileges[right]));
-            first = false;
-        }
-        if (first)
-            r += F("%-24s %-15s\n", S(name), "");
-    }
-    r += u'\n';
-
-    // 4. Custom field labels
-    AppendUnderlined(QStringLiteral("Cardholder Custom Field Labels\n"));
-    for (int i = 0; i < 4; ++i)
-        r += F("Account holder field %d: ", i + 1) + m_astrUserTypeLabel[size_t(i)] + u'\n';
-    r += u'\n';
-
-    // 5. Time zones
-    AppendUnderlined(QStringLiteral("Time Zones\n"));
-    r += QStringLiteral("Time Zone SMTWTFSH    Period 1      Period 2      Period 3      Period 4\n");
-    for (unsigned z = 1; z <= 15; ++z) {
-        const uint8_t* zone = ZoneRow(int(z));
-        r += F("TZ[%02u]", z) + QStringLiteral("    ");
-        for (int bit = 0; bit < 8; ++bit)
-            r += (zone[1] >> bit) & 1 ? u'N' : u'Y';
-        for (int p = 0; p < 4; ++p) {
-            const uint8_t* period = zone + 4 + 4 * p;
-            r += F("   %02u:%02u-%02u:%02u", unsigned(period[0]), unsigned(period[1]), unsigned(period[2]),
-                   unsigned(period[3]));
-        }
-        r += u'\n';
-    }
-    ReportPageBreaks(5, 0, 0);
-    r += u'\n';
-
-    // 6. Door schedules
-    AppendUnderlined(QStringLiteral("Door Schedules"));
-    for (unsigned s = 1; s <= 15; ++s) {
-        r += F("\nDS[%02u]", s);
-        int onLine = 0;
-        for (controllers.MoveFirst(); !controllers.IsEOF(); controllers.MoveNext()) {
-            for (int c = 1; c <= 4; ++c) {
-                if (!controllers.IsInDoorSchedule(c, int(s)))
-                    continue;
-                r += F(" [%c%d%c]", char(0x40 + controllers.m_NetAddress), int(controllers.m_NodeAddress),
-                       char('A' + c - 1));
-                if (++onLine == 12) {
-                    r += QStringLiteral("\n       ");
-                    onLine = 0;
-                }
-            }
-        }
-    }
-    r += u'\n';
-    ReportPageBreaks(5, 0, 0);
-    r += u'\n';
-
-    // 7. Telephone entry
-    CTKGlobalSettingsMemory& global = m_globalSettings;
-    int value = 0;
-    AppendUnderlined(QStringLiteral("Telephone Entry\n"));
-    r += F("Priority Access Password:            %s\n", kMasked);
-    global.GetSetDisplayBrightness(&value, true);
-    r += F("Veltor Access Display Brightness:    %s\n", S(strBrightness[value]));
-    global.GetSetTalkTime(&value, true);
-    r += F("Talk Time:                           %u\n", unsigned(value));
-    global.GetSetPostKey(&value, true);
-    r += F("Postal Key Channel:                  %s\n", S(strRelayChannels[value]));
-    global.GetSetPbxDialingDigit(&value, true);
-    r += F("PBX Dialing Digit:                   %s\n", S(strPbxDigits[value]));
-    global.GetSetDirectoryCodeLength(&value, true);
-    r += F("Directory Code Length:               %s\n", S(strDirectoryCodeLengths[value]));
-    global.GetSetDirectoryStartsMiddle(&value, true);
-    r += F("Directory Begins At:                 %s\n", value == 1 ? "Middle (M)" : "Beginning (A)");
-    r += F("Max Directory Entries:               %d\n", GetDirectorySize());
-    r += QStringLiteral("Display Messages\n");
-    {
-        CSetDisplayMessages messages;
-        OpenOwn(messages, BuildPath(PATH_INSTALLATION, QStringLiteral("Database")));
-        for (int n = 0; !messages.IsEOF(); messages.MoveNext(), ++n)
-            r += F("[%02d]    %s\n", n, S(messages.m_Message));
-    }
-    r += u'\n';
-
-    // 8. Brightfob transmitters
-    AppendUnderlined(QStringLiteral("Brightfob Transmitters\n"));
-    r += QStringLiteral("Transmitter Facility Code Transmitter ID Transmitter Name\n");
-    for (int i = 0; i < 8; ++i) {
-        uint8_t record[TK_TRANSMITTER_SIZE] = {};
-        global.GetSetBrightfobTransmitter(record, i, true);
-        if (!(record[0] & 0x80))
-            continue;
-        r += F("BF[%d]       %2d            %5d          %s\n", i + 1, record[0] & 0x0F,
-               record[1] << 8 | record[2], S(TransmitterName(record)));
-    }
-    ReportPageBreaks(5, 0, 0);
-    r += u'\n';
-
-    // 9. Time and calendar
-    AppendUnderlined(QStringLiteral("Time and Calendar\n"));
-    r += QStringLiteral("Expiring Holidays\n");
-    for (int i = 0; i < 24; ++i) {
-        const QString text = global.FormatExpiringHoliday(i);
-        if (!text.isEmpty())
-            r += F("      %s\n", S(text));
-    }
-    r += QStringLiteral("\nNon-Expiring Holidays\n");
-    for (int i = 0; i < 24; ++i) {
-        const QString text = global.FormatHoliday(i);
-        if (!text.isEmpty())
-            r += F("      %s\n", S(text));
-    }
-    AppendUnderlined(QStringLiteral("\nDownlight Control Time\n"));
-    uint16_t on = 0, off = 0;
-    global.GetSetDownlightTime(&on, &off, true);
-    r += F("      On:  %.2d:%.2d\n      Off: %.2d:%.2d\n", on / 60, on % 60, off / 60, off % 60);
-    r += u'\n';
-
-    // 10. Global button schedule
-    AppendUnderlined(QStringLiteral("Global Button Schedule\n"));
-    for (int c = 1; c <= 4; ++c)
-        r +=
-            F("Channel [%c]: %s\n", char('A' + c - 1), S(strTransmitterButtons[GetDefaultButton(global, c)]));
-    r += u'\n';
-
-    // 11. Facility and site codes
-    AppendUnderlined(QStringLiteral("Facility/Site Codes\n"));
-    global.GetSetSiteCode(&value, true);
-    r += F("Installation Site Code:    %05u\n", unsigned(value));
-    global.GetSetTransmitterFacilityCode(&value, true);
-    r += F("Transmitter Facility Code: %05u\n", unsigned(value));
-    for (int n = 1; n <= 4; ++n) {
-        global.GetSetCardFacilityCode(&value, n, true);
-        r += F("Card Facility Code %d:      %05u\n", n, unsigned(value));
-    }
-    ReportPageBreaks(5, 0, 0);
-    r += u'\n';
 }
 
 void CCVDoc::AppendReportNetwork(const CSetTKNetworks& network) {

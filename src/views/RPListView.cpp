@@ -1,13 +1,14 @@
-// The list report view: builds the list of the document's report type from the installation's
-// tables, keeps the widths the operator gives its columns, and prints what it shows page by page.
+// The list report view: shows the rows of the document's report type (read by
+// application/ListReports.h), keeps the widths the operator gives its columns, and prints what it
+// shows page by page.
 
 #include "views/RPListView.h"
 
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
+#include "application/ListReports.h"
 #include "database/BusyCursor.h"
 #include "database/GlobalRecordsets.h"
-#include "database/SetEventLog.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "views/DoModal.h"
@@ -15,12 +16,9 @@
 #include "views/ProgressDlg.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QHash>
 #include <QHeaderView>
 #include <QPageLayout>
 #include <QPainter>
@@ -107,48 +105,7 @@ const ReportType kReports[] = {
     {CRPListView::TYPE_CARDHOLDER_INDEX, "Cardholder Index", 11},
 };
 
-const QString kBlank = QStringLiteral(" ");
-
 constexpr int kPrintResolution = 300;
-
-// The display names of every cardholder row, read once when a report first needs one: a report
-// names thousands of holders, and a search of the cardholder table per row would dominate it.
-class CCardholderNames {
-public:
-    // The name the lists show ("last first"), or "Cardholder not in database".
-    QString Name(qint32 userID) {
-        if (!m_bLoaded)
-            Load();
-        const auto it = m_names.constFind(userID);
-        return it == m_names.constEnd() ? QStringLiteral("Cardholder not in database") : *it;
-    }
-
-private:
-    void Load() {
-        m_bLoaded = true;
-        CSetUsers2 set;
-        set.m_strFolder = g_setUsers2.m_strFolder;
-        set.Open();
-        for (; !set.IsEOF(); set.MoveNext())
-            m_names.insert(set.m_UserID, set.GetFullName());
-        set.Close();
-    }
-
-    bool m_bLoaded = false;
-    QHash<qint32, QString> m_names;
-};
-
-QString MediaStatus(bool suspended, bool lost) {
-    if (suspended)
-        return QStringLiteral("Suspended");
-    return lost ? QStringLiteral("Lost") : QStringLiteral("Enabled");
-}
-
-// Moves to the first row unless the recordset is empty.
-void MoveToFirst(CRecordset& set) {
-    if (!(set.IsBOF() && set.IsEOF()))
-        set.MoveFirst();
-}
 
 } // namespace
 
@@ -570,33 +527,34 @@ void CRPListView::OnUpdate() {
         return;
     CBusyCursor wait;
     m_pModel->BeginFill();
+    const CListRowSink add = RowSink();
     switch (type) {
     case TYPE_TRANSMITTER_BLOCKS:
-        FillTransmitterBlocks();
+        ListTransmitterBlocks(add);
         break;
     case TYPE_ALL_TRANSMITTERS:
-        FillAllTransmitters();
+        ListAllTransmitters(add);
         break;
     case TYPE_CARD_BLOCKS:
-        FillCardBlocks();
+        ListCardBlocks(add);
         break;
     case TYPE_ALL_CARDS:
-        FillAllCards();
+        ListAllCards(add);
         break;
     case TYPE_CARDHOLDERS_MEDIA:
-        FillCardholders(true);
+        ListCardholders(*m_pDoc, true, add);
         break;
     case TYPE_CARDHOLDERS:
-        FillCardholders(false);
+        ListCardholders(*m_pDoc, false, add);
         break;
     case TYPE_ENTRY_CODES:
-        FillEntryCodes();
+        ListEntryCodes(EEntryCodeOrder::Key, add);
         break;
     case TYPE_DIRECTORY_CODES:
-        FillPhoneEntries();
+        ListDirectoryCodes(*m_pDoc, add);
         break;
     case TYPE_CARDHOLDER_INDEX:
-        FillCardholderIndex();
+        ListCardholderIndex(add);
         break;
     case TYPE_EVENT_LOG:
         FillEventLog();
@@ -608,31 +566,7 @@ void CRPListView::OnUpdate() {
 }
 
 void CRPListView::OnColumnClick(int column) {
-    try {
-        const bool entryCodes = m_pDoc && m_pDoc->GetReportType() == TYPE_ENTRY_CODES;
-        switch (column) {
-        case 0:
-            if (entryCodes)
-                g_setEntryCodes.SetSortAndRequery(SortBy(QStringLiteral("Code")));
-            else
-                g_setPhoneEntries2.SetSortAndRequery(SortBy(QStringLiteral("UserDirectoryCode")));
-            break;
-        case 1:
-            g_setUsers2.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
-            g_setUsers2.Requery();
-            break;
-        case 2:
-            g_setPhoneEntries2.SetSortAndRequery(SortBy(QStringLiteral("TenentName")));
-            break;
-        case 3:
-            g_setPhoneEntries2.SetSortAndRequery(SortBy(QStringLiteral("PhoneNumber")));
-            break;
-        default:
-            break;
-        }
-    } catch (const CDatabaseException& e) {
-        e.ReportError();
-    }
+    SortListReportColumn(column, m_pDoc && m_pDoc->GetReportType() == TYPE_ENTRY_CODES);
     viewport()->update();
     if (m_pDoc && m_pDoc->GetReportType() == TYPE_ENTRY_CODES) {
         m_pModel->DeleteAllItems();
@@ -641,7 +575,7 @@ void CRPListView::OnColumnClick(int column) {
         SetupColumns(8);
         CBusyCursor wait;
         m_pModel->BeginFill();
-        FillEntryCodesByCode();
+        ListEntryCodes(EEntryCodeOrder::CodeText, RowSink());
         m_pModel->EndFill();
     } else {
         OnUpdate();
@@ -665,301 +599,10 @@ void CRPListView::OnClose() {
     ClearColumns();
 }
 
-// --- Media and directory lists ---
+// --- Rows ---
 
-template <class BlockSet>
-void CRPListView::FillBlocks(BlockSet& set) {
-    try {
-        MoveToFirst(set);
-        for (int k = 1; !set.IsEOF(); ++k, set.MoveNext())
-            AddRow({QString::number(k), QString::number(set.m_BlockBegin), QString::number(set.m_BlockEnd),
-                    set.m_BlockName});
-    } catch (const CDatabaseException& e) {
-        e.ReportError();
-    }
-}
-
-void CRPListView::FillTransmitterBlocks() {
-    FillBlocks(g_setTransmitterBlocks);
-}
-
-void CRPListView::FillCardBlocks() {
-    FillBlocks(g_setCardBlocks);
-}
-
-void CRPListView::MergeRange(bool close, int number) {
-    if (close) {
-        if (!m_bRangeOpen)
-            return;
-        m_bRangeOpen = false;
-        AddRow({m_nRangeFirst == m_nRangeLast
-                    ? QString::asprintf("%.5d", m_nRangeFirst)
-                    : QString::asprintf("%.5d - %.5d", m_nRangeFirst, m_nRangeLast)});
-        return;
-    }
-    if (m_bRangeOpen && number == m_nRangeLast + 1) {
-        m_nRangeLast = number;
-        return;
-    }
-    MergeRange(true);
-    m_bRangeOpen = true;
-    m_nRangeFirst = m_nRangeLast = number;
-}
-
-template <class MediaSet>
-void CRPListView::FillAllMedia(MediaSet& set) {
-    CCardholderNames names;
-    m_bRangeOpen = false;
-    try {
-        set.m_strSort = SortBy(QStringLiteral("IDNumber"));
-        set.Requery();
-        for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_UserID <= 0 && set.m_Suspended) {
-                MergeRange(false, set.m_IDNumber);
-                continue;
-            }
-            MergeRange(true);
-            AddRow({QString::asprintf("%.5d", set.m_IDNumber),
-                    set.m_UserID > 0 ? names.Name(set.m_UserID) : QStringLiteral("No Cardholder"),
-                    MediaStatus(set.m_Suspended, set.m_Lost)});
-        }
-        MergeRange(true);
-        set.m_strSort.Clear();
-    } catch (const CDatabaseException& e) {
-        m_bRangeOpen = false;
-        set.m_strSort.Clear();
-        e.ReportError();
-    }
-}
-
-void CRPListView::FillAllTransmitters() {
-    FillAllMedia(g_setTransmitters);
-}
-
-void CRPListView::FillAllCards() {
-    FillAllMedia(g_setCards);
-}
-
-void CRPListView::FillEntryCodesSorted(const char* column) {
-    CCardholderNames names;
-    CSetEntryCodes& set = g_setEntryCodes;
-    try {
-        set.m_strSort = SortBy(QString::fromLatin1(column));
-        set.Requery();
-        MoveToFirst(set);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_Deleted)
-                continue;
-            AddRow({set.m_Code, set.m_UserID == 0 ? QStringLiteral("-") : names.Name(set.m_UserID),
-                    set.m_Suspended ? QStringLiteral("Suspended") : QStringLiteral("Enabled")});
-        }
-        set.m_strSort.Clear();
-    } catch (const CDatabaseException& e) {
-        set.m_strSort.Clear();
-        e.ReportError();
-    }
-}
-
-void CRPListView::FillEntryCodes() {
-    FillEntryCodesSorted("EntryCodeID");
-}
-
-void CRPListView::FillEntryCodesByCode() {
-    FillEntryCodesSorted("Code");
-}
-
-void CRPListView::FillPhoneEntries() {
-    CCardholderNames names;
-    CSetPhoneEntries2& set = g_setPhoneEntries2;
-    try {
-        MoveToFirst(set);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_UserID == 0)
-                continue;
-            QString subsets;
-            m_pDoc->GetEntryRelaysText(subsets);
-            AddRow({set.m_UserDirectoryCode,
-                    set.m_UserID == -1 ? QStringLiteral("-") : names.Name(set.m_UserID), set.m_TenentName,
-                    set.m_PhoneNumber, set.m_ExtendedTalkTime ? QStringLiteral("Yes") : QStringLiteral("No"),
-                    subsets});
-        }
-    } catch (const CDatabaseException& e) {
-        e.ReportError();
-    }
-}
-
-// --- Cardholder lists ---
-
-namespace {
-
-struct MediaRow {
-    QString number;
-    QString second;
-    QString third;
-};
-
-// The media and directory rows of every cardholder, each table read once in its recordset's order.
-struct CardholderMedia {
-    QHash<qint32, QList<MediaRow>> transmitters;
-    QHash<qint32, QList<MediaRow>> cards;
-    QHash<qint32, QList<MediaRow>> entryCodes;
-    QHash<qint32, QList<MediaRow>> directory;
-    // The directory subsets of each cardholder's first directory entry.
-    QHash<qint32, QString> subsets;
-};
-
-template <class MediaSet>
-void ReadMedia(MediaSet& set, QHash<qint32, QList<MediaRow>>& rows) {
-    MoveToFirst(set);
-    for (; !set.IsEOF(); set.MoveNext()) {
-        if (set.m_UserID > 0)
-            rows[set.m_UserID].append({QString::asprintf("%.6d", set.m_IDNumber),
-                                       set.m_Suspended ? QStringLiteral("Suspended") : QString(), QString()});
-    }
-}
-
-void ReadDirectory(CCVDoc* doc, CardholderMedia& media) {
-    CSetPhoneEntries2& set = g_setPhoneEntries2;
-    MoveToFirst(set);
-    for (; !set.IsEOF(); set.MoveNext()) {
-        if (set.m_UserID <= 0)
-            continue;
-        if (!media.subsets.contains(set.m_UserID)) {
-            QString text;
-            doc->GetEntryRelaysText(text);
-            media.subsets.insert(set.m_UserID, text);
-        }
-        // "%06s" with glibc pads with blanks; the code is padded with zeros by hand.
-        media.directory[set.m_UserID].append(
-            {set.m_UserDirectoryCode.rightJustified(6, u'0'), set.m_TenentName,
-             set.m_ExtendedTalkTime ? QStringLiteral("Ext Talk Time") : QString()});
-    }
-}
-
-// The validation-group names by group number (the first row of each number).
-QHash<int, QString> ReadGroupNames() {
-    QHash<int, QString> names;
-    CSetValidationGroup& set = g_setValidationGroup;
-    MoveToFirst(set);
-    for (; !set.IsEOF(); set.MoveNext()) {
-        if (!names.contains(set.m_ValidationGroupNumber))
-            names.insert(set.m_ValidationGroupNumber, set.m_Name);
-    }
-    return names;
-}
-
-} // namespace
-
-void CRPListView::FillCardholders(bool withMedia) {
-    CSetUsers2& users = g_setUsers2;
-    try {
-        const QHash<int, QString> groups = ReadGroupNames();
-        CardholderMedia media;
-        ReadDirectory(m_pDoc, media);
-        if (withMedia) {
-            ReadMedia(g_setTransmitters, media.transmitters);
-            ReadMedia(g_setCards, media.cards);
-            CSetEntryCodes& codes = g_setEntryCodes;
-            MoveToFirst(codes);
-            for (; !codes.IsEOF(); codes.MoveNext()) {
-                if (codes.m_UserID > 0 && !codes.m_Deleted)
-                    media.entryCodes[codes.m_UserID].append(
-                        {codes.m_Code.left(8), codes.m_Suspended ? QStringLiteral("Suspended") : QString(),
-                         QString()});
-            }
-        }
-        // After the message the group's text stays empty.
-        const auto groupText = [&](qint32 number, bool notAssigned) {
-            const auto it = groups.constFind(int(number));
-            if (it == groups.constEnd()) {
-                AfxMessageBox(QStringLiteral("Error in cardholder database."), MB_OK);
-                return QString();
-            }
-            if (notAssigned && *it == QLatin1String("Validation Group 0"))
-                return QStringLiteral("Not assigned");
-            return *it;
-        };
-
-        users.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
-        users.Requery();
-        for (; !users.IsEOF(); users.MoveNext()) {
-            if (users.m_Deleted)
-                continue;
-            const QString group1 = groupText(users.m_ValGrp1, false);
-            const QString subsets = media.subsets.value(users.m_UserID, QStringLiteral("None"));
-            const QString expiration = users.m_NeverExpiers
-                                           ? QStringLiteral("Never Expires")
-                                           : users.m_ExpirationDate.toString(QStringLiteral("MM/dd/yyyy"));
-            AddRow({users.GetFullName(), users.GetStatusText(), users.m_Street,
-                    QStringLiteral("(H)") + users.m_HomePhone, group1, expiration, subsets});
-            const QString group2 = groupText(users.m_ValGrp2, true);
-            AddRow({kBlank, QString(), users.m_City + kBlank + users.m_State + kBlank + users.m_Zip,
-                    QStringLiteral("(W)") + users.m_WorkPhone, group2});
-            const QString group3 = groupText(users.m_ValGrp3, true);
-            const QString group4 = groupText(users.m_ValGrp4, true);
-
-            const QString values[4] = {users.m_CustomType1, users.m_CustomType2, users.m_CustomType3,
-                                       users.m_CustomType4};
-            for (int i = 0; i < 4; ++i) {
-                const QString& label = m_pDoc->m_astrUserTypeLabel[size_t(i)];
-                const QString group = i == 0 ? group3 : i == 1 ? group4 : QString();
-                if (i > 0 && label.isEmpty() && values[i].isEmpty() && group.isEmpty())
-                    continue;
-                AddRow({kBlank, i == 0 ? QStringLiteral("Fields:") : QString(), label, values[i], group});
-            }
-            if (!withMedia)
-                continue;
-
-            bool firstMedia = true;
-            const auto section = [&](bool flag, const QHash<qint32, QList<MediaRow>>& table,
-                                     const QString& heading) {
-                if (!flag)
-                    return;
-                bool firstRow = true;
-                for (const MediaRow& row : table.value(users.m_UserID)) {
-                    AddRow({kBlank, firstMedia ? QStringLiteral("Media:") : QString(),
-                            firstRow ? heading : QString(), row.number, row.second, row.third});
-                    firstMedia = false;
-                    firstRow = false;
-                }
-            };
-            section(users.m_GotTransmitters, media.transmitters, QStringLiteral("Transmitters:"));
-            section(users.m_GotCards, media.cards, QStringLiteral("Cards:"));
-            section(users.m_GotEntryCodes, media.entryCodes, QStringLiteral("Entry Codes:"));
-            section(users.m_GotPhoneEntryNumbers, media.directory, QStringLiteral("Telephone Directory:"));
-        }
-    } catch (const CDatabaseException& e) {
-        e.ReportError();
-    }
-}
-
-void CRPListView::FillCardholderIndex() {
-    CSetUserGroups2& sets = g_setUserGroups2;
-    CSetUsers2& users = g_setUsers2;
-    try {
-        sets.m_strSort.Clear();
-        sets.Requery();
-        MoveToFirst(sets);
-        for (; !sets.IsEOF(); sets.MoveNext()) {
-            users.m_strFilter = Crit("UserGroupeID") == sets.m_UserGroupeID;
-            users.m_strSort = SortBy(QStringLiteral("UserID"));
-            users.Requery();
-            for (; !users.IsEOF(); users.MoveNext()) {
-                if (!users.m_Deleted)
-                    AddRow({QString::number(users.m_UserID), users.GetFullName(), sets.m_UserGroupeName});
-            }
-        }
-    } catch (const CDatabaseException& e) {
-        e.ReportError();
-    }
-    // The shared cardholder recordset is left unfiltered whatever happened.
-    try {
-        users.m_strFilter.Clear();
-        users.m_strSort.Clear();
-        users.Requery();
-    } catch (const CDatabaseException& e) {
-        e.ReportError();
-    }
+CListRowSink CRPListView::RowSink() {
+    return [this](const CListRowTexts& texts) { AddRow(texts); };
 }
 
 // --- Printing ---
@@ -1145,7 +788,6 @@ void CRPListView::PrintRow(QPainter& painter, int row, int y) {
 namespace {
 // Searches nest when an update arrives at another list during one; the innermost is last.
 std::vector<CRPListView*> g_searchingViews;
-const QString kCurrentEventLog = QStringLiteral("Current event log");
 } // namespace
 
 CRPListView* CRPListView::SearchingView() {
@@ -1160,21 +802,6 @@ bool CRPListView::DeferUntilSearchEnds(std::function<void()> action) {
     return true;
 }
 
-QString CRPListView::EventLogPath() const {
-    const QString& name = m_pDoc->m_strEventLogName;
-    if (name == kCurrentEventLog)
-        return m_pDoc->BuildPath(PATH_DATABASE, QStringLiteral("EventLog.mdb"));
-    // Only a plain file of the "Event Logs" folder: the name never leads elsewhere.
-    const QString file = name + QStringLiteral(".mdb");
-    const QString path = m_pDoc->BuildPath(PATH_EVENT_LOGS, file);
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == QStringLiteral(".") ||
-        name == QStringLiteral("..") || QFileInfo(path).fileName() != file) {
-        AfxMessageBox(QStringLiteral("Database '%1' could not be opened.").arg(file), MB_OK);
-        return QString();
-    }
-    return path;
-}
-
 void CRPListView::FillEventLog() {
     CCancelProgressDlg dlg(107);
     dlg.Create(this);
@@ -1182,58 +809,28 @@ void CRPListView::FillEventLog() {
     m_bSearching = true;
     m_bStopSearch = false;
     g_searchingViews.push_back(this);
-    int count = 0;
-    bool reportCount = false;
-    try {
-        CSetEventLog set;
-        set.m_strFolder.clear();
-        set.m_strFileName = EventLogPath();
-        if (!set.m_strFileName.isEmpty()) {
-            // The rows that satisfy the filter, in the recordset's order, read in one pass.
-            set.OpenToReadEveryRow();
-            set.m_strFilter = m_pDoc->m_critEventLog;
-            QString strTime, strDoor, strMod, strEvent;
-            // The first rows show their progress every ten rows; after those, every tenth row
-            // once a moment has passed, so that a long log is not held up by its own progress.
-            constexpr int kEveryRowFrom = 100;
-            constexpr qint64 kProgressMs = 50;
-            QElapsedTimer sinceProgress;
-            sinceProgress.start();
-            struct Stop {};
-            try {
-                set.ReadEveryRow([&] {
-                    if (!strMod.isEmpty())
-                        strMod = QStringLiteral(" ");
-                    strEvent.clear();
-                    set.FormatRow(strTime, strDoor, strMod, strEvent);
-                    if (!strDoor.isEmpty() || !strEvent.isEmpty())
-                        AddRow({strTime, strDoor, strMod, strEvent});
-                    bool cancel = false;
-                    if (count % 10 == 0 &&
-                        (count < kEveryRowFrom || sinceProgress.elapsed() >= kProgressMs)) {
-                        // The first screens fill as the rows come; later rows reach the view once
-                        // they are as many as it has, so that it takes a long log in a few steps.
-                        if (m_pModel->rowCount() < kEveryRowFrom * 10 ||
-                            m_pModel->PendingRows() >= m_pModel->rowCount())
-                            m_pModel->ShowFilled();
-                        dlg.SetMessage(
-                            QStringLiteral("                        %1 records found.").arg(count));
-                        cancel = dlg.CheckCancelButton();
-                        sinceProgress.restart();
-                    }
-                    ++count;
-                    if (cancel || m_bStopSearch)
-                        throw Stop();
-                });
-            } catch (const Stop&) {
-            }
-            if (count == 0)
-                AfxMessageBox(QStringLiteral("No records found."), MB_OK);
-            reportCount = count > 0;
+    // The first rows show their progress every ten rows; after those, every tenth row once a
+    // moment has passed, so that a long log is not held up by its own progress.
+    constexpr int kEveryRowFrom = 100;
+    constexpr qint64 kProgressMs = 50;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    const int count = ListEventLog(*m_pDoc, RowSink(), [&](int read) {
+        bool cancel = false;
+        if (read % 10 == 0 && (read < kEveryRowFrom || sinceProgress.elapsed() >= kProgressMs)) {
+            // The first screens fill as the rows come; later rows reach the view once they are as
+            // many as it has, so that it takes a long log in a few steps.
+            if (m_pModel->rowCount() < kEveryRowFrom * 10 || m_pModel->PendingRows() >= m_pModel->rowCount())
+                m_pModel->ShowFilled();
+            dlg.SetMessage(QStringLiteral("                        %1 records found.").arg(read));
+            cancel = dlg.CheckCancelButton();
+            sinceProgress.restart();
         }
-    } catch (const CDatabaseException& e) {
-        e.ReportError();
-    }
+        return !cancel && !m_bStopSearch;
+    });
+    if (count == 0)
+        AfxMessageBox(QStringLiteral("No records found."), MB_OK);
+    const bool reportCount = count > 0;
     dlg.DestroyWindow();
     m_bSearching = false;
     std::erase(g_searchingViews, this);

@@ -1,10 +1,12 @@
 // The list report view of the right pane: every list report of the program (media, directory,
-// cardholders, event log) in one report list whose report the document's report type chooses. The
-// rows live in a plain row model, so a list of hundreds of thousands of rows costs no widget per cell,
-// and a table view of equal row heights keeps nothing per row.
+// cardholders, event log) in one report list whose report the document's report type chooses; the
+// rows are read by application/ListReports.h. They live in a plain row model, so a list of hundreds
+// of thousands of rows costs no widget per cell, and a table view of equal row heights keeps nothing
+// per row.
 
 #pragma once
 
+#include "application/ListReports.h"
 #include "views/ViewClasses.h"
 
 #include <QAbstractTableModel>
@@ -22,9 +24,6 @@ class QPaintDevice;
 class QPainter;
 class QResizeEvent;
 class QPrinter;
-
-// The texts of one list row, one per column position 0-6.
-using CListRowTexts = std::array<QString, 7>;
 
 // The rows and columns of the list report view.
 class CListReportModel : public QAbstractTableModel {
@@ -146,25 +145,10 @@ private:
     void FitColumns();
     void StretchLastColumn();
     void OnSectionResized(int column, int newSize);
-    void FillTransmitterBlocks();
-    void FillCardBlocks();
-    void FillAllTransmitters();
-    void FillAllCards();
-    void FillEntryCodes();
-    void FillEntryCodesByCode();
-    void FillPhoneEntries();
-    void FillCardholders(bool withMedia);
-    void FillCardholderIndex();
+    // The sink the report reads hand their rows to: AddRow.
+    CListRowSink RowSink();
+    // The event log's rows under the search's progress dialog.
     void FillEventLog();
-    // The database file of the chosen log; empty (after a message) when the name is no log.
-    QString EventLogPath() const;
-    template <class BlockSet>
-    void FillBlocks(BlockSet& set);
-    template <class MediaSet>
-    void FillAllMedia(MediaSet& set);
-    void FillEntryCodesSorted(const char* column);
-    // Free numbers of the all-media lists, gathered into ranges.
-    void MergeRange(bool close, int number = 0);
 
     // Printing, in the order the page loop calls them.
     bool OnPreparePrinting(QPrinter& printer);
@@ -194,10 +178,6 @@ private:
     bool m_bSizingColumns = false;
     QString m_strReportTitle;
     QFont m_fontPrint;
-
-    bool m_bRangeOpen = false;
-    int m_nRangeFirst = 0;
-    int m_nRangeLast = 0;
 
     CListReportModel* m_pModel;
 

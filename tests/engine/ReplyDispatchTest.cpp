@@ -423,6 +423,8 @@ TEST_F(ReplyDispatchTest, DamagedRepliesOfEveryTypeAreReadOnlyAsFarAsTheyReach) 
             break;
     }
     m_engine.m_bCommandInFlight = false;
+    std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+    g_lastCmdSent.pWnd = nullptr; // the window goes with this test
 }
 
 // --- Over a line ---

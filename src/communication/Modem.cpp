@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 int g_nDisconnectReason = 0;
 CModem* g_pModem = nullptr;
@@ -222,6 +223,7 @@ bool CModem::Dial(const QString& number, int device) {
     m_bCarrierSeen = false;
     m_port.PurgeReceive();
     m_received.clear();
+    m_bOverlongLine = false;
     m_dialCommand = QByteArray("ATD") + (Settings().m_bToneDialing ? "T" : "P") + number.toLatin1() + "\r";
 
     m_notifier = std::make_unique<QSocketNotifier>(m_port.Fd(), QSocketNotifier::Read);
@@ -288,6 +290,7 @@ void CModem::CloseLine() {
     m_hLine = 0;
     m_bHandleTaken = 0;
     m_received.clear();
+    m_bOverlongLine = false;
 }
 
 void CModem::FailLine(const QString& text) {
@@ -340,13 +343,18 @@ void CModem::OnReadable() {
                 end = i;
         }
         if (end < 0) {
-            // A line without an end is no result: what cannot be one is not kept.
-            if (m_received.size() > MAX_RESULT_LINE)
+            // A line without an end is no result: what cannot be one is not kept, and neither is the
+            // rest of that line, which is no result either.
+            if (m_received.size() > MAX_RESULT_LINE) {
                 m_received.clear();
+                m_bOverlongLine = true;
+            }
             break;
         }
         const QByteArray line = m_received.left(end);
         m_received.remove(0, end + 1);
+        if (std::exchange(m_bOverlongLine, false))
+            continue;
         const ModemResult result = ParseModemResult(line);
         if (result == ModemResult::None)
             continue;

@@ -162,6 +162,7 @@ private:
     QTimer m_carrierWatch;
     State m_state = State::Closed;
     QByteArray m_received;
+    bool m_bOverlongLine = false; // the rest of a line too long for a result is still arriving
     QByteArray m_dialCommand;
     bool m_bModemLines = false; // the device has modem control lines (DTR, DCD)
     bool m_bCarrierSeen = false;

@@ -1,23 +1,29 @@
 // The built program started as a process: offscreen start and exit, scheduled runs without a display
-// and their task log, and an update run stopped from outside.
+// and their task log, an update run stopped from outside, and runs killed at chosen moments and made
+// good by the next run.
 #include "application/ProgramFiles.h"
 #include "application/ProgramImageHost.h"
+#include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -261,11 +267,19 @@ public:
         }
         return {};
     }
+    // A control command that answers "ok ...".
+    bool Do(const QByteArray& command) { return !Answer(QStringLiteral("ok"), command).isEmpty(); }
     // Frames node N has taken.
     int Frames(int node) {
         const QString line =
             Answer(QStringLiteral("node %1 ").arg(node), QStringLiteral("show %1").arg(node).toLatin1());
         return line.section(QStringLiteral(" frames "), 1).section(' ', 0, 0).toInt();
+    }
+    // Records waiting in node N's event log.
+    int LogRecords(int node) {
+        const QString line =
+            Answer(QStringLiteral("node %1 ").arg(node), QStringLiteral("show %1").arg(node).toLatin1());
+        return line.section(QStringLiteral(" log "), 1).section(' ', 0, 0).toInt();
     }
     QByteArray Memory(int node, const QString& file) {
         Answer(QStringLiteral("ok"), QStringLiteral("dump %1 %2").arg(node).arg(file).toLocal8Bit());
@@ -279,8 +293,6 @@ private:
 };
 } // namespace
 
-// A scheduled run on a first start (no installation yet) writes the demonstration and works on
-// nothing: it says so and exits 1, and the controllers on its port get not one frame.
 namespace {
 void FirstStart(QProcess& corvane) {
     corvane.start(Program(), {QStringLiteral("\\A")});
@@ -288,8 +300,61 @@ void FirstStart(QProcess& corvane) {
     EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(corvane.exitCode(), 1);
 }
+
+// The installation a first start writes into a test's program folder.
+QString DemoFolder(const TempFolder& folder) {
+    return folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)"));
+}
+
+// The rows a statement gives on one of the installation's database files (none for a change),
+// through a connection of its own that is gone again when it returns.
+QList<QVariantList> Rows(const QString& file, const QString& statement, const QVariantList& values = {}) {
+    static int connections = 0;
+    const QString name = QStringLiteral("start-test-%1").arg(++connections);
+    QList<QVariantList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open()) << file.toStdString();
+        QSqlQuery query(db);
+        query.prepare(statement);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << statement.toStdString() << ": "
+                                  << query.lastError().text().toStdString();
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i);
+            rows << row;
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// Each simulated controller of network A holds its own image byte for byte.
+void ExpectControllersHoldTheirImages(SimProcess& sim, const TempFolder& folder) {
+    const QString site = DemoFolder(folder);
+    const QList<QVariantList> controllers =
+        Rows(site + QStringLiteral("/Database/Tarviks2.mdb"),
+             QStringLiteral("SELECT NodeAddress, FileName FROM Tarviks WHERE NetAddress = 1"));
+    ASSERT_EQ(controllers.size(), 2);
+    for (const QVariantList& controller : controllers) {
+        const int node = controller[0].toInt();
+        QFile image(site + QStringLiteral("/Tarviks/") + controller[1].toString());
+        ASSERT_TRUE(image.open(QIODevice::ReadOnly)) << image.fileName().toStdString();
+        const QByteArray memory = sim.Memory(node, folder.File(QStringLiteral("A%1").arg(node)));
+        EXPECT_FALSE(memory.isEmpty()) << "node " << node;
+        EXPECT_TRUE(memory == image.readAll()) << "node " << node;
+    }
+}
 } // namespace
 
+// A scheduled run on a first start (no installation yet) writes the demonstration and works on
+// nothing: it says so and exits 1, and the controllers on its port get not one frame.
 TEST_F(StartTest, AScheduledRunOnAFirstStartProgramsNothingAndSaysThereWasNoInstallation) {
     if (!QFileInfo(Program()).isExecutable())
         GTEST_SKIP() << "corvane is not built";
@@ -411,17 +476,7 @@ TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
     corvane.start(program, {QStringLiteral("\\A")});
     ASSERT_TRUE(corvane.waitForFinished(120000));
     EXPECT_EQ(corvane.exitCode(), 0);
-    QDir images(folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks")));
-    QList<QByteArray> expected;
-    for (const QString& name : images.entryList({QStringLiteral("Tarvik*.dat")}, QDir::Files)) {
-        QFile image(images.filePath(name));
-        if (image.open(QIODevice::ReadOnly))
-            expected << image.readAll();
-    }
-    for (int node : {1, 2}) {
-        const QByteArray memory = sim.Memory(node, folder.File(QStringLiteral("A%1").arg(node)));
-        EXPECT_TRUE(!memory.isEmpty() && expected.contains(memory)) << "node " << node;
-    }
+    ExpectControllersHoldTheirImages(sim, folder);
 }
 
 // A second scheduled run while the first is programming: the first is not closed half-way and ends
@@ -461,17 +516,7 @@ TEST_F(StartTest, ASecondScheduledRunLeavesTheFirstToItsEnd) {
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Stopped from outside"))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("\r\nNet A passed.\r\n")), 1) << text.toStdString();
-    QDir images(folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)/Tarviks")));
-    QList<QByteArray> expected;
-    for (const QString& name : images.entryList({QStringLiteral("Tarvik*.dat")}, QDir::Files)) {
-        QFile image(images.filePath(name));
-        if (image.open(QIODevice::ReadOnly))
-            expected << image.readAll();
-    }
-    for (int node : {1, 2}) {
-        const QByteArray memory = sim.Memory(node, folder.File(QStringLiteral("A%1").arg(node)));
-        EXPECT_TRUE(!memory.isEmpty() && expected.contains(memory)) << "node " << node;
-    }
+    ExpectControllersHoldTheirImages(sim, folder);
 }
 
 // Started under umask 000, the program still makes its folders 0700 and its files 0600: the
@@ -514,4 +559,139 @@ TEST_F(StartTest, UnderUmaskZeroTheProgramsFoldersAndFilesAreTheUsersAlone) {
         }
     }
     EXPECT_TRUE(open.isEmpty()) << open.join(u'\n').toStdString();
+}
+
+namespace {
+// What a run is to do on the demonstration: network A's door schedule A of every controller set to a
+// value, and the data marked to be programmed (without the last-programmed copies, the whole images).
+void ChangeDoorSchedules(const TempFolder& folder, int schedules, bool wholeImages) {
+    const QString site = DemoFolder(folder);
+    Rows(site + QStringLiteral("/Database/Tarviks2.mdb"),
+         QStringLiteral("UPDATE Tarviks SET DoorScheduleA = ? WHERE NetAddress = 1"), {schedules});
+    const QStringList installations = QDir(site).entryList({QStringLiteral("*.cvi")}, QDir::Files);
+    ASSERT_EQ(installations.size(), 1);
+    CIniFile ini(site + u'/' + installations[0]);
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Installation Settings"),
+                                QStringLiteral("Data To Program To Network"), QStringLiteral("1")));
+    if (wholeImages) {
+        QDir copies(site + QStringLiteral("/Last Programmed On Net"));
+        for (const QString& name : copies.entryList(QDir::Files))
+            ASSERT_TRUE(copies.remove(name)) << name.toStdString();
+    }
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The images of network A's controllers, by file name.
+QMap<QString, QByteArray> Images(const TempFolder& folder) {
+    QMap<QString, QByteArray> images;
+    const QString site = DemoFolder(folder);
+    for (const QVariantList& row : Rows(site + QStringLiteral("/Database/Tarviks2.mdb"),
+                                        QStringLiteral("SELECT FileName FROM Tarviks WHERE NetAddress = 1")))
+        images[row[0].toString()] = FileBytes(site + QStringLiteral("/Tarviks/") + row[0].toString());
+    return images;
+}
+
+int ExitButtonRecords(const TempFolder& folder) {
+    const QList<QVariantList> rows = Rows(DemoFolder(folder) + QStringLiteral("/Database/EventLog.mdb"),
+                                          QStringLiteral("SELECT COUNT(*) FROM Eventlog WHERE Type = 7"));
+    return rows.isEmpty() ? -1 : rows[0][0].toInt();
+}
+} // namespace
+
+// A scheduled run killed at a chosen moment, then a change to the installation, then a run to its
+// end: that run passes, each controller holds its image with the newer change, the queue's rows and
+// files name the same commands (none, once sent), each controller's last-programmed copy is what it
+// holds, and every event-log record is stored once.
+TEST_F(StartTest, ARunKilledAnywhereIsMadeGoodByTheNextRun) {
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "corvane is not built";
+    constexpr int kLogRecords = 50;
+    const struct {
+        const char* moment;
+        bool blank;      // new controllers that were never programmed; otherwise the last case's
+        bool logRecords; // node 1's event log holds kLogRecords
+        std::function<bool(SimProcess& sim, const QString& site)> reached;
+    } cases[] = {
+        {"while the command files are written", true, false,
+         [](SimProcess&, const QString& site) {
+             return !QDir(site + QStringLiteral("/NetCommands")).isEmpty(QDir::Files | QDir::Hidden);
+         }},
+        {"half-way through node 1, node 2 not begun", true, false,
+         [](SimProcess& sim, const QString&) { return sim.Frames(1) >= 130; }},
+        {"while the event log is collected", false, true,
+         [](SimProcess& sim, const QString&) { return sim.LogRecords(1) < kLogRecords; }},
+    };
+    TempFolder folder;
+    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder));
+    QProcess corvane;
+    corvane.setProcessEnvironment(env);
+    ASSERT_NO_FATAL_FAILURE(FirstStart(corvane));
+    const QString site = DemoFolder(folder);
+    std::unique_ptr<SimProcess> sim;
+    int schedules = 0x0100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        if (c.blank) {
+            // A write that never arrives shows on a blank controller.
+            sim = std::make_unique<SimProcess>();
+            ASSERT_TRUE(sim->Start());
+            env.insert(QStringLiteral("CORVANE_COM1"), sim->Path());
+            corvane.setProcessEnvironment(env);
+        }
+        ASSERT_NO_FATAL_FAILURE(ChangeDoorSchedules(folder, ++schedules, c.blank));
+        const int storedBefore = ExitButtonRecords(folder);
+        // Records that differ from one another: the same bytes again would be the same reply resent.
+        for (int record = 0; c.logRecords && record < kLogRecords; ++record)
+            ASSERT_TRUE(sim->Do(QStringLiteral("log 1 add 7 %1 %2 0 0 0 0 0")
+                                    .arg(0x80 | (record % 4))
+                                    .arg(record)
+                                    .toLatin1()));
+
+        corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(corvane.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!c.reached(*sim, site) && corvane.state() == QProcess::Running && waited.elapsed() < 120000)
+            QThread::msleep(1);
+        ASSERT_EQ(corvane.state(), QProcess::Running) << "ended before it was killed";
+        corvane.kill();
+        ASSERT_TRUE(corvane.waitForFinished(10000));
+
+        // A newer change of the same bytes, made before the next run.
+        const QMap<QString, QByteArray> older = Images(folder);
+        ASSERT_NO_FATAL_FAILURE(ChangeDoorSchedules(folder, schedules | 0x4000, false));
+        corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(corvane.waitForFinished(120000));
+        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(corvane.exitCode(), 0)
+            << FileBytes(folder.File(QStringLiteral("home/TaskSchedulerLog.txt"))).right(600).toStdString();
+
+        const QMap<QString, QByteArray> newer = Images(folder);
+        ASSERT_EQ(newer.keys(), older.keys());
+        for (const QString& name : newer.keys())
+            EXPECT_NE(newer[name], older[name]) << name.toStdString() << ": the newer change is in the image";
+        ExpectControllersHoldTheirImages(*sim, folder);
+
+        QStringList rowFiles;
+        for (const QVariantList& row : Rows(site + QStringLiteral("/Database/NetCommands.mdb"),
+                                            QStringLiteral("SELECT FileName FROM NetCommands")))
+            rowFiles << row[0].toString();
+        const QStringList files =
+            QDir(site + QStringLiteral("/NetCommands")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        EXPECT_EQ(rowFiles, QStringList());
+        EXPECT_EQ(files, QStringList());
+
+        for (const QString& name : newer.keys()) {
+            const QByteArray copy = FileBytes(site + QStringLiteral("/Last Programmed On Net/") + name);
+            EXPECT_TRUE(copy.isEmpty() || copy == newer[name]) << name.toStdString();
+        }
+        EXPECT_EQ(sim->LogRecords(1), 0);
+        EXPECT_EQ(ExitButtonRecords(folder), storedBefore + (c.logRecords ? kLogRecords : 0));
+        if (HasFailure())
+            break;
+    }
 }

@@ -17,6 +17,7 @@
 #include "memory_image/TKMemory.h"
 #include "platform/Clock.h"
 #include "support/EngineHostsScope.h"
+#include "support/FuzzMutation.h"
 #include "support/PtyPair.h"
 
 #include <QEventLoop>
@@ -359,6 +360,71 @@ TEST_F(ReplyDispatchTest, ControllerTimeOutGivenUp) {
         EXPECT_EQ(boxes.Texts(), c.box ? QStringList{QString::fromLatin1(c.box)} : QStringList()) << c.name;
         m_engine.m_bCommandInFlight = false;
     }
+}
+
+// Replies of every type cut short, lengthened and garbled past their address and type, given to the
+// dispatch in blocks of exactly their length: nothing is read past a reply's end, a status reply
+// too short for its record ends nothing and is handed on to nobody, and an event-log reply reaches
+// the poll only when it holds every record its count claims.
+TEST_F(ReplyDispatchTest, DamagedRepliesOfEveryTypeAreReadOnlyAsFarAsTheyReach) {
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    Window window;
+    const QByteArray record = Hex("0f2267b66500000000000000");
+    const struct {
+        CCommCommand command; // in flight, or none for a live event
+        QByteArray reply;     // address to CRC
+    } samples[] = {
+        {CCommCommand(STATUS_COMMAND, 1, 1, 0, 0, 0, 0, 0, 0, 0), Hex(kStatusA1).mid(4)},
+        {CCommCommand(READ_MEMORY_COMMAND, 1, 1, 0, 1, 0x80, 0, 0, 4, 0), Hex("110a010203040000")},
+        {CCommCommand(READ_LOG_COMMAND, 1, 1, 0, 0, 0, 0, 0, 0, 0),
+         Hex("110b02") + record + record + Hex("0000")},
+        {CCommCommand(WRITE_MEMORY_COMMAND, 0x11, {1, 0x80, 0, 0, 1, 7}), Hex("110c0000")},
+        {CCommCommand(STATUS_COMMAND, 1, 1, 0, 0, 0, 0, 0, 0, 0), Hex("110d030000")},
+        {CCommCommand(0, 0, 0, 0, 0, 0, 0, 0, 0, 0), Hex("1108100103000000")},
+        {CCommCommand(0, 0, 0, 0, 0, 0, 0, 0, 0, 0), Hex("11082141012c000000")},
+        {CCommCommand(0, 0, 0, 0, 0, 0, 0, 0, 0, 0), Hex("110822ffff0812345678000000")},
+    };
+    CFuzzMutator mutator(0x5eed);
+    for (int n = 0; n < 3000; ++n) {
+        const auto& sample = samples[mutator.Below(int(std::size(samples)))];
+        const QByteArray reply = sample.reply.left(2) + mutator.Mutate(sample.reply.mid(2));
+        const int len = int(reply.size());
+        m_engine.m_bCommandInFlight = false;
+        if (sample.command.ucCmd != 0) {
+            CCommCommand command = sample.command;
+            command.pWnd = &window;
+            command.cRetries = 5; // a refusal sends it again rather than giving it up
+            InFlight(command);
+        }
+        window.messages.clear();
+        m_statusFrames.clear();
+        // A block of exactly the reply's size: a read past it is caught.
+        std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(std::max(len, 1))]);
+        std::copy(reply.begin(), reply.end(), block.get());
+        m_engine.OnReceivedPacket(len, block.get());
+
+        const uint8_t type = uint8_t(reply[1]);
+        if (type == RESP_STATUS && len < 22) {
+            EXPECT_TRUE(m_engine.m_bCommandInFlight) << reply.toHex().constData();
+            EXPECT_TRUE(m_statusFrames.isEmpty()) << reply.toHex().constData();
+        }
+        for (const auto& [message, wParam] : window.messages) {
+            if (message == WM_RECEIVED_LOG) {
+                EXPECT_EQ(int(wParam), len);
+                EXPECT_GE(len, 5 + LOG_RECORD_SIZE * uint8_t(reply.size() > 2 ? reply[2] : 0))
+                    << reply.toHex().constData();
+            }
+            if (message == WM_RECEIVED_MEMORY) {
+                EXPECT_EQ(int(wParam), len);
+            }
+        }
+        if (HasFailure())
+            break;
+    }
+    m_engine.m_bCommandInFlight = false;
+    std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+    g_lastCmdSent.pWnd = nullptr; // the window goes with this test
 }
 
 // --- Over a line ---

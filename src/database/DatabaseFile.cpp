@@ -470,7 +470,7 @@ void CEngineStatement::BindInteger(int parameter, qint64 value) {
 }
 
 void CEngineStatement::BindAscii(int parameter, const char* text, int length) {
-    if (sqlite3_bind_text(m_stmt, parameter, text, length, SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_text(m_stmt, parameter, text, length, SQLITE_STATIC) != SQLITE_OK)
         Fail();
 }
 

@@ -98,7 +98,8 @@ public:
     // parameter (from 1), then Run.
     void Reset();
     void BindInteger(int parameter, qint64 value);
-    // ASCII text the statement copies.
+    // ASCII text the statement reads where it lies when it runs, with no copy: the caller keeps it
+    // unchanged until then, and binds it again before any later run.
     void BindAscii(int parameter, const char* text, int length);
     void Run();
 

@@ -280,12 +280,13 @@ public:
         const int day = (r[2] & 0x0F) << 1 | r[3] >> 7;
         const int minuteOfDay = (r[3] & 0x7F) << 4 | r[4] >> 4;
         const int second = 4 * (r[4] & 0x0F);
-        if (!QDate::isValid(year, month, day) || minuteOfDay >= 24 * 60 || second >= 60)
+        if (minuteOfDay >= 24 * 60 || second >= 60)
             return false;
-        const QDate date(year, month, day);
-        if (date != m_day) {
-            m_day = date;
-            m_plain = PlainDay(date);
+        // A reply's records mostly share their day: its bytes tell it is the last one seen.
+        const int dayBytes = r[1] << 16 | r[2] << 8 | (r[3] & 0x80);
+        if (dayBytes != m_dayBytes) {
+            m_dayBytes = dayBytes;
+            m_plain = QDate::isValid(year, month, day) && PlainDay(QDate(year, month, day));
         }
         if (!m_plain)
             return false;
@@ -317,7 +318,7 @@ private:
                start.offsetFromUtc() == end.offsetFromUtc() && start.secsTo(end) == 24 * 3600;
     }
 
-    QDate m_day;
+    int m_dayBytes = -1;
     bool m_plain = false;
 };
 

@@ -398,13 +398,12 @@ TEST_F(LookupsTest, StoredRepliesKeepTheTimeOfEachRecord) {
                                        0,
                                        0};
     };
-    const std::array<uint8_t, 12> records[] = {record(2026, 3, 7, 2 * 60 + 30, 8),
-                                               record(2026, 3, 8, 2 * 60 + 30, 8),
-                                               record(2026, 3, 8, 23 * 60 + 59, 56),
-                                               record(2026, 11, 1, 1 * 60 + 30, 0),
-                                               record(2026, 13, 1, 0, 0),
-                                               record(2026, 2, 30, 12 * 60, 0),
-                                               record(2026, 6, 30, 24 * 60 + 5, 0)};
+    const std::array<uint8_t, 12> records[] = {
+        record(2026, 3, 7, 2 * 60 + 30, 8), record(2026, 3, 8, 2 * 60 + 30, 8),
+        record(2026, 3, 8, 23 * 60 + 59, 56), record(2026, 11, 1, 1 * 60 + 30, 0), record(2026, 13, 1, 0, 0),
+        record(2026, 2, 30, 12 * 60, 0), record(2026, 6, 30, 24 * 60 + 5, 0),
+        // the day after the change, then the change's day again
+        record(2026, 3, 9, 2 * 60 + 30, 8), record(2026, 3, 8, 2 * 60 + 30, 12)};
     QByteArray frame;
     frame.append(char(0x11)).append(char(3)).append(char(std::size(records)));
     for (const auto& r : records)

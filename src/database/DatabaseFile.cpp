@@ -175,6 +175,7 @@ CDatabaseFile::CDatabaseFile(const QString& path) : m_path(path) {
 }
 
 CDatabaseFile::~CDatabaseFile() {
+    m_kept.clear();
     auto& registry = Registry();
     auto it = registry.find(RegistryKey(m_path));
     if (it != registry.end() && it->second.expired())
@@ -278,10 +279,20 @@ void CDatabaseFile::Exec(const QString& sql, const QVariantList& values) {
     NoteWrite();
 }
 
+CEngineStatement& CDatabaseFile::Kept(const char* sql) {
+    std::unique_ptr<CEngineStatement>& kept = m_kept[sql];
+    if (!kept)
+        kept = std::make_unique<CEngineStatement>(*this, QString::fromLatin1(sql));
+    return *kept;
+}
+
 void CDatabaseFile::BeginTrans() {
-    if (m_nDepth == 0)
-        Exec(QStringLiteral("BEGIN"));
-    else
+    if (m_nDepth == 0) {
+        // Begun for every stored reply of a poll, through a kept statement; as any statement run
+        // here, it counts as a write.
+        Kept("BEGIN").Run({});
+        NoteWrite();
+    } else
         Exec(QStringLiteral("SAVEPOINT sp%1").arg(m_nDepth));
     ++m_nDepth;
 }
@@ -289,9 +300,10 @@ void CDatabaseFile::BeginTrans() {
 void CDatabaseFile::CommitTrans() {
     if (m_nDepth == 0)
         throw CDatabaseException(QStringLiteral("Commit without a transaction."));
-    if (m_nDepth == 1)
-        Exec(QStringLiteral("COMMIT"));
-    else
+    if (m_nDepth == 1) {
+        Kept("COMMIT").Run({});
+        NoteWrite();
+    } else
         Exec(QStringLiteral("RELEASE sp%1").arg(m_nDepth - 1));
     --m_nDepth;
 }
@@ -458,7 +470,7 @@ void CEngineStatement::BindInteger(int parameter, qint64 value) {
 }
 
 void CEngineStatement::BindAscii(int parameter, const char* text, int length) {
-    if (sqlite3_bind_text(m_stmt, parameter, text, length, SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_text(m_stmt, parameter, text, length, SQLITE_STATIC) != SQLITE_OK)
         Fail();
 }
 

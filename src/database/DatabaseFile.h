@@ -6,9 +6,12 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <map>
 #include <memory>
+#include <string>
 
 class QSqlQuery;
+class CEngineStatement;
 
 // One open database file. Every recordset on the same file shares one of these, so that a walk
 // on one recordset never meets a lock held by another.
@@ -54,6 +57,11 @@ public:
     quint64 WriteCount() const { return m_nWrites; }
     void NoteWrite() { ++m_nWrites; }
 
+    // A statement prepared once and kept for the life of the connection, for work repeated many
+    // times a minute (each reply of a log poll): preparing costs more than running it. The caller
+    // runs it to its end or resets it, so that no kept statement stays in progress.
+    CEngineStatement& Kept(const char* sql);
+
 private:
     explicit CDatabaseFile(const QString& path);
 
@@ -61,6 +69,8 @@ private:
     QString m_connection;
     int m_nDepth = 0;
     quint64 m_nWrites = 0;
+    // Finalized before the connection closes.
+    std::map<std::string, std::unique_ptr<CEngineStatement>> m_kept;
 };
 
 // One statement run straight through the engine, for reads of whole tables and for many rows
@@ -88,7 +98,8 @@ public:
     // parameter (from 1), then Run.
     void Reset();
     void BindInteger(int parameter, qint64 value);
-    // ASCII text the statement copies.
+    // ASCII text the statement reads where it lies when it runs, with no copy: the caller keeps it
+    // unchanged until then, and binds it again before any later run.
     void BindAscii(int parameter, const char* text, int length);
     void Run();
 

@@ -28,11 +28,14 @@ constexpr int RECORD_SIZE = 12;
 // made before it gets it with its first stored reply.
 const char* const kCreateReplies =
     "CREATE TABLE IF NOT EXISTS [LogReplies] ([NetNode] INTEGER PRIMARY KEY, [Reply] BLOB NOT NULL)";
+const char* const kDeleteReply = "DELETE FROM [LogReplies] WHERE [NetNode] = ?";
 
 QByteArray KeptReply(CDatabaseFile& file, uint8_t address) {
-    CEngineStatement select(file, QStringLiteral("SELECT [Reply] FROM [LogReplies] WHERE [NetNode] = ?"));
+    CEngineStatement& select = file.Kept("SELECT [Reply] FROM [LogReplies] WHERE [NetNode] = ?");
     select.Bind({qint64(address)});
-    return select.Next() ? select.Value(0).toByteArray() : QByteArray();
+    const QByteArray kept = select.Next() ? select.Value(0).toByteArray() : QByteArray();
+    select.Reset();
+    return kept;
 }
 
 // The UserID of the first row the criteria finds, else 0. A database error is reported and the
@@ -277,12 +280,13 @@ public:
         const int day = (r[2] & 0x0F) << 1 | r[3] >> 7;
         const int minuteOfDay = (r[3] & 0x7F) << 4 | r[4] >> 4;
         const int second = 4 * (r[4] & 0x0F);
-        if (!QDate::isValid(year, month, day) || minuteOfDay >= 24 * 60 || second >= 60)
+        if (minuteOfDay >= 24 * 60 || second >= 60)
             return false;
-        const QDate date(year, month, day);
-        if (date != m_day) {
-            m_day = date;
-            m_plain = PlainDay(date);
+        // A reply's records mostly share their day: its bytes tell it is the last one seen.
+        const int dayBytes = r[1] << 16 | r[2] << 8 | (r[3] & 0x80);
+        if (dayBytes != m_dayBytes) {
+            m_dayBytes = dayBytes;
+            m_plain = QDate::isValid(year, month, day) && PlainDay(QDate(year, month, day));
         }
         if (!m_plain)
             return false;
@@ -314,7 +318,7 @@ private:
                start.offsetFromUtc() == end.offsetFromUtc() && start.secsTo(end) == 24 * 3600;
     }
 
-    QDate m_day;
+    int m_dayBytes = -1;
     bool m_plain = false;
 };
 
@@ -343,7 +347,7 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
     try {
         CTransaction transaction(log);
         CDatabaseFile& file = *log.File();
-        file.Exec(QString::fromLatin1(kCreateReplies));
+        file.Kept(kCreateReplies).Run({});
         const QByteArray reply(reinterpret_cast<const char*>(frame), len);
         const QByteArray kept = KeptReply(file, frame[0]);
         if (result.records > 0 && kept == reply) {
@@ -353,11 +357,10 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
             result.storedBefore = true;
             return result;
         }
-        // One prepared insert for the reply, with the values a recordset's insert would bind.
-        CEngineStatement insert(
-            file, QStringLiteral("INSERT INTO [Eventlog] ([Time], [Type], [Id0], [Id1], [Id2], [Id3], "
-                                 "[Mod], [Ctx], [Ctx2], [NetNode], [UserID], [Door]) VALUES "
-                                 "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // One insert, prepared once for the file, with the values a recordset's insert would bind.
+        CEngineStatement& insert =
+            file.Kept("INSERT INTO [Eventlog] ([Time], [Type], [Id0], [Id1], [Id2], [Id3], [Mod], [Ctx], "
+                      "[Ctx2], [NetNode], [UserID], [Door]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         // Each value bound as it is, with no row of variants made for it.
         CMediaHolders holders;
         CStoredTimes times;
@@ -381,16 +384,14 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
                 onRecord(i);
         }
         if (result.records > 0)
-            file.Exec(
-                QStringLiteral("INSERT OR REPLACE INTO [LogReplies] ([NetNode], [Reply]) VALUES (?, ?)"),
-                {qint64(frame[0]), reply});
+            file.Kept("INSERT OR REPLACE INTO [LogReplies] ([NetNode], [Reply]) VALUES (?, ?)")
+                .Run({qint64(frame[0]), reply});
         else if (!kept.isEmpty())
-            file.Exec(QStringLiteral("DELETE FROM [LogReplies] WHERE [NetNode] = ?"), {qint64(frame[0])});
-        log.File()->NoteWrite();
+            file.Kept(kDeleteReply).Run({qint64(frame[0])});
+        file.NoteWrite();
         transaction.Commit();
         result.stored = true;
-        // The rows join the recordset as a requery shows them.
-        log.Requery();
+        // The recordset is not requeried here: its caller does so once it has the reply's result.
     } catch (const CDatabaseException& e) {
         if (log.GetEditMode() != CRecordset::dbEditNone)
             log.CancelUpdate();
@@ -407,8 +408,9 @@ void EventLogReplyAcknowledged(CSetEventLog& log, uint8_t address) {
         if (!log.IsOpen())
             return;
         CDatabaseFile& file = *log.File();
-        file.Exec(QString::fromLatin1(kCreateReplies));
-        file.Exec(QStringLiteral("DELETE FROM [LogReplies] WHERE [NetNode] = ?"), {qint64(address)});
+        file.Kept(kCreateReplies).Run({});
+        file.Kept(kDeleteReply).Run({qint64(address)});
+        file.NoteWrite();
     } catch (const CDatabaseException& e) {
         e.ReportError();
     }

@@ -41,7 +41,8 @@ struct CLogReplyResult {
 // frame does not hold whole are not read. onRecord is called after each record is decoded.
 // With the rows the reply itself is kept, one per controller (table LogReplies), until its
 // acknowledgement is answered: a controller asked again before it took an acknowledgement sends
-// the same reply, which is then not stored twice.
+// the same reply, which is then not stored twice. The recordset is not requeried: a caller that
+// walks it requeries to show the new rows.
 CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int len, int directoryCodeLength,
                                    const std::function<void(int)>& onRecord = {});
 // The controller at address answered the acknowledgement of its last stored reply: it has dropped

@@ -398,13 +398,12 @@ TEST_F(LookupsTest, StoredRepliesKeepTheTimeOfEachRecord) {
                                        0,
                                        0};
     };
-    const std::array<uint8_t, 12> records[] = {record(2026, 3, 7, 2 * 60 + 30, 8),
-                                               record(2026, 3, 8, 2 * 60 + 30, 8),
-                                               record(2026, 3, 8, 23 * 60 + 59, 56),
-                                               record(2026, 11, 1, 1 * 60 + 30, 0),
-                                               record(2026, 13, 1, 0, 0),
-                                               record(2026, 2, 30, 12 * 60, 0),
-                                               record(2026, 6, 30, 24 * 60 + 5, 0)};
+    const std::array<uint8_t, 12> records[] = {
+        record(2026, 3, 7, 2 * 60 + 30, 8), record(2026, 3, 8, 2 * 60 + 30, 8),
+        record(2026, 3, 8, 23 * 60 + 59, 56), record(2026, 11, 1, 1 * 60 + 30, 0), record(2026, 13, 1, 0, 0),
+        record(2026, 2, 30, 12 * 60, 0), record(2026, 6, 30, 24 * 60 + 5, 0),
+        // the day after the change, then the change's day again
+        record(2026, 3, 9, 2 * 60 + 30, 8), record(2026, 3, 8, 2 * 60 + 30, 12)};
     QByteArray frame;
     frame.append(char(0x11)).append(char(3)).append(char(std::size(records)));
     for (const auto& r : records)
@@ -424,6 +423,52 @@ TEST_F(LookupsTest, StoredRepliesKeepTheTimeOfEachRecord) {
     EXPECT_EQ(stored[0], QStringLiteral("2026-03-07 02:30:08"));
     EXPECT_EQ(stored[2], QStringLiteral("2026-03-08 23:59:56"));
     EXPECT_EQ(stored[4], QStringLiteral("1899-12-30 00:00:00"));
+}
+
+// Each step of a poll leaves no statement of the log's file in progress, so that the log can be
+// compacted between two replies, and the statements the file keeps serve the replies after it:
+// a reply is stored once until its acknowledgement, an empty reply or an acknowledgement lets
+// the same bytes be stored again.
+TEST_F(LookupsTest, StoringRepliesLeavesTheLogFreeToCompact) {
+    QByteArray reply;
+    reply.append(char(0x11)).append(char(3)).append(char(2));
+    for (int second : {4, 8}) {
+        const uint8_t r[12] = {3, 36, 3 << 4 | 2, 0x05, uint8_t(second / 4), 0, 0, 0, 0, 1, 0, 0};
+        reply.append(reinterpret_cast<const char*>(r), 12);
+    }
+    reply.append(2, char(0));
+    QByteArray empty;
+    empty.append(char(0x11)).append(char(3)).append(char(0)).append(2, char(0));
+    auto store = [](const QByteArray& frame) {
+        return StoreEventLogReply(g_setEventLog, reinterpret_cast<const uint8_t*>(frame.constData()),
+                                  int(frame.size()), 0);
+    };
+    const struct {
+        const char* what;
+        const QByteArray* frame; // none: the acknowledgement is answered
+        bool storedBefore;
+        int rows;
+    } steps[] = {
+        {"new reply", &reply, false, 2},
+        {"sent again", &reply, true, 2},
+        {"empty reply", &empty, false, 2},
+        {"sent after the empty one", &reply, false, 4},
+        {"acknowledged", nullptr, false, 4},
+        {"sent after its acknowledgement", &reply, false, 6},
+        {"sent again at the end", &reply, true, 6},
+    };
+    const QString path = g_setEventLog.File()->Path();
+    for (const auto& step : steps) {
+        if (step.frame) {
+            const CLogReplyResult result = store(*step.frame);
+            EXPECT_TRUE(result.stored) << step.what;
+            EXPECT_EQ(result.storedBefore, step.storedBefore) << step.what;
+        } else {
+            EventLogReplyAcknowledged(g_setEventLog, 0x11);
+        }
+        EXPECT_NO_THROW(CompactDatabaseFile(path)) << step.what;
+        EXPECT_EQ(g_setEventLog.CountRows(), step.rows) << step.what;
+    }
 }
 
 TEST(NewInstallationTest, EveryFileTableAndStartingRow) {

@@ -583,16 +583,19 @@ TEST_F(RecordsetTest, TheTextOrderOfStoredBytesIsTheOrderOfTheTextsReadBack) {
     }
     const auto db = CDatabaseFile::Acquire(path);
     db->Exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT)"));
-    const QStringList texts = {"",     "a", "A",  "ab",     "aB",     "b",     "Z",
-                               "_",    "~", "é",  "É",      "élodie", "Émile", "Zed",
-                               "Š",    "š", "Ÿ",  "ÿ",      "Œuvre",  "œil",   "€",
-                               "日本", "😀", "😀a", "\uFFFD", "\uFFFC", "𠀋",    "\U000F0041"};
+    // The last row: a common ASCII start that parts on a letter, a sign or later text.
+    const QStringList texts = {"",     "a",    "A",    "ab",     "aB",     "b",     "Z",
+                               "_",    "~",    "é",    "É",      "élodie", "Émile", "Zed",
+                               "Š",    "š",    "Ÿ",    "ÿ",      "Œuvre",  "œil",   "€",
+                               "日本", "😀",    "😀a",   "\uFFFD", "\uFFFC", "𠀋",    "\U000F0041",
+                               "Zedé", "zEDÉ", "Zed_", "ZEDZ",   "a[",     "A_",    "Zedé😀"};
     for (const QString& text : texts)
         db->Exec(QStringLiteral("INSERT INTO t (a) VALUES (?)"), {text});
     // Lone continuation, cut and overlong sequences, an encoded surrogate, bytes no lead may take,
-    // five-byte and past-the-planes sequences.
-    const char* bad[] = {"80", "41C3", "C328",       "E282",     "F09F98", "EDA080",   "C0AF",
-                         "FE", "FF41", "F888808080", "F4908080", "C3A980", "E282AC41", "BF"};
+    // five-byte and past-the-planes sequences; the last three after an ASCII start.
+    const char* bad[] = {"80",       "41C3", "C328", "E282",       "F09F98",   "EDA080",
+                         "C0AF",     "FE",   "FF41", "F888808080", "F4908080", "C3A980",
+                         "E282AC41", "BF",   "4180", "41FF",       "5A6564C3"};
     for (const char* bytes : bad)
         db->Exec(QStringLiteral("INSERT INTO t (a) VALUES (CAST(X'%1' AS TEXT))").arg(QLatin1String(bytes)));
 

@@ -222,6 +222,8 @@ public:
         QTreeWidgetItem::setData(column, role, value);
     }
 
+    const QString& Text() const { return m_text; }
+
 private:
     QString m_text;
     int m_image;
@@ -230,6 +232,11 @@ private:
 
 QTreeWidgetItem* MakeItem(QString text, int image, int data) {
     return new CUsersTreeItem(std::move(text), image, data);
+}
+
+// The text of an item of the tree, every one of which MakeItem made.
+const QString& ItemText(const QTreeWidgetItem* item) {
+    return static_cast<const CUsersTreeItem*>(item)->Text();
 }
 
 void SetItemImage(QTreeWidgetItem* item, int image) {
@@ -385,7 +392,8 @@ void CMenuUsers::FillTree() {
         std::vector<QList<QTreeWidgetItem*>> children(rows.size());
         try {
             const QDateTime now = CClock::Now();
-            users.ReadEveryRow(
+            // The requery that leaves the table sorted and unfiltered reads the rows on the way.
+            users.RequeryReadingEveryRow(
                 [&] {
                     const auto set = setOf.find(users.m_UserGroupeID);
                     if (set != setOf.end())
@@ -404,7 +412,6 @@ void CMenuUsers::FillTree() {
         // Each set gets its cardholders and its count before the next set is placed among them.
         for (size_t i = 0; i < rows.size(); ++i)
             AddCardholderItems(InsertSetItem(rows[i].id, rows[i].name), children[i]);
-        users.Requery();
     });
 }
 
@@ -451,7 +458,7 @@ void CMenuUsers::ReadSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) 
 void CMenuUsers::AddCardholderItems(QTreeWidgetItem* setItem, QList<QTreeWidgetItem*>& items) {
     // The names mostly come in order already; sorting a sorted list would only cost its compares.
     const auto less = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return TextLess(a->text(0), b->text(0));
+        return TextLess(ItemText(a), ItemText(b));
     };
     if (!std::is_sorted(items.begin(), items.end(), less))
         std::stable_sort(items.begin(), items.end(), less);

@@ -155,6 +155,48 @@ TEST_F(RecordsetTest, ReadingEveryRowMeetsTheRowsOfAWalkAndLeavesThePosition) {
     EXPECT_THROW(cards.ReadEveryRow([] {}, {"IDNumbr"}), CDatabaseException);
 }
 
+// A requery that reads every row on the way: the rows visited are the rows of the new keyset, in its
+// order, and the recordset stands on the first of them as after a requery.
+TEST_F(RecordsetTest, RequeryReadingEveryRowVisitsTheNewKeysetAndStandsOnItsFirstRow) {
+    CSetCards cards;
+    OpenOn(cards);
+    AddCards(cards, {30, 10, 20, 40, 25});
+    CSetCards other;
+    OpenOn(other);
+    struct Case {
+        const char* what;
+        CCriteria filter;
+        CSortSpec sort;
+        int added; // by the other recordset, after this one's last requery
+        std::vector<int> expected;
+    } cases[] = {
+        {"all, key order", CCriteria(), CSortSpec(), 5, {30, 10, 20, 40, 25, 5}},
+        {"filtered, sorted down",
+         Crit("IDNumber") >= 20,
+         SortBy("IDNumber", CSortSpec::Desc),
+         35,
+         {40, 35, 30, 25, 20}},
+        {"none", Crit("IDNumber") > 100, SortBy("IDNumber"), 60, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cards.m_strFilter = c.filter;
+        cards.m_strSort = c.sort;
+        cards.Requery();
+        AddCards(other, {c.added});
+        std::vector<int> read;
+        cards.RequeryReadingEveryRow([&] { read.push_back(cards.m_IDNumber); }, {"IDNumber"});
+        EXPECT_EQ(read, c.expected);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(cards.IsBOF() && cards.IsEOF());
+        } else {
+            EXPECT_EQ(cards.m_IDNumber, c.expected.front());
+            EXPECT_EQ(cards.GetRecordCount(), 1);
+        }
+        EXPECT_EQ(CardNumbers(cards), c.expected);
+    }
+}
+
 TEST_F(RecordsetTest, ReadingEveryRowLoadsWhatAWalkLoadsWhateverTheStoredKind) {
     CSetUsers2 users;
     OpenOn(users);

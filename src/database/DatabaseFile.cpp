@@ -92,8 +92,21 @@ private:
 };
 
 int CompareUtf8Text(void*, int lengthA, const void* a, int lengthB, const void* b) {
-    CEngineUtf16Units left(a, lengthA);
-    CEngineUtf16Units right(b, lengthB);
+    // Sorting a large table compares mostly ASCII: that prefix is folded here without decoding, in
+    // the order FoldCase1252 gives it (only A-Z change below 0x80).
+    const auto* x8 = static_cast<const unsigned char*>(a);
+    const auto* y8 = static_cast<const unsigned char*>(b);
+    const int common = std::min(lengthA, lengthB);
+    const auto fold = [](unsigned c) { return c - 'A' < 26u ? c + 0x20 : c; };
+    int ascii = 0;
+    for (; ascii < common && (x8[ascii] | y8[ascii]) < 0x80; ++ascii) {
+        const unsigned x = fold(x8[ascii]);
+        const unsigned y = fold(y8[ascii]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    CEngineUtf16Units left(x8 + ascii, lengthA - ascii);
+    CEngineUtf16Units right(y8 + ascii, lengthB - ascii);
     for (;;) {
         char16_t x = 0;
         char16_t y = 0;

@@ -358,17 +358,40 @@ void CRecordset::ReadPendingKeys() {
 }
 
 void CRecordset::ReadKeys(const CCriteria& filter, const QString& orderBy) {
+    UseKeys(SelectKeys(filter, orderBy));
+}
+
+void CRecordset::UseKeys(const std::vector<CBookmark>& keys) {
     ClearKeyset();
     if (m_rowCacheWrites != m_pFile->WriteCount()) {
         m_rowCache.clear();
         m_rowCacheWrites = m_pFile->WriteCount();
     }
-    for (CBookmark key : SelectKeys(filter, orderBy))
+    m_slots.reserve(keys.size());
+    for (CBookmark key : keys)
         m_slots.push_back({key, false, false});
     MoveFromOrNone(0, 1);
 }
 
 void CRecordset::ReadEveryRow(const std::function<void()>& visit, const QStringList& columns) {
+    ReadRows(visit, columns, nullptr);
+}
+
+void CRecordset::RequeryReadingEveryRow(const std::function<void()>& visit, const QStringList& columns) {
+    RequireOpen();
+    if (m_bKeysOnDemand) {
+        ReadEveryRow(visit, columns);
+        Requery();
+        return;
+    }
+    std::vector<CBookmark> keys;
+    ReadRows(visit, columns, &keys);
+    m_eEditMode = dbEditNone;
+    UseKeys(keys);
+}
+
+void CRecordset::ReadRows(const std::function<void()>& visit, const QStringList& columns,
+                          std::vector<CBookmark>* keys) {
     RequireOpen();
     for (const QString& column : m_strFilter.Columns())
         RequireColumn(column);
@@ -385,6 +408,10 @@ void CRecordset::ReadEveryRow(const std::function<void()>& visit, const QStringL
     QString list;
     for (const CFieldBinding* f : read)
         list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(f->name);
+    // The key comes last, after the members' columns.
+    const int keyColumn = int(read.size());
+    if (keys)
+        list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteName(m_source.key);
     QString sql = QLatin1String("SELECT ") + list + QLatin1String(" FROM ") + QuoteName(m_source.table);
     if (!m_strFilter.IsEmpty())
         sql += QLatin1String(" WHERE ") + m_strFilter.Sql();
@@ -395,6 +422,8 @@ void CRecordset::ReadEveryRow(const std::function<void()>& visit, const QStringL
         while (rows.Next()) {
             for (size_t i = 0; i < read.size(); ++i)
                 ReadColumn(*read[i], rows, int(i));
+            if (keys)
+                keys->push_back(rows.Integer(keyColumn));
             visit();
         }
         return;
@@ -406,6 +435,8 @@ void CRecordset::ReadEveryRow(const std::function<void()>& visit, const QStringL
     while (query->next()) {
         for (size_t i = 0; i < read.size(); ++i)
             WriteMember(*read[i], query->value(int(i)));
+        if (keys)
+            keys->push_back(query->value(keyColumn).toLongLong());
         visit();
     }
     query->finish();

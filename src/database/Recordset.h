@@ -104,6 +104,10 @@ public:
     // members hold the last row read, not the current one: for a recordset of the caller's own.
     // With columns named, only those are read; the other members keep their values.
     void ReadEveryRow(const std::function<void()>& visit, const QStringList& columns = {});
+    // Requery, and ReadEveryRow over the new rows from the same statement: the rows are sorted once,
+    // and the rows visited are the rows of the keyset. Afterwards the recordset stands on its first
+    // row, as after Requery.
+    void RequeryReadingEveryRow(const std::function<void()>& visit, const QStringList& columns = {});
 
     // TRUE when a row of the recordset meets the criteria; it becomes the current row.
     // Otherwise the position stays as it was.
@@ -181,6 +185,11 @@ private:
     std::unique_ptr<QSqlQuery> PrepareQuery(const QString& sql) const;
     // The keys of the table's rows that meet where, in the order orderBy names (none: any order).
     std::vector<CBookmark> SelectKeys(const CCriteria& where, const QString& orderBy) const;
+    // ReadEveryRow; with keys given, the key of every row read is added to them.
+    void ReadRows(const std::function<void()>& visit, const QStringList& columns,
+                  std::vector<CBookmark>* keys);
+    // Makes keys the keyset and moves to its first row.
+    void UseKeys(const std::vector<CBookmark>& keys);
     bool Fetch(CBookmark key);
     void LoadRow(const QSqlQuery& query);
     QString ColumnList() const;

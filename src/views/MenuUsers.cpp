@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -172,23 +173,79 @@ void InsertSorted(QTreeWidget* tree, QTreeWidgetItem* parent, QTreeWidgetItem* i
         tree->insertTopLevelItem(low, item);
 }
 
-QTreeWidgetItem* MakeItem(const QString& text, int image, int data) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, text);
-    item->setIcon(0, ItemIcons()[size_t(image)]);
-    item->setData(0, kDataRole, data);
-    item->setData(0, kImageRole, image);
-    return item;
+// A tree item that keeps its text, image and key in members: a large installation fills the tree
+// with tens of thousands of them, and the item's general role store costs allocations per role.
+class CUsersTreeItem final : public QTreeWidgetItem {
+public:
+    CUsersTreeItem(QString text, int image, int data)
+        : QTreeWidgetItem(UserType), m_text(std::move(text)), m_image(image), m_data(data) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return m_text;
+            case Qt::DecorationRole:
+                return ItemIcons()[size_t(m_image)];
+            case kDataRole:
+                return m_data;
+            case kImageRole:
+                return m_image;
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                m_text = value.toString();
+                emitDataChanged();
+                return;
+            case kDataRole:
+                m_data = value.toInt();
+                emitDataChanged();
+                return;
+            case kImageRole:
+                m_image = std::clamp(value.toInt(), 0, 3);
+                emitDataChanged();
+                return;
+            default:
+                break;
+            }
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+    const QString& Text() const { return m_text; }
+
+private:
+    QString m_text;
+    int m_image;
+    int m_data;
+};
+
+QTreeWidgetItem* MakeItem(QString text, int image, int data) {
+    return new CUsersTreeItem(std::move(text), image, data);
+}
+
+// The text of an item of the tree, every one of which MakeItem made.
+const QString& ItemText(const QTreeWidgetItem* item) {
+    return static_cast<const CUsersTreeItem*>(item)->Text();
 }
 
 void SetItemImage(QTreeWidgetItem* item, int image) {
-    item->setIcon(0, ItemIcons()[size_t(image)]);
     item->setData(0, kImageRole, image);
 }
 
-// The image of the cardholder row the recordset stands on.
-int CardholderImage(const CSetUsers2& row) {
-    if (!row.m_NeverExpiers && row.m_ExpirationDate < CClock::Now())
+// The image of the cardholder row the recordset stands on, at the time now.
+int CardholderImage(const CSetUsers2& row, const QDateTime& now) {
+    if (!row.m_NeverExpiers && row.m_ExpirationDate < now)
         return CMenuUsers::IMAGE_EXPIRED;
     return row.m_Active ? CMenuUsers::IMAGE_ACTIVE : CMenuUsers::IMAGE_SUSPENDED;
 }
@@ -322,19 +379,39 @@ void CMenuUsers::FillTree() {
             QString name;
         };
         std::vector<SetRow> rows;
-        for (; !sets.IsEOF(); sets.MoveNext())
+        std::unordered_map<int, size_t> setOf;
+        for (; !sets.IsEOF(); sets.MoveNext()) {
+            setOf.emplace(sets.m_UserGroupeID, rows.size());
             rows.push_back({sets.m_UserGroupeID, sets.m_UserGroupeName});
+        }
+        // One pass over the whole table in name order puts every set's cardholders in the order a
+        // query per set would: deleted rows (set 0) and rows of a set that is gone find no set.
         CSetUsers2& users = g_setUsers2;
+        users.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
+        users.m_strFilter.Clear();
+        std::vector<QList<QTreeWidgetItem*>> children(rows.size());
         try {
-            for (const SetRow& row : rows)
-                ReadSetCardholders(row.id, InsertSetItem(row.id, row.name));
+            const QDateTime now = CClock::Now();
+            // The requery that leaves the table sorted and unfiltered reads the rows on the way.
+            users.RequeryReadingEveryRow(
+                [&] {
+                    const auto set = setOf.find(users.m_UserGroupeID);
+                    if (set != setOf.end())
+                        children[set->second].append(
+                            MakeItem(users.GetFullName(), CardholderImage(users, now), users.m_UserID));
+                },
+                {QStringLiteral("UserID"), QStringLiteral("UserGroupeID"), QStringLiteral("LastName"),
+                 QStringLiteral("FirstName"), QStringLiteral("Active"), QStringLiteral("NeverExpiers"),
+                 QStringLiteral("ExpirationDate")});
         } catch (...) {
-            users.m_strFilter.Clear();
+            for (QList<QTreeWidgetItem*>& items : children)
+                qDeleteAll(items);
             users.Requery();
             throw;
         }
-        users.m_strFilter.Clear();
-        users.Requery();
+        // Each set gets its cardholders and its count before the next set is placed among them.
+        for (size_t i = 0; i < rows.size(); ++i)
+            AddCardholderItems(InsertSetItem(rows[i].id, rows[i].name), children[i]);
     });
 }
 
@@ -358,25 +435,30 @@ void CMenuUsers::FillSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) 
 }
 
 void CMenuUsers::ReadSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) {
-    // One ordered query per set instead of a search of the whole table per set. The sort stays on
-    // the recordset; the caller clears the filter and requeries.
+    // One ordered query for the set instead of a search of the whole table. The sort stays on the
+    // recordset; the caller clears the filter and requeries.
     CSetUsers2& users = g_setUsers2;
     users.m_strSort = SortBy(QStringLiteral("LastName")).Then(QStringLiteral("FirstName"));
     users.m_strFilter = Crit("UserGroupeID") == userGroupeID;
     QList<QTreeWidgetItem*> items;
     try {
+        const QDateTime now = CClock::Now();
         // One pass over the set's rows, reading only what an item shows.
         users.ReadEveryRow(
-            [&] { items.append(MakeItem(users.GetFullName(), CardholderImage(users), users.m_UserID)); },
+            [&] { items.append(MakeItem(users.GetFullName(), CardholderImage(users, now), users.m_UserID)); },
             {QStringLiteral("UserID"), QStringLiteral("LastName"), QStringLiteral("FirstName"),
              QStringLiteral("Active"), QStringLiteral("NeverExpiers"), QStringLiteral("ExpirationDate")});
     } catch (...) {
         qDeleteAll(items);
         throw;
     }
+    AddCardholderItems(setItem, items);
+}
+
+void CMenuUsers::AddCardholderItems(QTreeWidgetItem* setItem, QList<QTreeWidgetItem*>& items) {
     // The names mostly come in order already; sorting a sorted list would only cost its compares.
     const auto less = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return TextLess(a->text(0), b->text(0));
+        return TextLess(ItemText(a), ItemText(b));
     };
     if (!std::is_sorted(items.begin(), items.end(), less))
         std::stable_sort(items.begin(), items.end(), less);
@@ -393,7 +475,7 @@ void CMenuUsers::ReadSetCardholders(int userGroupeID, QTreeWidgetItem* setItem) 
 
 QTreeWidgetItem* CMenuUsers::InsertCardholderItem(QTreeWidgetItem* setItem) {
     const CSetUsers2& row = g_setUsers2;
-    QTreeWidgetItem* item = MakeItem(row.GetFullName(), CardholderImage(row), row.m_UserID);
+    QTreeWidgetItem* item = MakeItem(row.GetFullName(), CardholderImage(row, CClock::Now()), row.m_UserID);
     InsertSorted(m_wndTree, setItem, item);
     UpdateSetItemCount(setItem);
     return item;

@@ -61,6 +61,8 @@ public:
 private:
     // Adds the set's cardholders, read with the recordset filtered on the set.
     void ReadSetCardholders(int userGroupeID, QTreeWidgetItem* setItem);
+    // Puts the set's cardholder items, read in name order, under it in the tree's order.
+    void AddCardholderItems(QTreeWidgetItem* setItem, QList<QTreeWidgetItem*>& items);
     // Inserts a cardholder item for the current row of the cardholder table under the set item.
     QTreeWidgetItem* InsertCardholderItem(QTreeWidgetItem* setItem);
     QTreeWidgetItem* InsertSetItem(int userGroupeID, const QString& name);

@@ -155,6 +155,48 @@ TEST_F(RecordsetTest, ReadingEveryRowMeetsTheRowsOfAWalkAndLeavesThePosition) {
     EXPECT_THROW(cards.ReadEveryRow([] {}, {"IDNumbr"}), CDatabaseException);
 }
 
+// A requery that reads every row on the way: the rows visited are the rows of the new keyset, in its
+// order, and the recordset stands on the first of them as after a requery.
+TEST_F(RecordsetTest, RequeryReadingEveryRowVisitsTheNewKeysetAndStandsOnItsFirstRow) {
+    CSetCards cards;
+    OpenOn(cards);
+    AddCards(cards, {30, 10, 20, 40, 25});
+    CSetCards other;
+    OpenOn(other);
+    struct Case {
+        const char* what;
+        CCriteria filter;
+        CSortSpec sort;
+        int added; // by the other recordset, after this one's last requery
+        std::vector<int> expected;
+    } cases[] = {
+        {"all, key order", CCriteria(), CSortSpec(), 5, {30, 10, 20, 40, 25, 5}},
+        {"filtered, sorted down",
+         Crit("IDNumber") >= 20,
+         SortBy("IDNumber", CSortSpec::Desc),
+         35,
+         {40, 35, 30, 25, 20}},
+        {"none", Crit("IDNumber") > 100, SortBy("IDNumber"), 60, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cards.m_strFilter = c.filter;
+        cards.m_strSort = c.sort;
+        cards.Requery();
+        AddCards(other, {c.added});
+        std::vector<int> read;
+        cards.RequeryReadingEveryRow([&] { read.push_back(cards.m_IDNumber); }, {"IDNumber"});
+        EXPECT_EQ(read, c.expected);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(cards.IsBOF() && cards.IsEOF());
+        } else {
+            EXPECT_EQ(cards.m_IDNumber, c.expected.front());
+            EXPECT_EQ(cards.GetRecordCount(), 1);
+        }
+        EXPECT_EQ(CardNumbers(cards), c.expected);
+    }
+}
+
 TEST_F(RecordsetTest, ReadingEveryRowLoadsWhatAWalkLoadsWhateverTheStoredKind) {
     CSetUsers2 users;
     OpenOn(users);
@@ -583,16 +625,19 @@ TEST_F(RecordsetTest, TheTextOrderOfStoredBytesIsTheOrderOfTheTextsReadBack) {
     }
     const auto db = CDatabaseFile::Acquire(path);
     db->Exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT)"));
-    const QStringList texts = {"",     "a", "A",  "ab",     "aB",     "b",     "Z",
-                               "_",    "~", "é",  "É",      "élodie", "Émile", "Zed",
-                               "Š",    "š", "Ÿ",  "ÿ",      "Œuvre",  "œil",   "€",
-                               "日本", "😀", "😀a", "\uFFFD", "\uFFFC", "𠀋",    "\U000F0041"};
+    // The last row: a common ASCII start that parts on a letter, a sign or later text.
+    const QStringList texts = {"",     "a",    "A",    "ab",     "aB",     "b",     "Z",
+                               "_",    "~",    "é",    "É",      "élodie", "Émile", "Zed",
+                               "Š",    "š",    "Ÿ",    "ÿ",      "Œuvre",  "œil",   "€",
+                               "日本", "😀",    "😀a",   "\uFFFD", "\uFFFC", "𠀋",    "\U000F0041",
+                               "Zedé", "zEDÉ", "Zed_", "ZEDZ",   "a[",     "A_",    "Zedé😀"};
     for (const QString& text : texts)
         db->Exec(QStringLiteral("INSERT INTO t (a) VALUES (?)"), {text});
     // Lone continuation, cut and overlong sequences, an encoded surrogate, bytes no lead may take,
-    // five-byte and past-the-planes sequences.
-    const char* bad[] = {"80", "41C3", "C328",       "E282",     "F09F98", "EDA080",   "C0AF",
-                         "FE", "FF41", "F888808080", "F4908080", "C3A980", "E282AC41", "BF"};
+    // five-byte and past-the-planes sequences; the last three after an ASCII start.
+    const char* bad[] = {"80",       "41C3", "C328", "E282",       "F09F98",   "EDA080",
+                         "C0AF",     "FE",   "FF41", "F888808080", "F4908080", "C3A980",
+                         "E282AC41", "BF",   "4180", "41FF",       "5A6564C3"};
     for (const char* bytes : bad)
         db->Exec(QStringLiteral("INSERT INTO t (a) VALUES (CAST(X'%1' AS TEXT))").arg(QLatin1String(bytes)));
 

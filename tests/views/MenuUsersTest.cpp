@@ -95,6 +95,47 @@ TEST_F(MenuUsersTest, TreeShowsSetsWithCountsAndCardholdersByImage) {
     EXPECT_EQ(other->text(0), QStringLiteral("Staff"));
 }
 
+// The tree reads every set's cardholders; a set takes its count before the next set is placed, and
+// cardholders whose names read the same keep the order of last name, first name and key.
+TEST_F(MenuUsersTest, EachSetHoldsItsCardholdersInNameOrderWhetherFilledOrOpened) {
+    AddSet(QStringLiteral("Empty"));
+    const int staff = AddSet(QStringLiteral("Staff"));
+    const int night = AddSet(QStringLiteral("Staff (night)"));
+    const int lower = AddCardholder(staff, {"lee ann", "marie"});
+    const int upper = AddCardholder(staff, {"Lee Ann", "Marie"});
+    const int split = AddCardholder(staff, {"Lee", "Ann Marie"});
+    const int abel = AddCardholder(staff, {"Abel", "Zoe"});
+    const int baker = AddCardholder(night, {"Baker", "Al"});
+    AddCardholder(staff, {"Aaron", "Gone", true, true, QDateTime(QDate(2030, 1, 1), QTime(0, 0)), true});
+    AddCardholder(9999, {"Able", "Lost"});
+
+    CMenuUsers* menu = ShowTree();
+    ASSERT_NE(menu, nullptr);
+    QTreeWidget* tree = menu->Tree();
+    // "Staff (" sorts before "Staff [": the night set lands before the counted staff set.
+    EXPECT_EQ(Texts(tree), QStringList({"Empty", "Staff (night) [1]", "Staff [4]"}));
+    const auto keys = [&](const QTreeWidgetItem* set) {
+        QList<int> found;
+        for (int i = 0; i < set->childCount(); ++i)
+            found << CMenuUsers::ItemData(set->child(i));
+        return found;
+    };
+    QTreeWidgetItem* staffItem = tree->topLevelItem(2);
+    const QList<int> staffOrder = {abel, split, lower, upper};
+    EXPECT_EQ(keys(staffItem), staffOrder);
+    EXPECT_EQ(Texts(tree, staffItem),
+              QStringList({"Abel Zoe", "Lee Ann Marie", "lee ann marie", "Lee Ann Marie"}));
+    EXPECT_EQ(keys(tree->topLevelItem(1)), QList<int>({baker}));
+    // The cardholder table is left sorted by name, unfiltered.
+    EXPECT_EQ(g_setUsers2.m_LastName, QStringLiteral("Aaron"));
+    EXPECT_EQ(RowCount(g_setUsers2), 7);
+
+    // Opening the set reads it again, alone, in the same order.
+    staffItem->setExpanded(true);
+    EXPECT_EQ(keys(staffItem), staffOrder);
+    EXPECT_EQ(staffItem->text(0), QStringLiteral("Staff [4]"));
+}
+
 TEST_F(MenuUsersTest, DeleteReleasesEveryMediumAndMarksTheRowForReuse) {
     const int staff = AddSet(QStringLiteral("Staff"));
     const QDateTime expires(QDate(2029, 6, 30), QTime(0, 0));

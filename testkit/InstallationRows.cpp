@@ -110,7 +110,9 @@ void FillEventLog(const QString& databaseFolder, const CInstallationCounts& coun
                       s / 3600, s / 60 % 60, s % 60);
         const int c = (i * 7) % controllers;
         const bool access = i % 2 == 0;
-        const int card = (i * 7919) % std::max(counts.cards, 1);
+        // The product wraps past 2^31 at a real size, as the log the figures were taken on has it;
+        // done unsigned so it is defined.
+        const int card = int(uint32_t(i) * 7919u) % std::max(counts.cards, 1);
         const int values[11] = {access ? 4 : 2 + i % 6,
                                 access ? (kFirstCard + card) >> 8 : 0,
                                 access ? (kFirstCard + card) & 0xFF : 0,

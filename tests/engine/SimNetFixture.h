@@ -4,6 +4,7 @@
 
 // A document with controllers on networks that tksim plays over a pseudo-terminal, and the
 // engine, connector and operations that reach them; timers run at 5 %.
+#include "InstallationBuilder.h"
 #include "SimControl.h"
 #include "SimLink.h"
 #include "SimModem.h"
@@ -88,16 +89,12 @@ protected:
     // (the fixture's unless another is given).
     void AddController(uint8_t net, uint8_t node, uint8_t simSizeCode = TK_SIZE_128K,
                        CSimNetwork* sim = nullptr) {
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = net;
-        g_setTarviks2.m_NetAddress = net;
-        g_setTarviks2.m_NodeAddress = node;
-        g_setTarviks2.m_TarvikName = QString::asprintf("Door %c%d", 'A' + net - 1, node);
-        g_setTarviks2.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
-        g_setTarviks2.Update();
-        CTKPageFile image;
-        ASSERT_TRUE(
-            image.OpenImage(ImagePath(net, node), true, TK_SIZE_128K, uint8_t(net << 4 | node), "1.0"));
+        ASSERT_NE(::AddController(m_doc, g_setTarviks2,
+                                  {.nodeId = net,
+                                   .net = net,
+                                   .node = node,
+                                   .name = QString::asprintf("Door %c%d", 'A' + net - 1, node)}),
+                  0);
         g_pNet->AddNode(net, node, false);
         ASSERT_TRUE((sim ? *sim : m_sim).AddNode(node, simSizeCode));
     }

@@ -3,8 +3,10 @@
 
 #include "InstallationRows.h"
 
+#include "database/Criteria.h"
 #include "database/DatabaseFile.h"
 #include "database/GlobalRecordsets.h"
+#include "database/SetTKNetworks.h"
 #include "database/SetTarviks2.h"
 
 #include <QDate>
@@ -55,6 +57,30 @@ long AddControllerRow(CSetTarviks2& set, const CControllerRow& row) {
     set.m_FileName = row.fileName;
     set.Update();
     return long(set.GetLastModifiedBookmark());
+}
+
+bool SetNetworkRow(CSetTKNetworks& set, const CNetworkChange& change) {
+    if (!set.FindFirst(Crit("Net") == change.net))
+        return false;
+    set.Edit();
+    if (change.nodeId)
+        set.m_NodeID = *change.nodeId;
+    if (change.name)
+        set.m_NodeName = *change.name;
+    if (change.active)
+        set.m_Active = *change.active;
+    if (change.connectUsing)
+        set.m_ConnectUsing = *change.connectUsing;
+    if (change.phone)
+        set.m_PhoneNo = *change.phone;
+    if (change.password)
+        set.m_Password = *change.password;
+    if (change.daylightSavings)
+        set.m_DaylightSavings = *change.daylightSavings;
+    if (change.hoursOffset)
+        set.m_HoursOffset = *change.hoursOffset;
+    set.Update();
+    return true;
 }
 
 QString FilledEntryCode(int i) {

@@ -7,22 +7,24 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
+class CSetTKNetworks;
 class CSetTarviks2;
 
-// A controller's row. Every field left as it is reads as the new row's own value (zero, empty), so a
-// row states only what its test relies on.
+// A controller's row. Every field left out reads as the new row's own value (zero, empty), so a row
+// states only what its test relies on; each has a default so designated initializers may skip it.
 struct CControllerRow {
     qint32 id = 0;     // 0: the next key
     qint32 nodeId = 0; // the row of its network
     uint8_t net = 0;
     uint8_t node = 0;
-    QString name;
-    std::array<QString, 4> relays;
+    QString name{};
+    std::array<QString, 4> relays{};
     std::array<qint16, 4> doorSchedules{};
     bool accessEntry = false;
     std::array<bool, 4> subsets{};
-    QString fileName;
+    QString fileName{};
 };
 
 // "Tarvik<net><node>.dat", the image name a learned controller is given.
@@ -30,6 +32,24 @@ QString ControllerFileName(int net, int node);
 
 // Adds the row through set (open) and answers its key; the set stays where it was.
 long AddControllerRow(CSetTarviks2& set, const CControllerRow& row);
+
+// A change to a network's row; a new installation has one for every network. The fields given are
+// written, the others kept.
+struct CNetworkChange {
+    uint8_t net = 0;
+    std::optional<qint32> nodeId{};
+    std::optional<QString> name{};
+    std::optional<bool> active{};
+    std::optional<quint8> connectUsing{};
+    std::optional<QString> phone{};
+    std::optional<QString> password{};
+    std::optional<bool> daylightSavings{};
+    std::optional<qint16> hoursOffset{};
+};
+
+// Writes the change to the network's row through set (open), which is left on that row; false when
+// the network has no row.
+bool SetNetworkRow(CSetTKNetworks& set, const CNetworkChange& change);
 
 // The sizes of a filled installation.
 struct CInstallationCounts {

@@ -231,14 +231,12 @@ TEST_F(NetTest, SetTimeAndPriorityAccessFollowTheNetworksTable) {
             g_setTarviks2,
             {.nodeId = 100 + row.net, .net = uint8_t(row.net), .node = uint8_t(row.controllerNode)});
         // A new installation has a row for every network.
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == row.net));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_NodeID = 100 + row.net;
-        g_setTKNetworks.m_Active = row.active;
-        g_setTKNetworks.m_DaylightSavings = row.daylight;
-        g_setTKNetworks.m_HoursOffset = qint16(row.hoursOffset);
-        g_setTKNetworks.m_Password = QStringLiteral("11%1").arg(row.net);
-        g_setTKNetworks.Update();
+        ASSERT_TRUE(SetNetworkRow(g_setTKNetworks, {.net = uint8_t(row.net),
+                                                    .nodeId = 100 + row.net,
+                                                    .active = row.active,
+                                                    .password = QStringLiteral("11%1").arg(row.net),
+                                                    .daylightSavings = row.daylight,
+                                                    .hoursOffset = qint16(row.hoursOffset)}));
         for (uint8_t node = 1; node <= 2; ++node)
             m_net.AddNode(uint8_t(row.net), node, false);
     }

@@ -103,12 +103,9 @@ protected:
     }
     // The network's row: active, reached through COM1 (the simulator's terminal) or a modem.
     void SetNetwork(uint8_t net, int connectUsing, const QString& phone = QString()) {
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_Active = true;
-        g_setTKNetworks.m_ConnectUsing = quint8(connectUsing);
-        g_setTKNetworks.m_PhoneNo = phone;
-        g_setTKNetworks.Update();
+        ASSERT_TRUE(SetNetworkRow(
+            g_setTKNetworks,
+            {.net = net, .active = true, .connectUsing = quint8(connectUsing), .phone = phone}));
         m_engine.FillNetCombo();
     }
     void StartSimulator(bool modem = false) {

@@ -76,11 +76,7 @@ protected:
     }
 
     static void Activate(uint8_t net) {
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_Active = true;
-        g_setTKNetworks.m_ConnectUsing = 1;
-        g_setTKNetworks.Update();
+        ASSERT_TRUE(SetNetworkRow(g_setTKNetworks, {.net = net, .active = true, .connectUsing = 1}));
     }
     // A controller, in the send model too; answers its row id.
     int AddController(uint8_t node, const char* name, std::array<const char*, 4> relays, uint8_t net = kNet) {

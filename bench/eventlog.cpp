@@ -2,6 +2,7 @@
 // network and cardholder lookups they make.
 
 #include "BenchMain.h"
+#include "InstallationRows.h"
 #include "database/DatabaseFile.h"
 #include "database/EventHost.h"
 #include "database/GlobalRecordsets.h"
@@ -23,13 +24,11 @@ struct Installation {
         {
             CTransaction transaction(g_setTarviks2);
             for (int node = 1; node <= 8; ++node) {
-                g_setTarviks2.AddNew();
-                g_setTarviks2.m_NetAddress = 1;
-                g_setTarviks2.m_NodeAddress = quint8(node);
-                g_setTarviks2.m_NodeID = 1;
-                g_setTarviks2.m_TarvikName = QStringLiteral("Controller %1").arg(node);
-                g_setTarviks2.m_RelayAName = QStringLiteral("Front door");
-                g_setTarviks2.Update();
+                AddControllerRow(g_setTarviks2, {.nodeId = 1,
+                                                 .net = 1,
+                                                 .node = quint8(node),
+                                                 .name = QStringLiteral("Controller %1").arg(node),
+                                                 .relays = {QStringLiteral("Front door")}});
             }
             transaction.Commit();
         }

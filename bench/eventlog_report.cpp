@@ -4,6 +4,7 @@
 // 100 MB). The event-log menu opening with 5,000 cardholders and 64 controllers. Opening the installation's
 // recordsets with that log against the same installation with an empty log (target at most 1.2 times).
 #include "BenchMain.h"
+#include "InstallationRows.h"
 
 #include "application/CVDoc.h"
 #include "application/DocumentHost.h"
@@ -81,13 +82,11 @@ struct Installation {
         {
             CTransaction transaction(g_setTarviks2);
             for (int k = 0; k < kControllers; ++k) {
-                g_setTarviks2.AddNew();
-                g_setTarviks2.m_NodeID = 2;
-                g_setTarviks2.m_NetAddress = 2;
-                g_setTarviks2.m_NodeAddress = quint8(k % 16);
-                g_setTarviks2.m_TarvikName = QStringLiteral("Door %1").arg(k);
-                g_setTarviks2.m_RelayAName = QStringLiteral("Relay %1").arg(k);
-                g_setTarviks2.Update();
+                AddControllerRow(g_setTarviks2, {.nodeId = 2,
+                                                 .net = 2,
+                                                 .node = quint8(k % 16),
+                                                 .name = QStringLiteral("Door %1").arg(k),
+                                                 .relays = {QStringLiteral("Relay %1").arg(k)}});
             }
             transaction.Commit();
         }

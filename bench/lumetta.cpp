@@ -8,14 +8,7 @@
 #include "LMView.h"
 #include "MainFrame.h"
 
-#include "application/CVDoc.h"
-#include "application/ProgrammingData.h"
-#include "communication/NetCommandQueue.h"
-#include "database/DatabaseFile.h"
-#include "database/GlobalRecordsets.h"
-#include "database/NewInstallationDatabases.h"
-#include "database/SetNetCommands.h"
-#include "memory_image/PhoneDirectory.h"
+#include "InstallationBuilder.h"
 #include "memory_image/TKNodeSettingsMemory.h"
 #include "platform/Clock.h"
 
@@ -33,99 +26,18 @@
 
 namespace {
 
-constexpr int kCardholders = 5000;
-constexpr int kCards = 20000;
-constexpr int kTransmitters = 5000;
-constexpr int kEntryCodes = 2000;
-constexpr int kDirectory = 500;
-constexpr int kBlock = 400;
+// The installation's tables at a real size, as its operators filled them (every 40th cardholder
+// inactive, none named), for its one controller.
+CInstallationCounts Counts() {
+    CInstallationCounts counts = kRealSizeInstallation;
+    counts.controllers = 1;
+    counts.events = 0;
+    return counts;
+}
+constexpr int kDirectory = kRealSizeInstallation.directory;
 // The largest fixed event log: 60 pages of 84 records.
 constexpr int kEventLogSetting = 4;
 constexpr int kEventsPerPage = 84;
-
-template <typename Set>
-void AddBlocks(Set& set, int first, int count) {
-    for (int begin = first; begin < first + count; begin += kBlock) {
-        set.AddNew();
-        set.m_BlockBegin = begin;
-        set.m_BlockEnd = begin + kBlock - 1;
-        set.m_ValidationGroup = uint8_t(begin / kBlock % 16);
-        set.Update();
-    }
-}
-
-// The installation's tables, as its operators filled them.
-void FillTables(CCVDoc& doc) {
-    {
-        CTransaction transaction(g_setUsers2);
-        for (int user = 1; user <= kCardholders; ++user) {
-            g_setUsers2.AddNew();
-            g_setUsers2.m_UserID = user;
-            g_setUsers2.m_Active = user % 40 != 0;
-            g_setUsers2.m_ValGrp1 = uint8_t(user % 16);
-            g_setUsers2.m_NeverExpiers = user % 3 == 0;
-            g_setUsers2.m_ExpirationDate = QDateTime(QDate(2030, 1 + user % 12, 1), QTime(0, 0));
-            g_setUsers2.Update();
-        }
-        transaction.Commit();
-    }
-    {
-        CTransaction transaction(g_setCards);
-        AddBlocks(g_setCardBlocks, 1000, kCards);
-        for (int i = 0; i < kCards; ++i) {
-            g_setCards.AddNew();
-            g_setCards.m_IDNumber = 1000 + i;
-            g_setCards.m_UserID = 1 + i % kCardholders;
-            g_setCards.m_Suspended = i % 50 == 0;
-            g_setCards.Update();
-        }
-        transaction.Commit();
-    }
-    {
-        CTransaction transaction(g_setTransmitters);
-        AddBlocks(g_setTransmitterBlocks, 30000, kTransmitters);
-        for (int i = 0; i < kTransmitters; ++i) {
-            g_setTransmitters.AddNew();
-            g_setTransmitters.m_IDNumber = 30000 + i;
-            g_setTransmitters.m_UserID = 1 + i % kCardholders;
-            g_setTransmitters.m_Lost = i % 70 == 0;
-            g_setTransmitters.Update();
-        }
-        transaction.Commit();
-    }
-    {
-        CTransaction transaction(g_setEntryCodes);
-        for (int i = 0; i < kEntryCodes; ++i) {
-            g_setEntryCodes.AddNew();
-            g_setEntryCodes.m_Code = QString::number(100000 + i * 37);
-            g_setEntryCodes.m_UserID = 1 + i;
-            g_setEntryCodes.m_ValidationGroup = uint8_t(i % 16);
-            g_setEntryCodes.Update();
-        }
-        transaction.Commit();
-    }
-    g_setUsers2.Requery();
-    g_setEntryCodes.Requery();
-    {
-        CTransaction transaction(g_setPhoneEntries2);
-        for (int i = 0; i < kDirectory; ++i) {
-            g_setPhoneEntries2.AddNew();
-            g_setPhoneEntries2.m_EntryNumberID = i + 1;
-            g_setPhoneEntries2.m_DirectoryCode = i;
-            g_setPhoneEntries2.m_UserID = i + 1;
-            g_setPhoneEntries2.m_TenentName =
-                QStringLiteral("Tenant %1").arg((i * 7919) % kDirectory, 5, 10, QChar('0'));
-            g_setPhoneEntries2.m_PhoneNumber = QStringLiteral("617555%1").arg(i, 4, 10, QChar('0'));
-            g_setPhoneEntries2.m_SubsetA = true;
-            g_setPhoneEntries2.Update();
-        }
-        transaction.Commit();
-    }
-    GlobalDirectoryTables().m_directorySize = [] { return kDirectory; };
-    GlobalDirectoryTables().m_prepareTables = [&doc](std::optional<std::vector<TKDirectoryRow>>& held) {
-        return doc.PrepareDirectoryBuild(held);
-    };
-}
 
 // What the controller logged: door, lock, telephone and refusal events, newest first, on every slot
 // of its event-log pages.
@@ -170,63 +82,33 @@ struct Image {
     QByteArray dataHome = qgetenv("XDG_DATA_HOME");
 
     Image() {
-        const QString installation = folder.filePath(QStringLiteral("Harbour View"));
-        CCVDoc doc;
-        doc.m_strInstallationFolder = installation;
-        for (const char* sub : {"NetCommands", "Tarviks", "Last Programmed On Net", "Database"})
-            QDir(installation).mkpath(QString::fromLatin1(sub));
-        const QString database = doc.BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
-        CreateNewInstallationDatabases(database, QStringLiteral("1234"));
-        WriteDefaultGlobalSettings(doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat")));
+        const QString name = QStringLiteral("Harbour View");
+        QString controller;
+        bool programmed = false;
         {
-            CSetTarviks2 controllers;
-            controllers.m_strFolder = database;
-            controllers.Open();
-            controllers.AddNew();
-            controllers.m_NodeID = 1;
-            controllers.m_NetAddress = 1;
-            controllers.m_NodeAddress = 1;
-            controllers.m_AccessEntry = true;
-            controllers.m_SubsetA = true;
-            controllers.m_FileName = QStringLiteral("Tarvik11.dat");
-            controllers.Update();
-        }
-        const QString controller = doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik11.dat"));
-        {
+            CTestInstallation installation(name, folder.filePath(name));
+            CRowStyle style;
+            style.cardholderNames = false;
+            style.inactiveEvery = 40;
+            style.phonePrefix = QStringLiteral("617555");
+            installation.Fill(Counts(), style);
+            controller = installation.ImagePath(FilledControllerFileName(0));
             // A new controller learned with its names and the largest fixed event log.
             CTKNodeSettingsMemory settings;
             settings.OpenImage(controller, true, TK_SIZE_256K, 0x11, "4.2");
             const QString names[] = {QStringLiteral("Lobby Controller"), QStringLiteral("Front Door"),
                                      QStringLiteral("Garage Gate"), QStringLiteral("Pool Gate"),
                                      QStringLiteral("Service Door")};
-            QString name = names[0];
-            settings.GetSetName(&name, 1, false);
+            QString text = names[0];
+            settings.GetSetName(&text, 1, false);
             for (int c = 0; c < 4; ++c) {
-                name = names[1 + c];
-                settings.GetSetName(&name, 4 + c, false);
+                text = names[1 + c];
+                settings.GetSetName(&text, 4 + c, false);
             }
             settings.RecreateEventLog(kEventLogSetting);
             settings.SaveHeader(&settings.m_file);
+            programmed = ProgramControllers(installation.m_services, 0);
         }
-        OpenGlobalRecordsets(database);
-        FillTables(doc);
-
-        CSetNetCommands commands;
-        commands.m_strFolder = database;
-        commands.Open();
-        int count = 0, smallest = 0, used = 0;
-        CNetCommandQueue queue(commands, count, doc.BuildPath(PATH_NET_COMMANDS, QString()));
-        CProgrammingServices services;
-        services.pDoc = &doc;
-        services.pQueue = &queue;
-        services.strDatabaseFolder = database;
-        services.strInstallationName = QStringLiteral("Harbour View");
-        services.pSmallestEE = &smallest;
-        services.pUsedPages = &used;
-        services.setAccessEntryController = [](long id) { g_nAccessEntryControllerID = id; };
-        const bool programmed = ProgramControllers(services, 0);
-        commands.Close();
-        CloseGlobalRecordsets(false);
         if (!programmed || !LogEvents(controller) || !QFile::copy(controller, path))
             qFatal("the controller image could not be made");
         // A copy to look at in the program itself.

@@ -1,6 +1,7 @@
 // Database upkeep of a large installation: splitting and clearing an event log of 500,000 rows, and
 // compacting an installation of 5,000 cardholders and 20,000 cards with eight controllers.
 #include "BenchMain.h"
+#include "InstallationBuilder.h"
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/DatabaseMaintenance.h"
@@ -118,15 +119,7 @@ void BM_Optimize(benchmark::State& state) {
     {
         CTransaction transaction(g_setTarviks2);
         for (int node = 1; node <= 8; ++node) {
-            g_setTarviks2.AddNew();
-            g_setTarviks2.m_NodeID = 1;
-            g_setTarviks2.m_NetAddress = 1;
-            g_setTarviks2.m_NodeAddress = uint8_t(node);
-            g_setTarviks2.m_FileName = QString::asprintf("Tarvik1%d.dat", node);
-            g_setTarviks2.Update();
-            CTKPageFile image;
-            image.OpenImage(installation.doc.BuildPath(PATH_TARVIKS, g_setTarviks2.m_FileName), true,
-                            TK_SIZE_128K, uint8_t(0x10 | node), "1.0");
+            AddController(installation.doc, g_setTarviks2, {.nodeId = 1, .net = 1, .node = uint8_t(node)});
         }
         transaction.Commit();
     }

@@ -4,6 +4,7 @@
 // only thing a person waits for.
 #include "BenchMain.h"
 #include "EventLoopWait.h"
+#include "InstallationBuilder.h"
 #include "SimLink.h"
 #include "SimNetwork.h"
 #include "application/AppFlags.h"
@@ -68,16 +69,9 @@ void BM_ProgramOneCardholderOnLine(benchmark::State& state) {
         return;
     }
     for (int node = 1; node <= kControllers; ++node) {
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = 1;
-        g_setTarviks2.m_NetAddress = 1;
-        g_setTarviks2.m_NodeAddress = uint8_t(node);
-        g_setTarviks2.m_TarvikName = QString::asprintf("Door A%d", node);
-        g_setTarviks2.m_FileName = QString::asprintf("Tarvik1%d.dat", node);
-        g_setTarviks2.Update();
-        CTKPageFile image;
-        image.OpenImage(doc.BuildPath(PATH_TARVIKS, QString::asprintf("Tarvik1%d.dat", node)), true,
-                        TK_SIZE_128K, uint8_t(0x10 | node), "1.0");
+        AddController(
+            doc, g_setTarviks2,
+            {.nodeId = 1, .net = 1, .node = uint8_t(node), .name = QString::asprintf("Door A%d", node)});
         g_pNet->AddNode(1, uint8_t(node), false);
     }
     for (int user = 1; user <= kCardholders; ++user) {

@@ -1,6 +1,7 @@
 // An installation with two controllers and their image files, shared by the block tests.
 #pragma once
 
+#include "InstallationBuilder.h"
 #include "application/MediaBlocks.h"
 #include "application/ProgramHelpers.h"
 #include "database/DatabaseFile.h"
@@ -25,16 +26,8 @@ protected:
         ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
         SetActiveDoc(&m_doc);
-        for (int node : {1, 2}) {
-            g_setTarviks2.AddNew();
-            g_setTarviks2.m_NodeID = 1;
-            g_setTarviks2.m_NetAddress = 1;
-            g_setTarviks2.m_NodeAddress = node;
-            g_setTarviks2.m_FileName = ImageName(node);
-            g_setTarviks2.Update();
-            CTKPageFile image;
-            ASSERT_TRUE(image.OpenImage(ImagePath(node), true, TK_SIZE_128K, uint8_t(0x10 | node), "1.0"));
-        }
+        for (uint8_t node : {1, 2})
+            ASSERT_NE(AddController(m_doc, g_setTarviks2, {.nodeId = 1, .net = 1, .node = node}), 0);
         // As a learned controller leaves it: 128 KB less the header and the pages kept for the log.
         m_doc.m_nSmallestEE = 120;
         m_doc.m_nUsedPages = 0;

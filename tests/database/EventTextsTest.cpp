@@ -1,5 +1,6 @@
 // The texts of events, stored and live: every type's texts, the columns stored, live events from
 // their frames, and renamed controllers and cardholders shown at once.
+#include "InstallationRows.h"
 #include "database/ControllerEvent.h"
 #include "database/DatabaseFile.h"
 #include "database/EventHost.h"
@@ -38,16 +39,13 @@ protected:
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());
 
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = 2;
-        g_setTarviks2.m_NetAddress = 2;
-        g_setTarviks2.m_NodeAddress = 7;
-        g_setTarviks2.m_TarvikName = QStringLiteral("Gate");
-        g_setTarviks2.m_RelayAName = QStringLiteral("Front");
-        g_setTarviks2.m_RelayBName = QStringLiteral("Side");
-        g_setTarviks2.m_RelayCName = QStringLiteral("Lobby");
-        g_setTarviks2.m_FileName = QStringLiteral("Gate.dat");
-        g_setTarviks2.Update();
+        AddControllerRow(g_setTarviks2, {.nodeId = 2,
+                                         .net = 2,
+                                         .node = 7,
+                                         .name = QStringLiteral("Gate"),
+                                         .relays = {QStringLiteral("Front"), QStringLiteral("Side"),
+                                                    QStringLiteral("Lobby")},
+                                         .fileName = QStringLiteral("Gate.dat")});
         g_setTarviks2.Requery();
 
         g_setUsers2.AddNew();

@@ -1,5 +1,6 @@
 // Lookups in the program's recordsets (controllers, networks, cardholders, groups, the directory),
 // stored event-log replies, and the tables of a new installation.
+#include "InstallationRows.h"
 #include "database/DatabaseFile.h"
 #include "database/EventLogReply.h"
 #include "database/GlobalRecordsets.h"
@@ -27,22 +28,17 @@ protected:
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());
 
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = 2;
-        g_setTarviks2.m_NetAddress = 2;
-        g_setTarviks2.m_NodeAddress = 7;
-        g_setTarviks2.m_TarvikName = QStringLiteral("Gate");
-        g_setTarviks2.m_RelayAName = QStringLiteral("Front");
-        g_setTarviks2.m_RelayCName = QStringLiteral("Lobby");
-        g_setTarviks2.m_DoorScheduleC = qint16(0x8005); // schedules 1, 3 and 16
-        g_setTarviks2.m_FileName = QStringLiteral("Tarvik1.dat");
-        g_setTarviks2.Update();
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NetAddress = 1;
-        g_setTarviks2.m_NodeAddress = 1;
-        g_setTarviks2.m_TarvikName = QStringLiteral("Back door");
-        g_setTarviks2.m_FileName = QStringLiteral("../Tarvik2.dat");
-        g_setTarviks2.Update();
+        AddControllerRow(g_setTarviks2, {.nodeId = 2,
+                                         .net = 2,
+                                         .node = 7,
+                                         .name = QStringLiteral("Gate"),
+                                         .relays = {QStringLiteral("Front"), {}, QStringLiteral("Lobby")},
+                                         .doorSchedules = {0, 0, qint16(0x8005)}, // schedules 1, 3 and 16
+                                         .fileName = QStringLiteral("Tarvik1.dat")});
+        AddControllerRow(g_setTarviks2, {.net = 1,
+                                         .node = 1,
+                                         .name = QStringLiteral("Back door"),
+                                         .fileName = QStringLiteral("../Tarvik2.dat")});
         g_setTarviks2.Requery();
 
         g_setUsers2.AddNew();
@@ -95,10 +91,7 @@ TEST_F(LookupsTest, ControllerAndRelayLabels) {
 
 TEST_F(LookupsTest, ADeletedRowIsNotFound) {
     // Deleting leaves the members holding the row, but the row is gone: no lookup may answer TRUE.
-    g_setTarviks2.AddNew();
-    g_setTarviks2.m_NetAddress = 3;
-    g_setTarviks2.m_NodeAddress = 4;
-    g_setTarviks2.Update();
+    AddControllerRow(g_setTarviks2, {.net = 3, .node = 4});
     struct Case {
         const char* what;
         CRecordset& set;

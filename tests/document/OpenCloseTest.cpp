@@ -1,5 +1,6 @@
 // Creating, opening, saving and closing an installation: the template copied, the installation
 // file's keys, read-only files, failed opens, and the command queue opened with it.
+#include "InstallationRows.h"
 #include "communication/CommCommand.h"
 #include "communication/Frame.h"
 #include "database/GlobalRecordsets.h"
@@ -284,13 +285,10 @@ TEST_F(DocumentTest, GivenUpNetworkMarksItsNodesNotResponding) {
         set.m_strFolder = QFileInfo(cvi).absolutePath() + QStringLiteral("/Database");
         set.Open();
         const struct { int net, node; } rows[] = {{1, 1}, {1, 2}, {2, 1}, {3, 4}};
-        for (const auto& r : rows) {
-            set.AddNew();
-            set.m_NetAddress = quint8(r.net);
-            set.m_NodeAddress = quint8(r.node);
-            set.m_FileName = QStringLiteral("Tarvik%1%2.dat").arg(r.net).arg(r.node);
-            set.Update();
-        }
+        for (const auto& r : rows)
+            AddControllerRow(set, {.net = quint8(r.net),
+                                   .node = quint8(r.node),
+                                   .fileName = ControllerFileName(r.net, r.node)});
     }
     g_ucNetState[0] = 2;                             // network A given up
     g_ucNodeState[2][3] = NODE_STATE_NOT_RESPONDING; // C4 was not answering

@@ -2,6 +2,7 @@
 // that differ between them, and passwords that must stay out of the report.
 #pragma once
 
+#include "InstallationRows.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "memory_image/TKNodeSettingsMemory.h"
@@ -126,21 +127,16 @@ protected:
 
     void AddController(uint8_t net, uint8_t node, const QString& name, const std::array<QString, 4>& relays) {
         CSetTarviks2& set = g_setTarviks2;
-        const QString file = QStringLiteral("Tarvik%1%2.dat").arg(net).arg(node);
-        set.AddNew();
-        set.m_NodeID = net; // the new installation's network rows have NodeID = Net
-        set.m_NetAddress = net;
-        set.m_NodeAddress = node;
-        set.m_TarvikName = name;
-        set.m_RelayAName = relays[0];
-        set.m_RelayBName = relays[1];
-        set.m_RelayCName = relays[2];
-        set.m_RelayDName = relays[3];
-        set.m_DoorScheduleA = qint16(0x0001 | (net == 1 ? 0x0002 : 0));
-        set.m_DoorScheduleB = net == 1 ? 0x0002 : 0;
-        set.m_AccessEntry = net == 1;
-        set.m_FileName = file;
-        set.Update();
+        const QString file = ControllerFileName(net, node);
+        AddControllerRow(
+            set, {.nodeId = net, // the new installation's network rows have NodeID = Net
+                  .net = net,
+                  .node = node,
+                  .name = name,
+                  .relays = relays,
+                  .doorSchedules = {qint16(0x0001 | (net == 1 ? 0x0002 : 0)), qint16(net == 1 ? 0x0002 : 0)},
+                  .accessEntry = net == 1,
+                  .fileName = file});
         set.Requery();
 
         CTKNodeSettingsMemory image;

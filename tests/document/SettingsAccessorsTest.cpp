@@ -1,5 +1,6 @@
 // The document's accessors of controller settings: slot bytes, holiday year codes, times, group
 // bits, and the global settings and group names saved with the installation.
+#include "InstallationRows.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
 #include "memory_image/TKMemory.h"
@@ -220,13 +221,11 @@ TEST_F(DocumentTest, DirectorySizeAndSubsets) {
 
     // Subsets of the access-entry controller, and the scratch directory built from them.
     CSetTarviks2& tarviks = g_setTarviks2;
-    tarviks.AddNew();
-    tarviks.m_NodeID = 1;
-    tarviks.m_NetAddress = 1;
-    tarviks.m_NodeAddress = 1;
-    tarviks.m_FileName = QStringLiteral("Tarvik1.dat");
-    tarviks.m_SubsetB = true;
-    tarviks.Update();
+    AddControllerRow(tarviks, {.nodeId = 1,
+                               .net = 1,
+                               .node = 1,
+                               .subsets = {false, true},
+                               .fileName = QStringLiteral("Tarvik1.dat")});
     tarviks.Requery();
     g_nAccessEntryControllerID = tarviks.m_TarvikID;
     bool a = true, b = false, c = true, d = false;
@@ -278,14 +277,12 @@ TEST_F(DocumentTest, CurrentControllerAccessors) {
     const QString cvi = MakeInstallation(QStringLiteral("Controllers"));
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
     CSetTarviks2& tarviks = g_setTarviks2;
-    tarviks.AddNew();
-    tarviks.m_NodeID = 2;
-    tarviks.m_NetAddress = 2;
-    tarviks.m_NodeAddress = 3;
-    tarviks.m_TarvikName = QStringLiteral("Lobby");
-    tarviks.m_RelayBName = QStringLiteral("Garage");
-    tarviks.m_FileName = QStringLiteral("Tarvik1.dat");
-    tarviks.Update();
+    AddControllerRow(tarviks, {.nodeId = 2,
+                               .net = 2,
+                               .node = 3,
+                               .name = QStringLiteral("Lobby"),
+                               .relays = {QString(), QStringLiteral("Garage")},
+                               .fileName = QStringLiteral("Tarvik1.dat")});
     tarviks.Requery();
     const long id = tarviks.m_TarvikID;
     {

@@ -166,14 +166,8 @@ TEST_F(ReportTest, SixtyFourControllersGiveEverySection) {
 
 TEST_F(ReportTest, DoorScheduleOfThirteenChannelsWrapsAfterTwelve) {
     CSetTarviks2& set = g_setTarviks2;
-    for (uint8_t node = 4; node <= 7; ++node) {
-        set.AddNew();
-        set.m_NodeID = 1;
-        set.m_NetAddress = 1;
-        set.m_NodeAddress = node;
-        set.m_DoorScheduleA = set.m_DoorScheduleB = set.m_DoorScheduleC = set.m_DoorScheduleD = 0x0004;
-        set.Update();
-    }
+    for (uint8_t node = 4; node <= 7; ++node)
+        AddControllerRow(set, {.nodeId = 1, .net = 1, .node = node, .doorSchedules = {4, 4, 4, 4}});
     // Schedule 3 on the four channels of A4-A7 (16), then schedule 3 on none else.
     m_doc.BuildSystemReport();
     const QString& text = m_doc.m_strReport;

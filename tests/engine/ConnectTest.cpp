@@ -132,16 +132,7 @@ TEST_F(ConnectTest, ABusyLineIsDialledFiveTimesWithTheCountdownBetweenThenGivenU
 TEST_F(ConnectTest, AScheduledRunWithOneNetworkUnreachableEndsWithOnePassedAndOneFailed) {
     AddController(1, 1);
     ASSERT_TRUE(g_setTarviks2.IsOpen());
-    g_setTarviks2.AddNew();
-    g_setTarviks2.m_NodeID = 2;
-    g_setTarviks2.m_NetAddress = 2;
-    g_setTarviks2.m_NodeAddress = 1;
-    g_setTarviks2.m_FileName = QStringLiteral("Tarvik21.dat");
-    g_setTarviks2.Update();
-    {
-        CTKPageFile image;
-        ASSERT_TRUE(image.OpenImage(ImagePath(2, 1), true, TK_SIZE_128K, 0x21, "1.0"));
-    }
+    ASSERT_NE(::AddController(m_doc, g_setTarviks2, {.nodeId = 2, .net = 2, .node = 1}), 0);
     g_pNet->AddNode(2, 1, false);
     SetNetwork(1, 1);
     SetNetwork(2, 2);

@@ -1,6 +1,7 @@
 // The send model over a real queue on disk: the order in which in-memory commands, lock-outs,
 // queued writes and unlocks leave for each node.
 #include "engine/Net.h"
+#include "InstallationRows.h"
 #include "communication/Frame.h"
 #include "communication/NetCommandQueue.h"
 #include "database/Criteria.h"
@@ -226,20 +227,16 @@ TEST_F(NetTest, SetTimeAndPriorityAccessFollowTheNetworksTable) {
     };
     const Row rows[] = {{1, true, true, -2, 1}, {2, false, false, 0, 1}, {3, true, false, 3, 2}};
     for (const Row& row : rows) {
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = 100 + row.net;
-        g_setTarviks2.m_NetAddress = uint8_t(row.net);
-        g_setTarviks2.m_NodeAddress = uint8_t(row.controllerNode);
-        g_setTarviks2.Update();
+        AddControllerRow(
+            g_setTarviks2,
+            {.nodeId = 100 + row.net, .net = uint8_t(row.net), .node = uint8_t(row.controllerNode)});
         // A new installation has a row for every network.
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == row.net));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_NodeID = 100 + row.net;
-        g_setTKNetworks.m_Active = row.active;
-        g_setTKNetworks.m_DaylightSavings = row.daylight;
-        g_setTKNetworks.m_HoursOffset = qint16(row.hoursOffset);
-        g_setTKNetworks.m_Password = QStringLiteral("11%1").arg(row.net);
-        g_setTKNetworks.Update();
+        ASSERT_TRUE(SetNetworkRow(g_setTKNetworks, {.net = uint8_t(row.net),
+                                                    .nodeId = 100 + row.net,
+                                                    .active = row.active,
+                                                    .password = QStringLiteral("11%1").arg(row.net),
+                                                    .daylightSavings = row.daylight,
+                                                    .hoursOffset = qint16(row.hoursOffset)}));
         for (uint8_t node = 1; node <= 2; ++node)
             m_net.AddNode(uint8_t(row.net), node, false);
     }

@@ -1,6 +1,7 @@
 // What each reply a controller sends does, frame bytes in: the node's reprogramming, the error
 // line, the controller row, the queue, the connection. Over a pseudo-terminal where the bytes on
 // the wire matter (resends, a refused log-in) and against the simulator for a live event.
+#include "InstallationRows.h"
 #include "SimControl.h"
 #include "SimLink.h"
 #include "SimNetwork.h"
@@ -90,13 +91,12 @@ protected:
 
     void AddController(uint8_t net, uint8_t node, const QString& name) {
         ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = g_setTKNetworks.m_NodeID;
-        g_setTarviks2.m_NetAddress = net;
-        g_setTarviks2.m_NodeAddress = node;
-        g_setTarviks2.m_TarvikName = name;
-        g_setTarviks2.m_FileName = NodeName(MakeNodeAddress(net, node)) + QStringLiteral(".dat");
-        g_setTarviks2.Update();
+        AddControllerRow(g_setTarviks2,
+                         {.nodeId = g_setTKNetworks.m_NodeID,
+                          .net = net,
+                          .node = node,
+                          .name = name,
+                          .fileName = NodeName(MakeNodeAddress(net, node)) + QStringLiteral(".dat")});
         g_setTarviks2.Requery();
     }
     // The controller row of a node, read again from its table.

@@ -4,6 +4,7 @@
 
 // A document with controllers on networks that tksim plays over a pseudo-terminal, and the
 // engine, connector and operations that reach them; timers run at 5 %.
+#include "InstallationBuilder.h"
 #include "SimControl.h"
 #include "SimLink.h"
 #include "SimModem.h"
@@ -88,16 +89,12 @@ protected:
     // (the fixture's unless another is given).
     void AddController(uint8_t net, uint8_t node, uint8_t simSizeCode = TK_SIZE_128K,
                        CSimNetwork* sim = nullptr) {
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = net;
-        g_setTarviks2.m_NetAddress = net;
-        g_setTarviks2.m_NodeAddress = node;
-        g_setTarviks2.m_TarvikName = QString::asprintf("Door %c%d", 'A' + net - 1, node);
-        g_setTarviks2.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
-        g_setTarviks2.Update();
-        CTKPageFile image;
-        ASSERT_TRUE(
-            image.OpenImage(ImagePath(net, node), true, TK_SIZE_128K, uint8_t(net << 4 | node), "1.0"));
+        ASSERT_NE(::AddController(m_doc, g_setTarviks2,
+                                  {.nodeId = net,
+                                   .net = net,
+                                   .node = node,
+                                   .name = QString::asprintf("Door %c%d", 'A' + net - 1, node)}),
+                  0);
         g_pNet->AddNode(net, node, false);
         ASSERT_TRUE((sim ? *sim : m_sim).AddNode(node, simSizeCode));
     }
@@ -106,12 +103,9 @@ protected:
     }
     // The network's row: active, reached through COM1 (the simulator's terminal) or a modem.
     void SetNetwork(uint8_t net, int connectUsing, const QString& phone = QString()) {
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_Active = true;
-        g_setTKNetworks.m_ConnectUsing = quint8(connectUsing);
-        g_setTKNetworks.m_PhoneNo = phone;
-        g_setTKNetworks.Update();
+        ASSERT_TRUE(SetNetworkRow(
+            g_setTKNetworks,
+            {.net = net, .active = true, .connectUsing = quint8(connectUsing), .phone = phone}));
         m_engine.FillNetCombo();
     }
     void StartSimulator(bool modem = false) {

@@ -1,5 +1,6 @@
 // Programming through the document: the queue it fills and the repair at opening, the rebuilt
 // directory's bytes, and the data-to-program flag kept on disk until every controller is queued.
+#include "InstallationBuilder.h"
 #include "RunSink.h"
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"
@@ -19,9 +20,7 @@ protected:
         ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
         controller = AddAccessEntryController(3);
-        CTKPageFile image;
-        ASSERT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")), true,
-                                    TK_SIZE_128K, 0x23, "1.0"));
+        ASSERT_TRUE(NewControllerImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")), 2, 3));
     }
     void TearDown() override {
         ResetProgramTarget();
@@ -30,15 +29,12 @@ protected:
 
     // An Access Entry controller of subset A at node n of network 2, its image "Tarvik2n.dat".
     static long AddAccessEntryController(int node) {
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = 2;
-        g_setTarviks2.m_NetAddress = 2;
-        g_setTarviks2.m_NodeAddress = uint8_t(node);
-        g_setTarviks2.m_AccessEntry = true;
-        g_setTarviks2.m_SubsetA = true;
-        g_setTarviks2.m_FileName = QStringLiteral("Tarvik2%1.dat").arg(node);
-        g_setTarviks2.Update();
-        return long(g_setTarviks2.GetLastModifiedBookmark());
+        return AddControllerRow(g_setTarviks2, {.nodeId = 2,
+                                                .net = 2,
+                                                .node = uint8_t(node),
+                                                .accessEntry = true,
+                                                .subsets = {true},
+                                                .fileName = ControllerFileName(2, node)});
     }
 
     // Four cardholders with an entry code and a directory entry each; key order and name order

@@ -2,6 +2,7 @@
 // what is queued, for the programming tests.
 #pragma once
 
+#include "InstallationRows.h"
 #include "RunSink.h"
 #include "application/CVDoc.h"
 #include "application/ProgramImageHost.h"
@@ -73,15 +74,12 @@ protected:
         CSetTarviks2 controllers;
         controllers.m_strFolder = DatabaseFolder();
         controllers.Open();
-        controllers.AddNew();
-        controllers.m_NodeID = net;
-        controllers.m_NetAddress = net;
-        controllers.m_NodeAddress = node;
-        controllers.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
-        controllers.m_AccessEntry = accessEntry;
-        controllers.m_DoorScheduleA = doorScheduleA;
-        controllers.Update();
-        const long id = long(controllers.GetLastModifiedBookmark());
+        const long id = AddControllerRow(controllers, {.nodeId = net,
+                                                       .net = net,
+                                                       .node = node,
+                                                       .doorSchedules = {doorScheduleA},
+                                                       .accessEntry = accessEntry,
+                                                       .fileName = ControllerFileName(net, node)});
         const QString path = ImagePath(net, node);
         CTKPageFile image;
         EXPECT_TRUE(image.OpenImage(path, true, sizeCode, uint8_t(net << 4 | node), "1.0"));

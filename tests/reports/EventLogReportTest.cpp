@@ -1,5 +1,6 @@
 // The event-log report: the rows a search lists, counts and messages, progress, cancel and close
 // during the search, split-off logs, and the report's menu.
+#include "InstallationRows.h"
 #include "application/CVApp.h"
 #include "database/EventLogFilter.h"
 #include "database/GlobalRecordsets.h"
@@ -43,13 +44,11 @@ protected:
         ASSERT_TRUE(m_doc.OnOpenDocument(m_cvi));
         m_boxes.AllowOkBoxes();
 
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = 2;
-        g_setTarviks2.m_NetAddress = 2;
-        g_setTarviks2.m_NodeAddress = 3;
-        g_setTarviks2.m_TarvikName = QStringLiteral("Back");
-        g_setTarviks2.m_RelayAName = QStringLiteral("Back door");
-        g_setTarviks2.Update();
+        AddControllerRow(g_setTarviks2, {.nodeId = 2,
+                                         .net = 2,
+                                         .node = 3,
+                                         .name = QStringLiteral("Back"),
+                                         .relays = {QStringLiteral("Back door")}});
         g_setTarviks2.Requery();
 
         AddEvent(g_setEventLog, 4, QDateTime(QDate(2005, 2, 28), QTime(23, 59, 59)));

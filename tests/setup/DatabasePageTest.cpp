@@ -1,5 +1,6 @@
 // The database page of the setup sheet: splitting and clearing the event log, optimizing, clearing
 // the queue, the labels page, and errors that leave the installation open.
+#include "InstallationBuilder.h"
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"
 #include "database/GlobalRecordsets.h"
@@ -92,14 +93,7 @@ protected:
 
     // Adds the controller row and its new image.
     void AddController(int node) {
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_NodeID = 1;
-        g_setTarviks2.m_NetAddress = 1;
-        g_setTarviks2.m_NodeAddress = uint8_t(node);
-        g_setTarviks2.m_FileName = QString::asprintf("Tarvik1%d.dat", node);
-        g_setTarviks2.Update();
-        CTKPageFile image;
-        ASSERT_TRUE(image.OpenImage(ImagePath(node), true, TK_SIZE_128K, uint8_t(0x10 | node), "1.0"));
+        ASSERT_NE(::AddController(m_doc, g_setTarviks2, {.nodeId = 1, .net = 1, .node = uint8_t(node)}), 0);
     }
     QString ImagePath(int node) const {
         return m_doc.BuildPath(PATH_TARVIKS, QString::asprintf("Tarvik1%d.dat", node));

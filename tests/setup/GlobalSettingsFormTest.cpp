@@ -289,13 +289,9 @@ TEST_F(GlobalSettingsFormTest, TimeZoneBoxesCarryTheirNamesAndTips) {
 
 TEST_F(GlobalSettingsFormTest, DoorList) {
     // Rows added out of label order, and a network letter before A1's.
-    CSetTarviks2& set = g_setTarviks2;
-    set.AddNew();
-    set.m_NodeID = 1;
-    set.m_NetAddress = 1;
-    set.m_NodeAddress = 0;
-    set.m_RelayCName = QStringLiteral("lobby");
-    set.Update();
+    AddControllerRow(
+        g_setTarviks2,
+        {.nodeId = 1, .net = 1, .node = 0, .relays = {QString(), QString(), QStringLiteral("lobby")}});
     OpenForm();
     QListWidget* list = Control<QListWidget>(m_form->m_pTabDoorSchedules, QStringLiteral("id1283"));
     ASSERT_EQ(list->count(), 12);
@@ -318,14 +314,9 @@ TEST_F(GlobalSettingsFormTest, DoorList) {
 TEST_F(GlobalSettingsFormTest, SeventyControllersAreAllListedAndStored) {
     CSetTarviks2& set = g_setTarviks2;
     std::vector<long> ids;
-    for (int i = 0; i < 68; ++i) {
-        set.AddNew();
-        set.m_NodeID = 2 + i / 8;
-        set.m_NetAddress = 2 + i / 8;
-        set.m_NodeAddress = i % 8;
-        set.Update();
-        ids.push_back(long(set.GetLastModifiedBookmark()));
-    }
+    for (int i = 0; i < 68; ++i)
+        ids.push_back(
+            AddControllerRow(set, {.nodeId = 2 + i / 8, .net = uint8_t(2 + i / 8), .node = uint8_t(i % 8)}));
     OpenForm();
     QListWidget* list = Control<QListWidget>(m_form->m_pTabDoorSchedules, QStringLiteral("id1283"));
     ASSERT_EQ(list->count(), 280);

@@ -1,5 +1,6 @@
 // The network status form as the operator sees it: the grid built from the tables, the blinking node
 // icons, the status list fed by the engine's status replies, and the details button.
+#include "InstallationRows.h"
 #include "setup/RPNetworkStatusForm.h"
 
 #include "application/CVDoc.h"
@@ -33,12 +34,7 @@
 namespace {
 
 void AddController(qint32 nodeId, quint8 net, quint8 node, const QString& name) {
-    g_setTarviks2.AddNew();
-    g_setTarviks2.m_NodeID = nodeId;
-    g_setTarviks2.m_NetAddress = net;
-    g_setTarviks2.m_NodeAddress = node;
-    g_setTarviks2.m_TarvikName = name;
-    g_setTarviks2.Update();
+    AddControllerRow(g_setTarviks2, {.nodeId = nodeId, .net = net, .node = node, .name = name});
 }
 
 // Keeps only the network rows of the given networks.

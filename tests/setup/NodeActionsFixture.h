@@ -6,6 +6,7 @@
 // actions scripted through the form's menu hook, and the simulator for network C on a
 // pseudo-terminal whose received frames are recorded.
 
+#include "InstallationBuilder.h"
 #include "SimLink.h"
 #include "SimNetwork.h"
 #include "application/ProgramHelpers.h"
@@ -97,20 +98,14 @@ protected:
     qint32 AddController(uint8_t node, const QString& name, const QString& fileName = QString()) {
         EXPECT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == kNet));
         CSetTarviks2& c = g_setTarviks2;
-        c.AddNew();
-        c.m_NodeID = g_setTKNetworks.m_NodeID;
-        c.m_NetAddress = kNet;
-        c.m_NodeAddress = node;
-        c.m_TarvikName = name;
-        c.m_FileName = fileName.isEmpty() ? QString::asprintf("Tarvik%d%d.dat", kNet, node) : fileName;
-        c.Update();
-        c.SetBookmark(c.GetLastModifiedBookmark());
-        const qint32 id = c.m_TarvikID;
-        if (fileName.isEmpty()) {
-            CTKPageFile image;
-            EXPECT_TRUE(
-                image.OpenImage(ImagePath(node), true, TK_SIZE_128K, uint8_t(kNet << 4 | node), "1.0"));
-        }
+        const CControllerRow row{.nodeId = g_setTKNetworks.m_NodeID,
+                                 .net = kNet,
+                                 .node = node,
+                                 .name = name,
+                                 .fileName = fileName};
+        const qint32 id =
+            qint32(fileName.isEmpty() ? ::AddController(m_doc, c, row) : AddControllerRow(c, row));
+        EXPECT_NE(id, 0);
         c.Requery();
         g_pNet->AddNode(kNet, node, false);
         return id;

@@ -391,13 +391,9 @@ TEST_F(NodeActionsTest, DownloadOverAnExistingFileAsksTwiceAndMayOpenTheOldOne) 
 
 TEST_F(NodeActionsTest, DownloadFromADisabledNetworkIsRefusedWithItsLetter) {
     ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 4));
-    CSetTarviks2& c = g_setTarviks2;
-    c.AddNew();
-    c.m_NodeID = g_setTKNetworks.m_NodeID;
-    c.m_NetAddress = 4;
-    c.m_NodeAddress = 2;
-    c.m_FileName = QStringLiteral("Tarvik42.dat");
-    c.Update();
+    AddControllerRow(
+        g_setTarviks2,
+        {.nodeId = g_setTKNetworks.m_NodeID, .net = 4, .node = 2, .fileName = ControllerFileName(4, 2)});
     g_pNet->AddNode(4, 2, false);
     Engine().m_bConnected = true;
     CRPNetworkStatusForm* form = Form();

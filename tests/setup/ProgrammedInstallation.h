@@ -5,6 +5,7 @@
 // once with the queue emptied, as if everything had been sent. A test then edits through a form,
 // programs again and compares the files byte by byte.
 
+#include "InstallationBuilder.h"
 #include "application/ProgramHelpers.h"
 #include "application/ProgrammingData.h"
 #include "communication/NetCommandQueue.h"
@@ -57,19 +58,10 @@ public:
     }
 
     long AddController(int node, const QString& relayA) {
-        CSetTarviks2& set = g_setTarviks2;
-        set.AddNew();
-        set.m_NodeID = 1;
-        set.m_NetAddress = 1;
-        set.m_NodeAddress = node;
-        set.m_RelayAName = relayA;
-        const QString fileName = QString::asprintf("Tarvik1%d.dat", node);
-        set.m_FileName = fileName;
-        set.Update();
-        CTKPageFile image;
-        EXPECT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, fileName), true, TK_SIZE_128K,
-                                    uint8_t(0x10 | node), "1.0"));
-        return long(set.GetLastModifiedBookmark());
+        const long id = ::AddController(m_doc, g_setTarviks2,
+                                        {.nodeId = 1, .net = 1, .node = uint8_t(node), .relays = {relayA}});
+        EXPECT_NE(id, 0);
+        return id;
     }
 
     // Program's off-line half: rebuild, queue what changed; the queue is then emptied as if sent.

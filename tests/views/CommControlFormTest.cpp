@@ -1,6 +1,7 @@
 // The communication control form as an operator sees it: its controls, what it shows of the engine,
 // and what its buttons allow.
 #include "views/CommControlForm.h"
+#include "InstallationRows.h"
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "application/ProgrammingData.h"
@@ -293,12 +294,8 @@ TEST_F(CommControlFormTest, ControllersAndNetworksAsTheServicesReadThem) {
         const char* name;
         int nodeId;
     } controllers[] = {{"Front", 101}, {"Dialled but off", 102}, {"Far Gate", 103}, {"After", 101}};
-    for (const auto& c : controllers) {
-        g_setTarviks2.AddNew();
-        g_setTarviks2.m_TarvikName = QString::fromLatin1(c.name);
-        g_setTarviks2.m_NodeID = c.nodeId;
-        g_setTarviks2.Update();
-    }
+    for (const auto& c : controllers)
+        AddControllerRow(g_setTarviks2, {.nodeId = c.nodeId, .name = QString::fromLatin1(c.name)});
     g_setTarviks2.Requery();
     g_setTKNetworks.Requery();
 

@@ -1,6 +1,7 @@
 // The telephone directory views: assigning slots, numbers and edits saved on leaving, the phone
 // entry dialog, the controllers an entry reaches, and display messages.
 #include "CardholderViewFixture.h"
+#include "InstallationBuilder.h"
 #include "application/DirectoryCodes.h"
 #include "memory_image/TKConstants.h"
 #include "support/Files.h"
@@ -375,21 +376,11 @@ TEST_F(PhoneEntryViewTest, DialogRefusals) {
 class DirectoryProgrammingTest : public DirectoryTest {
 protected:
     void AddController(int node, std::array<bool, 4> subsets) {
-        CSetTarviks2& set = g_setTarviks2;
-        set.AddNew();
-        set.m_NodeID = 1;
-        set.m_NetAddress = 1;
-        set.m_NodeAddress = node;
-        set.m_AccessEntry = true;
-        set.m_SubsetA = subsets[0];
-        set.m_SubsetB = subsets[1];
-        set.m_SubsetC = subsets[2];
-        set.m_SubsetD = subsets[3];
-        set.m_FileName = ImageName(node);
-        set.Update();
-        CTKPageFile image;
-        ASSERT_TRUE(image.OpenImage(m_doc.BuildPath(PATH_TARVIKS, ImageName(node)), true, TK_SIZE_128K,
-                                    uint8_t(0x10 | node), "1.0"));
+        ASSERT_NE(
+            ::AddController(
+                m_doc, g_setTarviks2,
+                {.nodeId = 1, .net = 1, .node = uint8_t(node), .accessEntry = true, .subsets = subsets}),
+            0);
     }
     static QString ImageName(int node) { return QString::asprintf("Tarvik1%d.dat", node); }
     // Bytes 0-2 of the directory entry of slot index in a controller's image.

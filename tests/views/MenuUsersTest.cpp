@@ -2,6 +2,7 @@
 // program button, and editing sets.
 #include "views/MenuUsers.h"
 #include "CardholderViewFixture.h"
+#include "InstallationBuilder.h"
 #include "application/ProgramFiles.h"
 #include "memory_image/TKNodeSettingsMemory.h"
 #include "views/CommControlForm.h"
@@ -22,16 +23,7 @@ using MenuUsersTest = CardholderViewTest;
 
 // A controller row and the empty 128 KB image a learned node has; false when the image cannot be made.
 bool AddControllerWithImage(CCVDoc& doc, int nodeId, uint8_t net, uint8_t node) {
-    const QString fileName = QStringLiteral("Tarvik%1%2.dat").arg(net).arg(node);
-    g_setTarviks2.AddNew();
-    g_setTarviks2.m_NodeID = nodeId;
-    g_setTarviks2.m_NetAddress = net;
-    g_setTarviks2.m_NodeAddress = node;
-    g_setTarviks2.m_FileName = fileName;
-    g_setTarviks2.Update();
-    CTKPageFile image;
-    return image.OpenImage(doc.BuildPath(PATH_TARVIKS, fileName), true, TK_SIZE_128K,
-                           uint8_t(net << 4 | node), "1.0");
+    return AddController(doc, g_setTarviks2, {.nodeId = nodeId, .net = net, .node = node}) != 0;
 }
 
 TEST_F(MenuUsersTest, TreeShowsSetsWithCountsAndCardholdersByImage) {

@@ -1,6 +1,7 @@
 // The live door monitor and its menu: which events are listed, the door pictures a status reply or a
 // door event gives, the doors kept between sessions, and the polls and door commands they queue, off
 // line and against the simulator.
+#include "InstallationRows.h"
 #include "SimLink.h"
 #include "SimNetwork.h"
 #include "application/CVApp.h"
@@ -75,29 +76,20 @@ protected:
     }
 
     static void Activate(uint8_t net) {
-        ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
-        g_setTKNetworks.Edit();
-        g_setTKNetworks.m_Active = true;
-        g_setTKNetworks.m_ConnectUsing = 1;
-        g_setTKNetworks.Update();
+        ASSERT_TRUE(SetNetworkRow(g_setTKNetworks, {.net = net, .active = true, .connectUsing = 1}));
     }
     // A controller, in the send model too; answers its row id.
     int AddController(uint8_t node, const char* name, std::array<const char*, 4> relays, uint8_t net = kNet) {
         EXPECT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == net));
         CSetTarviks2& c = g_setTarviks2;
-        c.AddNew();
-        c.m_NodeID = g_setTKNetworks.m_NodeID;
-        c.m_NetAddress = net;
-        c.m_NodeAddress = node;
-        c.m_TarvikName = QString::fromLatin1(name);
-        c.m_RelayAName = QString::fromLatin1(relays[0]);
-        c.m_RelayBName = QString::fromLatin1(relays[1]);
-        c.m_RelayCName = QString::fromLatin1(relays[2]);
-        c.m_RelayDName = QString::fromLatin1(relays[3]);
-        c.m_FileName = QString::asprintf("Tarvik%d%d.dat", net, node);
-        c.Update();
-        c.SetBookmark(c.GetLastModifiedBookmark());
-        const int id = c.m_TarvikID;
+        const int id = int(
+            AddControllerRow(c, {.nodeId = g_setTKNetworks.m_NodeID,
+                                 .net = net,
+                                 .node = node,
+                                 .name = QString::fromLatin1(name),
+                                 .relays = {QString::fromLatin1(relays[0]), QString::fromLatin1(relays[1]),
+                                            QString::fromLatin1(relays[2]), QString::fromLatin1(relays[3])},
+                                 .fileName = ControllerFileName(net, node)}));
         c.Requery();
         g_pNet->AddNode(net, node, false);
         return id;

@@ -201,6 +201,24 @@ TEST_F(ProgrammingTest, FailedStoreQueuesNothingOfThatControllerAndKeepsItsCopy)
     EXPECT_EQ(Programmed(0x23, QByteArray(TK_MEMORY_128K, '\0')), ReadWholeFile(ImagePath(2, 3)));
 }
 
+// A command file that cannot take its own name fails its store like one that cannot be written:
+// nothing is queued and no file of the batch is left behind.
+TEST_F(ProgrammingTest, ACommandFileThatCannotBeNamedQueuesNothing) {
+    const QString blocker = QStringLiteral("NetCommands5.dat");
+    ASSERT_TRUE(QDir(QueueFolder()).mkdir(blocker));
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error adding command to com command queue.")});
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(queue->GetNetCommandCount(), 0);
+    EXPECT_EQ(QueueFiles(), QStringList{blocker});
+    EXPECT_TRUE(QDir(QueueFolder() + u'/' + blocker).exists());
+    EXPECT_FALSE(QFile::exists(CopyPath(2, 3)));
+    EXPECT_EQ(dataToProgram, 1);
+    ASSERT_TRUE(QDir(QueueFolder()).rmdir(blocker));
+}
+
 TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
     ASSERT_TRUE(queue->DeleteAllNetCommands());

@@ -66,12 +66,34 @@ ECopy LookForCopy(const QString& path) {
     return ECopy::Present;
 }
 
+constexpr qsizetype kCopyPage = 4096;
+
+// Which pages of an old copy differ from the image that replaces it, found while both were in
+// memory: patching the copy then needs neither its bytes again nor a read of the file.
+struct CCopyPages {
+    qsizetype size = -1; // the old copy's length; -1 when unknown
+    std::vector<bool> differs;
+};
+
+CCopyPages ComparePages(const QByteArray& image, const QByteArray& copy) {
+    CCopyPages pages;
+    pages.size = copy.size();
+    for (qsizetype at = 0; at < image.size(); at += kCopyPage) {
+        const qsizetype length = std::min(kCopyPage, image.size() - at);
+        pages.differs.push_back(at + length > copy.size() ||
+                                std::memcmp(image.constData() + at, copy.constData() + at, size_t(length)) !=
+                                    0);
+    }
+    return pages;
+}
+
 // A controller whose commands are queued and the copy its image becomes.
 struct CCopyJob {
     QString image;
     QString copy;
     bool present;          // its old copy is there until the commit
-    CGeneratedBytes bytes; // the image as queued, and the old copy it was compared with
+    CGeneratedBytes bytes; // the image as queued (the old copy is dropped once compared)
+    CCopyPages old;        // where the old copy differs from the image
     bool written = false;  // the new bytes are under the temporary name
 };
 
@@ -83,14 +105,17 @@ QString AsideName(const CCopyJob& job) {
 // commit): a crash between the commit and the new copies must not leave a copy of bytes the
 // controller no longer holds. Each is set aside under its temporary name, where its new bytes are
 // written over only the pages that change.
-bool SetCopiesAside(const std::vector<CCopyJob>& jobs) {
-    for (const CCopyJob& job : jobs) {
+bool SetCopiesAside(std::vector<CCopyJob>& jobs) {
+    for (CCopyJob& job : jobs) {
         if (!job.present)
             continue;
         const QByteArray copy = QFile::encodeName(job.copy);
+        if (::rename(copy.constData(), QFile::encodeName(AsideName(job)).constData()) == 0)
+            continue;
+        // Whatever lies under the temporary name is not the copy that was compared.
+        job.old = CCopyPages();
         // Where the temporary name is taken, the old copy simply goes.
-        if (::rename(copy.constData(), QFile::encodeName(AsideName(job)).constData()) != 0 &&
-            errno != ENOENT && ::unlink(copy.constData()) != 0 && errno != ENOENT)
+        if (errno != ENOENT && ::unlink(copy.constData()) != 0 && errno != ENOENT)
             return false;
     }
     return true;
@@ -116,27 +141,29 @@ bool ReadAllBytes(int fd, QByteArray& bytes) {
 }
 
 // Brings an open file to bytes, writing only the pages that differ; false leaves it unusable. known,
-// when it has the file's length, stands for what the file holds, which is then not read.
-bool PatchFile(int fd, const QByteArray& bytes, const QByteArray& known) {
-    constexpr qsizetype kPage = 4096;
+// when it has the file's length, says which pages differ, and the file is then not read.
+bool PatchFile(int fd, const QByteArray& bytes, const CCopyPages& known) {
     // Only a file of our own: a link elsewhere would change what it leads to.
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
         ::ftruncate(fd, off_t(bytes.size())) != 0)
         return false;
     const qsizetype kept = std::min<qsizetype>(qsizetype(status.st_size), bytes.size());
+    const bool compared = known.size == qsizetype(status.st_size);
     QByteArray old;
-    if (known.size() == qsizetype(status.st_size)) {
-        old = known.left(kept);
-    } else {
+    if (!compared) {
         old = QByteArray(kept, Qt::Uninitialized);
         if (!ReadAllBytes(fd, old))
             return false;
     }
-    for (qsizetype at = 0; at < bytes.size(); at += kPage) {
-        const qsizetype length = std::min(kPage, bytes.size() - at);
-        if (at + length <= old.size() &&
-            std::memcmp(old.constData() + at, bytes.constData() + at, size_t(length)) == 0)
+    for (qsizetype at = 0, page = 0; at < bytes.size(); at += kCopyPage, ++page) {
+        const qsizetype length = std::min(kCopyPage, bytes.size() - at);
+        const bool same =
+            compared
+                ? at + length <= kept && size_t(page) < known.differs.size() && !known.differs[size_t(page)]
+                : at + length <= old.size() &&
+                      std::memcmp(old.constData() + at, bytes.constData() + at, size_t(length)) == 0;
+        if (same)
             continue;
         for (qsizetype done = 0; done < length;) {
             const ssize_t written =
@@ -163,7 +190,7 @@ std::vector<QString> WriteCopiesAside(std::vector<CCopyJob>& jobs) {
         const QByteArray& bytes = job.bytes.image;
         bool ok = false;
         int fd = job.present ? ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW) : -1;
-        if (fd >= 0 && !PatchFile(fd, bytes, job.bytes.copy)) {
+        if (fd >= 0 && !PatchFile(fd, bytes, job.old)) {
             ::close(fd);
             fd = -1;
         } else if (fd >= 0) {
@@ -220,7 +247,7 @@ const char kStoreError[] = "Error adding command to com command queue.";
 
 } // namespace
 
-bool GenerateNetworkData(const CProgrammingServices& services, long controllerID) {
+bool GenerateNetworkData(const CProgrammingServices& services, long controllerID, CRebuiltImages* rebuilt) {
     CCVDoc& doc = *services.pDoc;
     // A full rebuild has already cleared the flag: what could not be queued must raise it again.
     auto stillToProgram = [&services] {
@@ -263,7 +290,8 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                 const QString copyPath = doc.BuildPath(PATH_LAST_PROGRAMMED, fileName);
                 const ECopy copy = LookForCopy(copyPath);
                 CTKPageFile image;
-                image.KeepInMemory();
+                const auto held = rebuilt ? rebuilt->find(imagePath) : CRebuiltImages::iterator();
+                image.KeepInMemory(rebuilt && held != rebuilt->end() ? &held->second : nullptr);
                 if (copy == ECopy::Unknown) {
                     ReportUnprogrammed(netNumber, node, copyPath);
                     skipped = true;
@@ -289,6 +317,9 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                                       copyPath, uint8_t((netNumber & 0x0F) << 4 | (node & 0x0F)), sink,
                                       &read);
                         image.m_file.close();
+                        // The queued bytes live on in the copy job; the image is not needed again.
+                        if (rebuilt && held != rebuilt->end())
+                            rebuilt->erase(held);
                         if (batch.Failed()) {
                             // Nothing is queued and every copy stays: the next programming sends the
                             // same bytes.
@@ -302,10 +333,14 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
                             skipped = true;
                         } else if (copy == ECopy::Absent || batch.Stored() > before) {
                             // Commands that change the controller make its copy stale from the commit on.
-                            // The old copy is read again when it is patched: holding every controller's
+                            // Only where the old copy differs is kept: holding every controller's copy
                             // would take fresh memory, page by page, for all of them at once.
+                            CCopyPages old;
+                            if (copy == ECopy::Present)
+                                old = ComparePages(read.image, read.copy);
                             read.copy = QByteArray();
-                            copies.push_back({imagePath, copyPath, copy == ECopy::Present, std::move(read)});
+                            copies.push_back({imagePath, copyPath, copy == ECopy::Present, std::move(read),
+                                              std::move(old)});
                         }
                     }
                 }

@@ -6,9 +6,11 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "communication/NetCommandQueue.h"
+#include "memory_image/ImageFile.h"
 
 class CCVDoc;
 
@@ -30,10 +32,17 @@ struct CProgrammingServices {
     std::function<void(int pages, bool everyImage)> recordUsedPages;
 };
 
+// The bytes of each image as the rebuild left them in its file, by path, for the queueing that
+// follows at once: it need not read every image again. Only for a caller under which nothing else
+// writes an image between the two.
+using CRebuiltImages = std::map<QString, CImageBytes>;
+
 // Brings the image of every controller (controllerID 0) or of the one given in line with the
 // database tables, reading each table once. 0 when nothing matched or an error stopped it (the
-// message has been shown); the data-to-program flag is then left as it was.
-bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID);
+// message has been shown); the data-to-program flag is then left as it was. With rebuilt, every
+// image's bytes are left there.
+bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID,
+                         CRebuiltImages* rebuilt = nullptr);
 
 // The Program command's offline half: the rebuild and, only when it succeeded, the queueing.
 bool ProgramControllers(const CProgrammingServices& services, long controllerID);
@@ -46,8 +55,10 @@ bool ProgramControllers(const CProgrammingServices& services, long controllerID)
 // queued, every copy is kept and the data-to-program flag stays set. A controller whose copy or image
 // cannot be read is named in a message and gets nothing; the others are queued and the flag stays.
 // 1 when done; 0 when nothing matched, a controller was skipped, a store failed or a database error
-// stopped it.
-bool GenerateNetworkData(const CProgrammingServices& services, long controllerID);
+// stopped it. With rebuilt, an image found there is taken from it rather than read (and dropped
+// from it once queued).
+bool GenerateNetworkData(const CProgrammingServices& services, long controllerID,
+                         CRebuiltImages* rebuilt = nullptr);
 
 // Removes the last programmed copy of every controller at the given node addresses (network in the
 // high four bits), so that their whole images are queued again. False when a copy may be left.

@@ -208,12 +208,14 @@ struct Controller {
 enum class EResult { Done, Skipped, Failed };
 
 EResult RebuildController(const CProgrammingServices& services, const Controller& c, const Tables& t,
-                          bool full, int& smallest, int& largestUsed) {
+                          bool full, int& smallest, int& largestUsed, CRebuiltImages* rebuilt) {
     const QString path = services.pDoc->BuildPath(PATH_TARVIKS, c.fileName);
     const QString databaseFolder = services.pDoc->BuildPath(PATH_INSTALLATION, QStringLiteral("Database"));
 
-    // The views below read the file once between them.
-    CImageBytes image;
+    // The views below read the file once between them, and leave its bytes to the caller's queueing
+    // when it holds them.
+    CImageBytes own;
+    CImageBytes& image = rebuilt ? (*rebuilt)[path] : own;
 
     {
         CTKPhoneDirectory directory;
@@ -315,7 +317,7 @@ EResult RebuildController(const CProgrammingServices& services, const Controller
 
 } // namespace
 
-bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID) {
+bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID, CRebuiltImages* rebuilt) {
     try {
         const Tables tables = ReadTables();
         const CCriteria selection =
@@ -343,8 +345,8 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
                                {g_setTarviks2.m_DoorScheduleA, g_setTarviks2.m_DoorScheduleB,
                                 g_setTarviks2.m_DoorScheduleC, g_setTarviks2.m_DoorScheduleD}};
             const CBookmark row = g_setTarviks2.GetBookmark();
-            if (!c.fileName.isEmpty() &&
-                RebuildController(services, c, tables, full, smallest, largestUsed) == EResult::Failed)
+            if (!c.fileName.isEmpty() && RebuildController(services, c, tables, full, smallest, largestUsed,
+                                                           rebuilt) == EResult::Failed)
                 return false;
             if (single)
                 break;
@@ -375,5 +377,8 @@ bool ProgramControllers(const CProgrammingServices& services, long controllerID)
     // Raised (and on disk) before any image changes; only the queueing of every controller clears it.
     if (services.setDataToProgram)
         services.setDataToProgram(1);
-    return RebuildMemoryImages(services, controllerID) && GenerateNetworkData(services, controllerID);
+    // Nothing writes an image between the two: the queueing takes the rebuilt bytes.
+    CRebuiltImages rebuilt;
+    return RebuildMemoryImages(services, controllerID, &rebuilt) &&
+           GenerateNetworkData(services, controllerID, &rebuilt);
 }

@@ -426,8 +426,17 @@ bool CNetCommandQueue::CBatch::StoreCommand(CCommCommand& command) {
         CDatabaseFile::Run(m_pImpl->name);
         m_pImpl->name.finish();
         m_pImpl->file->NoteWrite();
-        // The record as the queue keeps it: the key lives in the row only.
-        if (!WriteFile(m_queue.FilePath(TempName(fileName)), command.ToArchive())) {
+        // The record as the queue keeps it: the key lives in the row only. Written under a temporary
+        // name and named at once: a name given before the syncs reaches the disk with the file's own
+        // sync, where one given after them would wait for a journal commit of its own. Until the
+        // rows are committed no row names it, so a crash leaves a file that opening removes.
+        const QString temporary = m_queue.FilePath(TempName(fileName));
+        if (!WriteFile(temporary, command.ToArchive())) {
+            m_bFailed = true;
+            return false;
+        }
+        if (!Rename(temporary, m_queue.FilePath(fileName))) {
+            Remove(temporary);
             m_bFailed = true;
             return false;
         }
@@ -452,18 +461,16 @@ bool CNetCommandQueue::CBatch::Commit(const std::vector<QString>& alongside, std
         return false;
     // Files first, complete and durable under their final names; then the rows. The caller's files
     // are synced in the same wave: the disk takes the waits together.
-    std::vector<QString> temporary;
-    temporary.reserve(m_files.size() + alongside.size());
+    std::vector<QString> paths;
+    paths.reserve(m_files.size() + alongside.size());
     for (const QString& name : m_files)
-        temporary.push_back(m_queue.FilePath(TempName(name)));
-    temporary.insert(temporary.end(), alongside.begin(), alongside.end());
-    const std::vector<bool> synced = SyncFiles(temporary);
+        paths.push_back(m_queue.FilePath(name));
+    paths.insert(paths.end(), alongside.begin(), alongside.end());
+    const std::vector<bool> synced = SyncFiles(paths);
     if (durable)
         std::copy(synced.begin() + std::ptrdiff_t(m_files.size()), synced.end(), durable->begin());
     bool ok = std::all_of(synced.begin(), synced.begin() + std::ptrdiff_t(m_files.size()),
                           [](bool done) { return done; });
-    for (size_t i = 0; ok && i < m_files.size(); ++i)
-        ok = Rename(temporary[i], m_queue.FilePath(m_files[i]));
     ok = ok && (m_files.empty() || SyncFolder(m_queue.m_folder));
     ok = ok && (!beforeRows || beforeRows());
     if (!ok) {

@@ -32,7 +32,7 @@ protected:
         return before;
     }
 
-    void ChangeImage(uint8_t net, uint8_t node, std::initializer_list<qint64> offsets) {
+    void ChangeImage(uint8_t net, uint8_t node, const std::vector<qint64>& offsets) {
         QByteArray bytes = ReadWholeFile(ImagePath(net, node));
         for (qint64 offset : offsets)
             bytes[offset] = char(~uint8_t(bytes[offset]));
@@ -96,6 +96,58 @@ TEST_F(ProgrammingTest, ChangedBytesGoAsRunsAndAMissingCopySendsTheWholeImage) {
     EXPECT_EQ(RowsOf(0x24).size(), 264u);
 }
 
+// However the old copy stood against the image, the commands bring a controller holding the old
+// copy to the image and the new copy is the image, byte for byte.
+TEST_F(ProgrammingTest, TheNewCopyIsTheImageWhateverTheOldCopyHeld) {
+    ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+    const QString copy = CopyPath(2, 3);
+    const QString aside = copy + QStringLiteral(".tmp");
+    struct Case {
+        const char* name;
+        std::vector<qint64> changed; // image bytes inverted before the Program
+        qsizetype copyLength;        // the old copy cut or grown to this; 0 leaves it whole
+        bool staleAside; // while queueing, the copy goes and other bytes lie under its temporary name
+    };
+    const Case cases[] = {
+        {"bytes at page edges", {0x0FFF, 0x1000, 0x8FFF, 0x1FFFF}, 0, false},
+        {"a copy shorter than the image", {}, 0x9001, false},
+        {"a copy longer than the image", {0x4000}, TK_MEMORY_128K + 0x100, false},
+        {"a copy replaced while queueing", {0x1000}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue->ClearNetCommands();
+        QByteArray old = ReadWholeFile(ImagePath(2, 3));
+        ChangeImage(2, 3, c.changed);
+        if (c.copyLength != 0)
+            old.resize(c.copyLength, '\xA5');
+        WriteWholeFile(copy, old);
+        bool replaced = false;
+        if (c.staleAside)
+            wire.beforeStore = [&](uint8_t) {
+                if (replaced)
+                    return;
+                replaced = true;
+                QByteArray other = old;
+                for (char& byte : other)
+                    byte = char(~uint8_t(byte));
+                QFile::remove(copy);
+                WriteWholeFile(aside, other);
+            };
+        const bool queued = GenerateNetworkData(Services(), 0);
+        wire.beforeStore = nullptr;
+        ASSERT_TRUE(queued);
+        EXPECT_EQ(replaced, c.staleAside);
+        const QByteArray image = ReadWholeFile(ImagePath(2, 3));
+        QByteArray held = old;
+        held.resize(image.size(), '\x5A');
+        EXPECT_EQ(Programmed(0x23, held), image);
+        EXPECT_EQ(ReadWholeFile(copy), image);
+        EXPECT_FALSE(QFile::exists(aside));
+        EXPECT_TRUE(RowsOf(0x24).empty());
+    }
+}
+
 TEST_F(ProgrammingTest, UnlistedNetworkAndSingleControllerLeaveOtherCopiesAlone) {
     const long c1 = AddController(3, 1, TK_SIZE_64K, 13);
     listedNets = {2};
@@ -147,6 +199,24 @@ TEST_F(ProgrammingTest, FailedStoreQueuesNothingOfThatControllerAndKeepsItsCopy)
     ASSERT_TRUE(QDir(QueueFolder()).rmdir(QStringLiteral("NetCommands5.dat.tmp")));
     ASSERT_TRUE(GenerateNetworkData(Services(), 0));
     EXPECT_EQ(Programmed(0x23, QByteArray(TK_MEMORY_128K, '\0')), ReadWholeFile(ImagePath(2, 3)));
+}
+
+// A command file that cannot take its own name fails its store like one that cannot be written:
+// nothing is queued and no file of the batch is left behind.
+TEST_F(ProgrammingTest, ACommandFileThatCannotBeNamedQueuesNothing) {
+    const QString blocker = QStringLiteral("NetCommands5.dat");
+    ASSERT_TRUE(QDir(QueueFolder()).mkdir(blocker));
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    EXPECT_FALSE(GenerateNetworkData(Services(), 0));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error adding command to com command queue.")});
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(queue->GetNetCommandCount(), 0);
+    EXPECT_EQ(QueueFiles(), QStringList{blocker});
+    EXPECT_TRUE(QDir(QueueFolder() + u'/' + blocker).exists());
+    EXPECT_FALSE(QFile::exists(CopyPath(2, 3)));
+    EXPECT_EQ(dataToProgram, 1);
+    ASSERT_TRUE(QDir(QueueFolder()).rmdir(blocker));
 }
 
 TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {

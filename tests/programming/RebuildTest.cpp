@@ -299,4 +299,62 @@ TEST_F(RebuildTest, ProgramAfterOneChangeSendsOnlyThatCardholder) {
     EXPECT_EQ(UserRecord(2, 3, 8), (std::vector<uint8_t>{0x80, 9, 0, 0, 0, 0, 0, 0}));
 }
 
+// Whatever wrote an image between two Programs, the second sends it: the commands bring each
+// controller from its old copy to the image file, byte for byte, and the new copy is that file.
+TEST_F(RebuildTest, WhatAnyWriterChangedBetweenProgramsIsSent) {
+    const QString globalSettings = doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat"));
+    struct Case {
+        const char* writer;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"a block removed from the table and every image",
+         [this] {
+             ASSERT_TRUE(g_setCardBlocks.FindFirst(Crit("BlockBegin") == 100));
+             g_setCardBlocks.Delete();
+             // Its cards go with it, as the block form removes them.
+             while (g_setCards.FindFirst(Crit("IDNumber") >= 100 && Crit("IDNumber") <= 200))
+                 g_setCards.Delete();
+             CTKCardChain cards;
+             ASSERT_TRUE(cards.RemoveBlockInAllImages({ImagePath(2, 3), ImagePath(2, 4)}, 100, 200));
+         }},
+        {"the installation-wide settings",
+         [&] {
+             CTKGlobalSettingsMemory settings;
+             ASSERT_TRUE(settings.OpenImage(globalSettings, false, 0, 0, nullptr));
+             settings.SetByte(TK_OFS_TALK_TIME, uint8_t(settings.GetByte(TK_OFS_TALK_TIME) + 7));
+             ASSERT_TRUE(settings.SaveHeader());
+         }},
+        {"an image file written outside the rebuild",
+         [this] {
+             for (const QString& path : {ImagePath(2, 3), ImagePath(2, 4)}) {
+                 QByteArray bytes = ReadWholeFile(path);
+                 bytes[bytes.size() - 1] = char(~uint8_t(bytes[bytes.size() - 1]));
+                 WriteWholeFile(path, bytes);
+             }
+         }},
+    };
+    ASSERT_TRUE(ProgramControllers(Services(), 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        queue->ClearNetCommands();
+        const QByteArray old3 = ReadWholeFile(CopyPath(2, 3));
+        const QByteArray old4 = ReadWholeFile(CopyPath(2, 4));
+        c.write();
+        ASSERT_TRUE(ProgramControllers(Services(), 0));
+        const QByteArray image3 = ReadWholeFile(ImagePath(2, 3));
+        const QByteArray image4 = ReadWholeFile(ImagePath(2, 4));
+        EXPECT_NE(image3, old3);
+        EXPECT_NE(image4, old4);
+        QByteArray held3 = old3;
+        QByteArray held4 = old4;
+        ApplyQueued(0x23, held3);
+        ApplyQueued(0x24, held4);
+        EXPECT_EQ(held3, image3);
+        EXPECT_EQ(held4, image4);
+        EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), image3);
+        EXPECT_EQ(ReadWholeFile(CopyPath(2, 4)), image4);
+    }
+}
+
 } // namespace

@@ -22,7 +22,6 @@ protected:
     CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
         SetActiveDoc(&m_doc);
         for (int node : {1, 2}) {

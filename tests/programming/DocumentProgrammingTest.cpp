@@ -16,7 +16,6 @@ class DocumentProgrammingTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
         controller = AddAccessEntryController(3);
         CTKPageFile image;

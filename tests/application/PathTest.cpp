@@ -3,6 +3,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "support/Files.h"
+#include "support/ScopedState.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ void Touch(const QString& path) {
 } // namespace
 
 TEST(BuildPathTest, EveryKind) {
-    theApp.m_strProgramFolder = QStringLiteral("/home/op/Corvane");
+    CScopedValue<QString> folder(theApp.m_strProgramFolder, QStringLiteral("/home/op/Corvane"));
     CCVDoc doc;
     doc.m_strInstallationFolder = QStringLiteral("/home/op/Corvane/Installations/Site 1");
     const QString p = theApp.m_strProgramFolder;
@@ -60,7 +61,7 @@ TEST(BuildPathTest, EveryKind) {
 
 TEST(CleanFolderTest, EmptiesOnlyFoldersInsideTheInstallationOrProgramFolder) {
     TempFolder program, installation, outside;
-    theApp.m_strProgramFolder = program.Path();
+    CScopedValue<QString> folder(theApp.m_strProgramFolder, program.Path());
     CCVDoc doc;
     doc.m_strInstallationFolder = installation.File(QStringLiteral("Site"));
     const QString commands = doc.BuildPath(3, QString());

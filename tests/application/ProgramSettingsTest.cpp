@@ -3,6 +3,7 @@
 #include "application/CVApp.h"
 #include "communication/NetStates.h"
 #include "platform/SettingsStore.h"
+#include "support/SavedInstallationState.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
 
@@ -20,8 +21,8 @@ protected:
     void SetUp() override {
         theApp = CCVApp();
         theApp.m_strProgramFolder = QStringLiteral("/home/op/Corvane");
-        std::memset(g_ucNodeState, NODE_STATE_ALIVE, sizeof g_ucNodeState);
     }
+    CSavedInstallationState m_savedState;
     TempFolder m_folder;
     QString File(const char* name) const { return m_folder.File(QString::fromLatin1(name)); }
 };

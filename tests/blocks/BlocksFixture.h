@@ -23,7 +23,6 @@ protected:
     CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
         SetActiveDoc(&m_doc);
         for (uint8_t node : {1, 2})

@@ -287,5 +287,6 @@ TEST(SerialLink, Com1MappedToTheSimulatorOpensAndAnswers) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Packets().size() == 1; }, 5000));
     EXPECT_EQ(form.Packets()[0], Packet(0x11, RESP_ACK));
     threads.Stop();
+    g_hStopEvent.Reset();
     g_ucComPort = COM_PORT_NONE;
 }

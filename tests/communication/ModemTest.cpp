@@ -84,7 +84,6 @@ protected:
         m_link.Start();
         m_host.settings.m_astrModemDevices = {m_link.SlavePath()};
         m_modem.m_hWnd = &m_dialog;
-        g_nDisconnectReason = 0;
     }
     void TearDown() override {
         m_modem.HangUp();

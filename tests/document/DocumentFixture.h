@@ -9,6 +9,7 @@
 #include "communication/NetStates.h"
 #include "communication/WireHost.h"
 #include "support/Files.h"
+#include "support/SavedInstallationState.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
 
@@ -57,18 +58,6 @@ protected:
     void SetUp() override {
         QDir().mkpath(m_settings.Home() + QStringLiteral("/Installations"));
         theApp.m_strProgramFolder = m_settings.Home();
-        theApp.m_acbProgramSetting = CProgramSetting();
-        g_bFatalOpenError = false;
-        g_nAccessEntryControllerID = 0;
-        g_bSubsetsChanged = false;
-        for (int net = 0; net < MAX_NETWORKS; ++net) {
-            g_ucNetState[net] = 0;
-            for (int node = 0; node < MAX_NODES; ++node) {
-                g_ucNodeState[net][node] = NODE_STATE_ALIVE;
-                g_bGlobalDataChanged[net][node] = 0;
-                g_bReprogramForced[net][node] = 0;
-            }
-        }
         ASSERT_TRUE(EnsureNewInstallationTemplate(m_settings.Home(), QStringLiteral("908070")));
     }
 
@@ -91,6 +80,7 @@ protected:
 
     QString Home() const { return m_settings.Home(); }
 
+    CSavedInstallationState m_savedState;
     TempSettings m_settings;
     TestDocumentHost m_host;
     CScopedHost<IDocumentHost> m_hostScope{&m_host};

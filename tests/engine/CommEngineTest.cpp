@@ -19,6 +19,7 @@
 #include "engine/Net.h"
 #include "platform/Clock.h"
 #include "support/EngineHostsScope.h"
+#include "support/SavedInstallationState.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
@@ -161,16 +162,12 @@ public:
 
 class CommEngineTest : public ::testing::Test {
 protected:
+    CSavedInstallationState m_savedState;
     CScopedEngineHosts m_engineHosts;
     // No window around the engine.
     IDocumentHost m_documentHost;
     CScopedHost<IDocumentHost> m_documentHostScope{&m_documentHost};
     void SetUp() override {
-        ResetNetworkStates();
-        for (int& c : g_bNetConnectable)
-            c = 1;
-        RunLedger().Reset();
-        g_bProgramAfterQueue = 0;
         CClock::SetTimerScale(kScale);
         ASSERT_TRUE(QDir(m_folder.Path()).mkpath(QStringLiteral("NetCommands")));
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));

@@ -9,6 +9,7 @@
 #include "database/NewInstallationDatabases.h"
 #include "database/SetNetCommands.h"
 #include "support/EngineHostsScope.h"
+#include "support/SavedInstallationState.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
@@ -21,13 +22,9 @@ namespace {
 
 class NetTest : public ::testing::Test {
 protected:
+    CSavedInstallationState m_savedState;
     CScopedEngineHosts m_engineHosts;
     void SetUp() override {
-        ResetNetworkStates();
-        // A connection attempt of an earlier test may have left a network unconnectable.
-        std::fill(std::begin(g_bNetConnectable), std::end(g_bNetConnectable), 1);
-        for (auto& row : g_bLockBeforeProgramming)
-            std::fill(std::begin(row), std::end(row), 0);
         ASSERT_TRUE(QDir(m_folder.Path()).mkpath(QStringLiteral("NetCommands")));
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         m_set.m_strFolder = m_folder.Path();
@@ -179,7 +176,7 @@ TEST_F(NetTest, GivenUpNetworkIsNotChosenForItsProgrammingData) {
 }
 
 TEST(NetNodes, RespondingStrangerComesAndGoes) {
-    ResetNetworkStates();
+    CSavedValue<decltype(g_ucNodeState)> nodeStates(g_ucNodeState);
     CNet net;
     net.AddNode(1, 1, true);
     net.HandleNodeResponse(1, 6, RESP_STATUS);

@@ -55,9 +55,6 @@ protected:
     CScopedEngineHosts m_engineHosts;
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetNetworkStates();
-        g_bReportMemoryErrors = false;
-        g_bDisconnectWhenQueueEmpty = 0;
         m_previousNet = g_pNet;
         g_pNet = &m_net;
         m_host.clearSendModel = [this] { m_net.DeleteAllNodes(); };

@@ -21,7 +21,6 @@ protected:
         SimNetTest::SetUp();
         m_oldCwd = QDir::currentPath();
         QDir::setCurrent(m_settings.Home());
-        ResetScheduledRunState();
     }
     void TearDown() override {
         if (m_linkC)

@@ -27,6 +27,7 @@
 #include "platform/Clock.h"
 #include "support/EngineHostsScope.h"
 #include "support/PtyPair.h"
+#include "support/ScopedState.h"
 #include <QTest>
 
 inline constexpr double kScale = 0.05;
@@ -63,12 +64,7 @@ protected:
     explicit SimNetTest(uint8_t simNet = 1) : m_sim(simNet, QStringLiteral("908070")) {}
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         CClock::SetTimerScale(kScale);
-        g_bAutoUpdate = g_bAutoTimeSet = 0;
-        g_nRetryCount = 0;
-        for (int net = 0; net < 8; ++net)
-            g_ucGiveUpCount[net] = g_ucReconnectCount[net] = 0, g_bNetConnectable[net] = 1;
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Harbour"))));
         m_connector.SetUi(&m_ui);
         m_engine.SetConnector(&m_connector);
@@ -131,6 +127,10 @@ protected:
     int Queued() { return m_doc.GetNetCommandCount(); }
 
     CScopedEngineHosts m_engineHosts;
+    // The connections' counts of retries, give-ups and reconnections.
+    CSavedValue<int> m_retries{g_nRetryCount};
+    CSavedValue<decltype(g_ucGiveUpCount)> m_giveUps{g_ucGiveUpCount};
+    CSavedValue<decltype(g_ucReconnectCount)> m_reconnects{g_ucReconnectCount};
     CSimNetwork m_sim;
     std::unique_ptr<CSimLink> m_link;
     CCommEngine m_engine;

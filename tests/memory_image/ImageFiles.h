@@ -17,7 +17,6 @@ inline uint8_t At(const QByteArray& bytes, qint64 offset) {
 // Every test starts outside test mode and leaves it so.
 class MemoryImageTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_bReportMemoryErrors = false; }
     void TearDown() override { g_bReportMemoryErrors = false; }
 
     CScopedImageDefaults m_imageHost;

@@ -17,7 +17,6 @@ class DocumentProgrammingTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
         controller = AddAccessEntryController(3);
         ASSERT_TRUE(NewControllerImage(m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat")), 2, 3));

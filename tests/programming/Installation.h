@@ -46,7 +46,6 @@ protected:
     CScopedHost<IImageHost> imageHostScope{&imageHost};
 
     void SetUp() override {
-        g_bReportMemoryErrors = false;
         doc.m_strInstallationFolder = folder.Path();
         for (const char* sub : {"NetCommands", "Tarviks", "Last Programmed On Net", "Event Logs", "Database"})
             ASSERT_TRUE(QDir(folder.Path()).mkpath(QString::fromLatin1(sub)));

@@ -13,7 +13,6 @@ class ProgrammingTest : public InstallationTest {
 protected:
     void SetUp() override {
         InstallationTest::SetUp();
-        ResetProgramTarget();
         b3 = AddController(2, 3, TK_SIZE_128K, 11);
         b4 = AddController(2, 4, TK_SIZE_128K, 12);
     }

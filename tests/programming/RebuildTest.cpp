@@ -16,7 +16,6 @@ class RebuildTest : public InstallationTest {
 protected:
     void SetUp() override {
         InstallationTest::SetUp();
-        ResetProgramTarget();
         // Door schedule 1 is off for channel A only.
         b3 = AddController(2, 3, TK_SIZE_128K, 0, true, 0x0001);
         b4 = AddController(2, 4, TK_SIZE_64K, 0);

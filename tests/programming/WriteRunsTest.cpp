@@ -27,7 +27,6 @@ protected:
     CScopedHost<IImageHost> imageHostScope{&imageHost};
 
     void SetUp() override {
-        g_bReportMemoryErrors = false;
         path = folder.File(QStringLiteral("Node.dat"));
         ASSERT_TRUE(image.OpenImage(path, true, TK_SIZE_128K, 0x23, "1.0"));
         std::mt19937 rng(7);

@@ -39,8 +39,6 @@ protected:
     CScopedProgramSetup m_programSetup{CScopedProgramSetup::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
-        theApp.m_operator = COperator();
         m_cvi = MakeInstallation(QStringLiteral("Quay Street"));
         ASSERT_TRUE(m_doc.OnOpenDocument(m_cvi));
     }

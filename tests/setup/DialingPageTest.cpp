@@ -34,7 +34,6 @@ protected:
     CScopedProgramSetup m_programSetup;
 
     void SetUp() override {
-        theApp.m_acbProgramSetting = CProgramSetting();
         // An operator who may configure the installation but is no administrator: Dialing comes first.
         LogInOperatorWithRights({4});
     }

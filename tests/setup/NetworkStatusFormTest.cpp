@@ -55,7 +55,6 @@ protected:
     void SetUp() override {
         CreateNewInstallationDatabases(m_folder.Path(), QStringLiteral("908070"));
         OpenGlobalRecordsets(m_folder.Path());
-        g_nBlinkPhase = 0;
     }
     void TearDown() override {
         m_form.reset();

@@ -56,7 +56,6 @@ protected:
 
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         CClock::SetTimerScale(0.05);
         g_ucLastSentType.store(SentType{0, 0, 0, 0});
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay"))));

@@ -7,6 +7,7 @@
 #include "setup/TabNodeAdvanced.h"
 #include "setup/TabRelays.h"
 #include "setup/TabRemoteDevices.h"
+#include "support/ScopedState.h"
 #include "views/ListCtrlEx.h"
 #include "views/ReadOnlyButton.h"
 #include "views/TZ.h"
@@ -26,13 +27,14 @@ class NodePagesTest : public SingleTKSettingFormTest {
 public:
     void SetUp() override {
         SingleTKSettingFormTest::SetUp();
-        CTabRelays::s_anLastZonePosition = {-10, -10, -10, -10};
         ClearResetFlags();
     }
     void TearDown() override {
         g_bReportMemoryErrors = false;
         SingleTKSettingFormTest::TearDown();
     }
+    // The relays page keeps the zone positions it showed for the program's whole run.
+    CSavedValue<std::array<int, 4>> m_zonePositions{CTabRelays::s_anLastZonePosition};
     CListCtrlEx* Usage() const { return Control<CListCtrlEx>("m_lstUsage"); }
     QStringList UsageRow(const QString& title) const {
         CListCtrlEx* list = Usage();

@@ -45,7 +45,6 @@ public:
     CScopedProgramSetup m_programSetup{CScopedProgramSetup::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Quay Street"))));
         m_a1 = AddController(1, QStringLiteral("Front door"));
         m_a2 = AddController(2, QStringLiteral("Gate"));

@@ -5,6 +5,7 @@
 #include "application/DocumentHost.h"
 #include "support/OperatorsFile.h"
 #include "support/Printers.h"
+#include "support/ScopedState.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempSettings.h"
 
@@ -27,6 +28,7 @@ struct CountingHost : IDocumentHost {
 
 class SetupSheetTest : public ::testing::Test {
 protected:
+    CSavedValue<CCVApp> m_savedApp{theApp};
     void SetUp() override {
         theApp.m_strProgramFolder = m_settings.Home();
         m_doc.m_astrUserTypeLabel = {QStringLiteral("Badge"), QStringLiteral("Car"), QString(), QString()};

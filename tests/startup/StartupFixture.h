@@ -8,6 +8,7 @@
 #include "application/RunLedger.h"
 #include "application/SingleInstance.h"
 #include "platform/ProgramFolder.h"
+#include "support/SavedInstallationState.h"
 #include "support/SetupScope.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
@@ -41,6 +42,9 @@ inline bool LeaveSocketFile(const QString& path) {
 // A start-up in a scratch program folder with its own settings, desktop data and instance socket.
 class StartupTest : public ::testing::Test {
 protected:
+    // A start-up fills the application object and the network tables and marks its end.
+    CSavedInstallationState m_savedState;
+    CSavedValue<bool> m_startupDone{g_bStartupDone};
     CScopedProgramSetup m_programSetup;
 
     void SetUp() override {

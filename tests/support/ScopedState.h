@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 // Gives a program-wide variable (a pointer, a flag) a value for one scope.
@@ -26,6 +28,32 @@ public:
 private:
     T& m_variable;
     T m_saved;
+};
+
+// Keeps a program-wide variable (a record, a per-node table) as it was and puts it back at the end of
+// the scope, whatever the scope did to it.
+template <class T>
+class CSavedValue {
+public:
+    explicit CSavedValue(T& variable) : m_variable(variable) {
+        static_assert(!std::is_array_v<T> || std::is_trivially_copyable_v<T>);
+        if constexpr (std::is_array_v<T>)
+            std::memcpy(&m_saved, &variable, sizeof(T));
+        else
+            m_saved = variable;
+    }
+    ~CSavedValue() {
+        if constexpr (std::is_array_v<T>)
+            std::memcpy(&m_variable, &m_saved, sizeof(T));
+        else
+            m_variable = m_saved;
+    }
+    CSavedValue(const CSavedValue&) = delete;
+    CSavedValue& operator=(const CSavedValue&) = delete;
+
+private:
+    T& m_variable;
+    std::remove_cv_t<T> m_saved;
 };
 
 // Runs the program's timers at a scale for one scope.

@@ -39,7 +39,6 @@ protected:
     CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         CClock::SetNow(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
         const QString cvi = MakeInstallation(QStringLiteral("Quay Street"));
         CIniFile ini(cvi);

@@ -141,6 +141,8 @@ TEST_F(CommControlFormTest, SendLampGoesOutAfterItsTime) {
 namespace {
 class CommControlFormDocumentTest : public DocumentTest {
 protected:
+    // The form's cancel of a connection is kept for the engine's next look at the queue.
+    CSavedValue<int> m_connectCancelled{g_bConnectCancelled};
     CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
 };
 } // namespace

@@ -8,6 +8,7 @@
 #include "database/NewInstallationDatabases.h"
 #include "platform/Clock.h"
 #include "platform/PercentProgress.h"
+#include "support/ScopedState.h"
 #include "support/TempFolder.h"
 #include "support/ViewHostsScope.h"
 #include "views/CommControlForm.h"
@@ -238,7 +239,6 @@ protected:
         g_setTKNetworks.Requery();
         FrameBarsTest::SetUp();
         m_scope = std::make_unique<CScopedHost<IFrameHost>>(&m_recorder);
-        g_bAutoUpdate = g_bAutoBackup = g_bAutoTimeSet = 0;
     }
     void TearDown() override {
         m_scope.reset();
@@ -268,6 +268,7 @@ protected:
         return m_recorder.calls;
     }
 
+    CSavedValue<decltype(theApp.m_abDaylightSaving)> m_daylightSaving{theApp.m_abDaylightSaving};
     TempFolder m_folder;
     RecordingFrameHost m_recorder;
     std::unique_ptr<CScopedHost<IFrameHost>> m_scope;

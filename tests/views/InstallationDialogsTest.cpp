@@ -8,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "support/Files.h"
 #include "support/Printers.h"
+#include "support/ScopedState.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempSettings.h"
@@ -33,12 +34,12 @@ const QString kInstallations = QStringLiteral("Installations");
 
 class InstallationDialogsTest : public ::testing::Test {
 protected:
+    CSavedValue<CCVApp> m_savedApp{theApp};
     CScopedProgramViews m_programViews;
 
     void SetUp() override {
         theApp.m_strProgramFolder = m_settings.Home();
         QDir().mkpath(m_settings.Home() + QStringLiteral("/Installations"));
-        CFileDialog::ClearNextAnswers();
     }
     void TearDown() override {
         CFileDialog::ClearNextAnswers();

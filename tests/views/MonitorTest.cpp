@@ -55,7 +55,6 @@ protected:
     CScopedProgramViews m_programViews{CScopedProgramViews::KeepDocumentHost};
     void SetUp() override {
         DocumentTest::SetUp();
-        ResetProgramTarget();
         ASSERT_TRUE(m_doc.OnOpenDocument(MakeInstallation(QStringLiteral("Harbour"))));
         Activate(kNet);
         m_b1 = AddController(1, "Gate", {"north", "South", "Bay", "annex"});

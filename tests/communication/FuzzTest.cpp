@@ -204,6 +204,8 @@ TEST(ModemLineFuzz, AnswersCutAnywhereGiveTheCallTheyGiveWhole) {
     ModemOnPty host;
     host.settings.m_astrModemDevices = {pty.SlavePath()};
     CScopedHost<IModemHost> hostInstalled(&host);
+    // A failed call leaves its reason for the connector, as the program does.
+    CSavedValue<int> reason(g_nDisconnectReason);
     CFuzzMutator mutator(1218);
     // Lines that are no answer, and then the answer, each with any line end.
     // Where an overlong line's last word starts: a read that ends there is the telling cut.

@@ -34,6 +34,40 @@ QString ControllerFileName(int net, int node) {
     return QString::asprintf("Tarvik%d%d.dat", net, node);
 }
 
+int AddCardholderSet(const QString& name) {
+    CSetUserGroups2& set = g_setUserGroups2;
+    set.AddNew();
+    set.m_UserGroupeName = name;
+    set.Update();
+    set.SetBookmark(set.GetLastModifiedBookmark());
+    return set.m_UserGroupeID;
+}
+
+int AddCardholder(const QString& last, const QString& first, int group, bool deleted) {
+    CSetUsers2& set = g_setUsers2;
+    set.AddNew();
+    set.m_LastName = last;
+    set.m_FirstName = first;
+    set.m_UserGroupeID = group;
+    set.m_Active = true;
+    set.m_NeverExpiers = true;
+    set.m_ValGrp1 = 1;
+    set.m_Deleted = deleted;
+    set.Update();
+    set.SetBookmark(set.GetLastModifiedBookmark());
+    return set.m_UserID;
+}
+
+void AddEntryCodeRow(const QString& code, int holder, bool deleted) {
+    CSetEntryCodes& set = g_setEntryCodes;
+    set.AddNew();
+    set.m_Code = code;
+    set.m_dCode = code.toDouble();
+    set.m_UserID = holder;
+    set.m_Deleted = deleted;
+    set.Update();
+}
+
 long AddControllerRow(CSetTarviks2& set, const CControllerRow& row) {
     set.AddNew();
     set.m_TarvikID = row.id;

@@ -51,6 +51,25 @@ struct CNetworkChange {
 // the network has no row.
 bool SetNetworkRow(CSetTKNetworks& set, const CNetworkChange& change);
 
+// One set of cardholders and one cardholder (active, never expiring, validation group 1), through the
+// open program-wide recordsets as a form saves them; each answers the new row's key.
+int AddCardholderSet(const QString& name);
+int AddCardholder(const QString& last, const QString& first, int set, bool deleted = false);
+
+// An entry code of a cardholder, through the open program-wide recordset.
+void AddEntryCodeRow(const QString& code, int holder, bool deleted = false);
+
+// A card or a transmitter of a cardholder, through its open recordset.
+template <class MediaSet>
+void AddMediumRow(MediaSet& set, int number, int holder, bool suspended, bool lost = false) {
+    set.AddNew();
+    set.m_IDNumber = number;
+    set.m_UserID = holder;
+    set.m_Suspended = suspended;
+    set.m_Lost = lost;
+    set.Update();
+}
+
 // The sizes of a filled installation.
 struct CInstallationCounts {
     int controllers = 0; // networks of 8, from A1

@@ -10,6 +10,7 @@
 #include "support/FuzzMutation.h"
 #include "support/PtyPair.h"
 #include "support/ScopedState.h"
+#include "support/StatusRecorder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,21 +105,6 @@ TEST(ModemAnswerFuzz, DamagedAnswersAreReadWhateverTheirCaseAndBlanks) {
 }
 
 namespace {
-// The connection dialog's side of a call: every status in the order it came.
-class CallRecorder : public QObject, public CMessageReceiver {
-public:
-    LRESULT OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_COMM_STATUS && wParam == TEXT_TO_DISPLAY)
-            events << *reinterpret_cast<const QString*>(lParam);
-        else if (message == WM_COMM_STATUS)
-            events << QString::number(wParam);
-        else if (message == WM_NET_ERROR)
-            events << QStringLiteral("net error %1").arg(wParam, 0, 16);
-        return 0;
-    }
-    QStringList events;
-};
-
 class ModemOnPty : public IModemHost {
 public:
     const CDialingSettings& DialingSettings() override { return settings; }
@@ -252,7 +238,7 @@ TEST(ModemLineFuzz, AnswersCutAnywhereGiveTheCallTheyGiveWhole) {
     };
     for (int n = 0; n < 300; ++n) {
         const auto& call = calls[mutator.Below(int(std::size(calls)))];
-        CallRecorder dialog;
+        StatusRecorder dialog;
         CModem modem;
         modem.m_hWnd = &dialog;
         ModemEnd end(pty);

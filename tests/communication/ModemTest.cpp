@@ -14,6 +14,7 @@
 #include "platform/SettingsStore.h"
 #include "support/PtyPair.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/StatusRecorder.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -26,27 +27,6 @@
 namespace {
 const QString kNotDialable = "The phone number to dial holds characters that a modem cannot dial.\n"
                              "Only the digits 0-9, * # , W P T ! @ and blanks can be used.";
-
-// The connection dialog's side: every status in the order it came.
-class StatusRecorder : public QObject, public CMessageReceiver {
-public:
-    LRESULT OnMessage(unsigned int message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_COMM_STATUS && wParam == TEXT_TO_DISPLAY)
-            events << *reinterpret_cast<const QString*>(lParam);
-        else if (message == WM_COMM_STATUS)
-            events << QString::number(wParam);
-        else if (message == WM_NET_ERROR)
-            events << QString("net error %1").arg(wParam, 0, 16);
-        else if (message == WM_RECEIVED_PACKET)
-            packets << QByteArray(reinterpret_cast<const char*>(lParam), int(wParam));
-        else if (message == WM_COMM_THREAD_FAILED)
-            ++threadFailures;
-        return 0;
-    }
-    QStringList events;
-    QList<QByteArray> packets;
-    int threadFailures = 0;
-};
 
 class TestHost : public IModemHost {
 public:

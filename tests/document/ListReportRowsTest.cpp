@@ -1,5 +1,6 @@
 // The list reports' rows read in the application folder, with no view: each report's rows in
 // order, what it leaves on the shared recordsets, and an event log name that is no log.
+#include "InstallationRows.h"
 #include "application/ListReports.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
@@ -24,50 +25,6 @@ protected:
         DocumentTest::TearDown();
     }
 
-    static int AddSet(const QString& name) {
-        CSetUserGroups2& set = g_setUserGroups2;
-        set.AddNew();
-        set.m_UserGroupeName = name;
-        set.Update();
-        set.SetBookmark(set.GetLastModifiedBookmark());
-        return set.m_UserGroupeID;
-    }
-
-    static int AddUser(const QString& last, const QString& first, int group, bool deleted = false) {
-        CSetUsers2& set = g_setUsers2;
-        set.AddNew();
-        set.m_LastName = last;
-        set.m_FirstName = first;
-        set.m_UserGroupeID = group;
-        set.m_Active = true;
-        set.m_NeverExpiers = true;
-        set.m_ValGrp1 = 1;
-        set.m_Deleted = deleted;
-        set.Update();
-        set.SetBookmark(set.GetLastModifiedBookmark());
-        return set.m_UserID;
-    }
-
-    static void AddCard(int number, int user, bool suspended, bool lost = false) {
-        CSetCards& set = g_setCards;
-        set.AddNew();
-        set.m_IDNumber = number;
-        set.m_UserID = user;
-        set.m_Suspended = suspended;
-        set.m_Lost = lost;
-        set.Update();
-    }
-
-    static void AddEntryCode(const QString& code, int user, bool deleted = false) {
-        CSetEntryCodes& set = g_setEntryCodes;
-        set.AddNew();
-        set.m_Code = code;
-        set.m_dCode = code.toDouble();
-        set.m_UserID = user;
-        set.m_Deleted = deleted;
-        set.Update();
-    }
-
     // The rows a report hands over, each as its texts joined by " | ", empty texts at the end left off.
     static QStringList Rows(const std::function<void(const CListRowSink&)>& report) {
         QStringList rows;
@@ -82,11 +39,11 @@ protected:
 };
 
 TEST_F(ListReportRowsTest, EachReportHandsItsRowsInOrder) {
-    const int staff = AddSet(QStringLiteral("Staff"));
-    const int visitors = AddSet(QStringLiteral("Visitors"));
-    const int smith = AddUser(QStringLiteral("Smith"), QStringLiteral("John"), staff);
-    const int jones = AddUser(QStringLiteral("Jones"), QStringLiteral("Ann"), visitors);
-    AddUser(QStringLiteral("Gone"), QStringLiteral("Gary"), staff, true);
+    const int staff = AddCardholderSet(QStringLiteral("Staff"));
+    const int visitors = AddCardholderSet(QStringLiteral("Visitors"));
+    const int smith = AddCardholder(QStringLiteral("Smith"), QStringLiteral("John"), staff);
+    const int jones = AddCardholder(QStringLiteral("Jones"), QStringLiteral("Ann"), visitors);
+    AddCardholder(QStringLiteral("Gone"), QStringLiteral("Gary"), staff, true);
     // Free numbers 2-4 and 6 are gathered into ranges; a medium without a holder that is not
     // suspended is listed on its own.
     for (const auto& [number, user, suspended, lost] : {std::tuple{4, 0, true, false},
@@ -97,11 +54,11 @@ TEST_F(ListReportRowsTest, EachReportHandsItsRowsInOrder) {
                                                         {7, 0, false, false},
                                                         {9, jones, false, true},
                                                         {12345, 999, true, false}})
-        AddCard(number, user, suspended, lost);
-    AddEntryCode(QStringLiteral("4321"), smith);
-    AddEntryCode(QStringLiteral("12"), 0);
-    AddEntryCode(QStringLiteral("999"), jones, true);
-    AddEntryCode(QStringLiteral("1200"), jones);
+        AddMediumRow(g_setCards, number, user, suspended, lost);
+    AddEntryCodeRow(QStringLiteral("4321"), smith);
+    AddEntryCodeRow(QStringLiteral("12"), 0);
+    AddEntryCodeRow(QStringLiteral("999"), jones, true);
+    AddEntryCodeRow(QStringLiteral("1200"), jones);
     for (CRecordset* set :
          std::initializer_list<CRecordset*>{&g_setUsers2, &g_setUserGroups2, &g_setCards, &g_setEntryCodes})
         set->Requery();

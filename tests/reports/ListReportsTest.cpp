@@ -1,5 +1,6 @@
 // The list reports: transmitters, entry codes, directory and cardholders with their media, column
 // widths kept, printing, the system report's view, and the report right.
+#include "InstallationRows.h"
 #include "application/CVApp.h"
 #include "database/GlobalRecordsets.h"
 #include "document/DocumentFixture.h"
@@ -98,49 +99,6 @@ protected:
         return rows;
     }
 
-    template <class Set>
-    static void AddMedium(Set& set, int number, int user, bool suspended, bool lost = false) {
-        set.AddNew();
-        set.m_IDNumber = number;
-        set.m_UserID = user;
-        set.m_Suspended = suspended;
-        set.m_Lost = lost;
-        set.Update();
-    }
-
-    static int AddSet(const QString& name) {
-        CSetUserGroups2& set = g_setUserGroups2;
-        set.AddNew();
-        set.m_UserGroupeName = name;
-        set.Update();
-        set.SetBookmark(set.GetLastModifiedBookmark());
-        return set.m_UserGroupeID;
-    }
-
-    static int AddUser(const QString& last, const QString& first, int group) {
-        CSetUsers2& set = g_setUsers2;
-        set.AddNew();
-        set.m_LastName = last;
-        set.m_FirstName = first;
-        set.m_UserGroupeID = group;
-        set.m_Active = true;
-        set.m_NeverExpiers = true;
-        set.m_ValGrp1 = 1;
-        set.Update();
-        set.SetBookmark(set.GetLastModifiedBookmark());
-        return set.m_UserID;
-    }
-
-    static void AddEntryCode(const QString& code, int user, bool deleted = false) {
-        CSetEntryCodes& set = g_setEntryCodes;
-        set.AddNew();
-        set.m_Code = code;
-        set.m_dCode = code.toDouble();
-        set.m_UserID = user;
-        set.m_Deleted = deleted;
-        set.Update();
-    }
-
     static void AddDirectoryEntry(const QString& code, int user, const QString& tenant, bool extended,
                                   std::array<bool, 4> subsets) {
         CSetPhoneEntries2& set = g_setPhoneEntries2;
@@ -181,15 +139,15 @@ protected:
 };
 
 TEST_F(ListReportsTest, AllTransmittersCollapseFreeNumbersIntoRanges) {
-    const int smith =
-        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    const int smith = AddCardholder(QStringLiteral("Smith"), QStringLiteral("John"),
+                                    AddCardholderSet(QStringLiteral("Staff")));
     for (int n = 153; n >= 100; --n) { // table order differs from number order
         if (n == 150)
-            AddMedium(g_setTransmitters, n, smith, false);
+            AddMediumRow(g_setTransmitters, n, smith, false);
         else if (n == 152)
-            AddMedium(g_setTransmitters, n, 0, false);
+            AddMediumRow(g_setTransmitters, n, 0, false);
         else
-            AddMedium(g_setTransmitters, n, 0, true);
+            AddMediumRow(g_setTransmitters, n, 0, true);
     }
     RequeryAll();
     Click(1610);
@@ -200,9 +158,9 @@ TEST_F(ListReportsTest, AllTransmittersCollapseFreeNumbersIntoRanges) {
     EXPECT_TRUE(g_setTransmitters.m_strSort.IsEmpty());
 
     // Cards: held and suspended or lost, a holder that is gone.
-    AddMedium(g_setCards, 7, smith, true);
-    AddMedium(g_setCards, 8, smith, false, true);
-    AddMedium(g_setCards, 9, 4711, false);
+    AddMediumRow(g_setCards, 7, smith, true);
+    AddMediumRow(g_setCards, 8, smith, false, true);
+    AddMediumRow(g_setCards, 9, 4711, false);
     Click(1612);
     EXPECT_EQ(List()->ReportTitle(), QStringLiteral("All cards"));
     EXPECT_EQ(Rows(), QStringList({"00007 | Smith John | Suspended", "00008 | Smith John | Lost",
@@ -272,8 +230,9 @@ TEST_F(ListReportsTest, ColumnWidthsAreKeptPerTableRowAndSurviveARestart) {
 // column takes the width the pane has to spare. Stored widths win, and every shown column's own
 // width is stored again, the spare width not included.
 TEST_F(ListReportsTest, ColumnsFitTheirTextsAndTheLastTakesTheSpareWidth) {
-    const int staff = AddSet(QStringLiteral("Staff"));
-    const int smith = AddUser(QStringLiteral("Smithson-Wellington"), QStringLiteral("Johnathan"), staff);
+    const int staff = AddCardholderSet(QStringLiteral("Staff"));
+    const int smith =
+        AddCardholder(QStringLiteral("Smithson-Wellington"), QStringLiteral("Johnathan"), staff);
     CSetUsers2& users = g_setUsers2;
     ASSERT_TRUE(users.FindUser(smith));
     users.Edit();
@@ -328,12 +287,12 @@ TEST_F(ListReportsTest, ColumnsFitTheirTextsAndTheLastTakesTheSpareWidth) {
 }
 
 TEST_F(ListReportsTest, EntryCodesInKeyOrderThenInCodeTextOrderAfterAHeaderClick) {
-    const int smith =
-        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
-    AddEntryCode(QStringLiteral("9"), 0);
-    AddEntryCode(QStringLiteral("100"), smith);
-    AddEntryCode(QStringLiteral("55"), smith, true);
-    AddEntryCode(QStringLiteral("10"), 4711);
+    const int smith = AddCardholder(QStringLiteral("Smith"), QStringLiteral("John"),
+                                    AddCardholderSet(QStringLiteral("Staff")));
+    AddEntryCodeRow(QStringLiteral("9"), 0);
+    AddEntryCodeRow(QStringLiteral("100"), smith);
+    AddEntryCodeRow(QStringLiteral("55"), smith, true);
+    AddEntryCodeRow(QStringLiteral("10"), 4711);
     RequeryAll();
     Click(1426);
     EXPECT_EQ(Rows(), QStringList({"9 | - | Enabled", "100 | Smith John | Enabled",
@@ -349,8 +308,8 @@ TEST_F(ListReportsTest, EntryCodesInKeyOrderThenInCodeTextOrderAfterAHeaderClick
 }
 
 TEST_F(ListReportsTest, DirectoryListLeavesFreeSlotsOutAndKeepsTheRecordsetOrder) {
-    const int smith =
-        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    const int smith = AddCardholder(QStringLiteral("Smith"), QStringLiteral("John"),
+                                    AddCardholderSet(QStringLiteral("Staff")));
     AddDirectoryEntry(QStringLiteral("12"), smith, QStringLiteral("Zed"), true, {true, false, true, false});
     AddDirectoryEntry(QStringLiteral("0000"), 0, QString(), false, {true, true, true, true});
     AddDirectoryEntry(QStringLiteral("7"), -1, QStringLiteral("Concierge"), false, {true, true, true, true});
@@ -368,8 +327,8 @@ TEST_F(ListReportsTest, DirectoryListLeavesFreeSlotsOutAndKeepsTheRecordsetOrder
 }
 
 TEST_F(ListReportsTest, CardholderWithMediaSpreadsOverRows) {
-    const int staff = AddSet(QStringLiteral("Staff"));
-    const int smith = AddUser(QStringLiteral("Smith"), QStringLiteral("John"), staff);
+    const int staff = AddCardholderSet(QStringLiteral("Staff"));
+    const int smith = AddCardholder(QStringLiteral("Smith"), QStringLiteral("John"), staff);
     CSetUsers2& users = g_setUsers2;
     ASSERT_TRUE(users.FindUser(smith));
     users.Edit();
@@ -384,20 +343,20 @@ TEST_F(ListReportsTest, CardholderWithMediaSpreadsOverRows) {
     users.m_GotEntryCodes = false; // its code is not listed without the flag
     users.Update();
     // A cardholder whose set is gone, one that never expires is not, and a deleted one.
-    const int jones = AddUser(QStringLiteral("Jones"), QStringLiteral("Ann"), 999);
+    const int jones = AddCardholder(QStringLiteral("Jones"), QStringLiteral("Ann"), 999);
     ASSERT_TRUE(users.FindUser(jones));
     users.Edit();
     users.m_NeverExpiers = false;
     users.m_ExpirationDate = QDateTime(QDate(2027, 3, 9), QTime(0, 0));
     users.Update();
-    const int gone = AddUser(QStringLiteral("Adams"), QStringLiteral("Zoe"), staff);
+    const int gone = AddCardholder(QStringLiteral("Adams"), QStringLiteral("Zoe"), staff);
     ASSERT_TRUE(users.FindUser(gone));
     users.Edit();
     users.m_Deleted = true;
     users.Update();
-    AddMedium(g_setCards, 150, smith, false);
-    AddMedium(g_setCards, 151, jones, false);
-    AddEntryCode(QStringLiteral("2580"), smith);
+    AddMediumRow(g_setCards, 150, smith, false);
+    AddMediumRow(g_setCards, 151, jones, false);
+    AddEntryCodeRow(QStringLiteral("2580"), smith);
     AddDirectoryEntry(QStringLiteral("12"), smith, QStringLiteral("Lobby Tenant"), true,
                       {true, false, true, false});
     RequeryAll();
@@ -432,8 +391,8 @@ TEST_F(ListReportsTest, CardholderWithMediaSpreadsOverRows) {
 
 TEST_F(ListReportsTest, MissingValidationGroupIsReportedAndLeavesItsTextEmpty) {
     // Group 1 keeps the name "Validation Group 0"; on groups 2-4 it reads "Not assigned".
-    const int smith =
-        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    const int smith = AddCardholder(QStringLiteral("Smith"), QStringLiteral("John"),
+                                    AddCardholderSet(QStringLiteral("Staff")));
     CSetUsers2& users = g_setUsers2;
     ASSERT_TRUE(users.FindUser(smith));
     users.Edit();
@@ -466,10 +425,10 @@ TEST_F(ListReportsTest, PrintsEveryRowOnceUnderAPageHeader) {
         EXPECT_TRUE(none.Names().isEmpty());
     }
 
-    const int smith =
-        AddUser(QStringLiteral("Smith"), QStringLiteral("John"), AddSet(QStringLiteral("Staff")));
+    const int smith = AddCardholder(QStringLiteral("Smith"), QStringLiteral("John"),
+                                    AddCardholderSet(QStringLiteral("Staff")));
     for (int n = 0; n < 150; ++n)
-        AddMedium(g_setCards, 1000 + 2 * n, smith, false);
+        AddMediumRow(g_setCards, 1000 + 2 * n, smith, false);
     RequeryAll();
     Click(1612);
     ASSERT_EQ(List()->Model()->rowCount(), 150);
@@ -570,8 +529,9 @@ void PrintNextToPdf(ScriptedDialogs& dialogs, const QString& pdf, QPageSize::Pag
 // Each printed column is as wide as its heading and its widest cell: the cardholders' and the event
 // log's columns neither run into each other nor off the paper, on Letter and on A4.
 TEST_F(ListReportsTest, PrintedColumnsStandApartInsideThePage) {
-    const int staff = AddSet(QStringLiteral("Maintenance and Facilities"));
-    const int smith = AddUser(QStringLiteral("Smithson-Wellington"), QStringLiteral("Johnathan"), staff);
+    const int staff = AddCardholderSet(QStringLiteral("Maintenance and Facilities"));
+    const int smith =
+        AddCardholder(QStringLiteral("Smithson-Wellington"), QStringLiteral("Johnathan"), staff);
     CSetUsers2& users = g_setUsers2;
     ASSERT_TRUE(users.FindUser(smith));
     users.Edit();
@@ -583,7 +543,7 @@ TEST_F(ListReportsTest, PrintedColumnsStandApartInsideThePage) {
     users.m_GotCards = true;
     users.m_GotPhoneEntryNumbers = true;
     users.Update();
-    AddMedium(g_setCards, 150, smith, false);
+    AddMediumRow(g_setCards, 150, smith, false);
     AddDirectoryEntry(QStringLiteral("12"), smith, QStringLiteral("Lobby Tenant"), true,
                       {true, true, true, true});
     RequeryAll();

@@ -87,9 +87,19 @@ CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
     m_strRetransmit = QString(9, QLatin1Char(' '));
     m_strStatus = QStringLiteral("Not Connected");
     // Waits of the protocol are kept to the millisecond, never shortened by timer coalescing.
-    for (QTimer* timer : {&m_timeoutTimer, &m_sendLampTimer, &m_receiveLampTimer, &m_pollTimer})
+    for (QTimer* timer :
+         {&m_timeoutTimer, &m_sendLampTimer, &m_receiveLampTimer, &m_pollTimer, &m_lateReplyTimer})
         timer->setTimerType(Qt::PreciseTimer);
-    connect(&m_timeoutTimer, &QTimer::timeout, this, &CCommEngine::OnTimeoutTimer);
+    connect(&m_timeoutTimer, &QTimer::timeout, this, [this] {
+        ++m_nUnansweredSends;
+        OnTimeoutTimer();
+    });
+    m_lateReplyTimer.setSingleShot(true);
+    connect(&m_lateReplyTimer, &QTimer::timeout, this, [this] {
+        EndLateReplies();
+        ProcessQueue();
+        CheckWait("wait for late replies");
+    });
     connect(&m_sendLampTimer, &QTimer::timeout, this, [this] {
         m_bSendLamp = false;
         Notify();
@@ -164,6 +174,8 @@ CCommEngine::EWait CCommEngine::Wait() const {
         return EWait::OffLine;
     if (m_bCommandInFlight)
         return EWait::Reply;
+    if (m_lateReplies.left > 0)
+        return EWait::LateReplies;
     if (m_nConnecting > 0)
         return EWait::Connecting;
     return m_bConnected ? EWait::NextPoll : EWait::OffLine;
@@ -177,6 +189,8 @@ const char* CCommEngine::WaitName(EWait wait) {
         return "connecting";
     case EWait::Reply:
         return "reply";
+    case EWait::LateReplies:
+        return "late replies";
     case EWait::NextPoll:
         return "next poll";
     }
@@ -187,6 +201,8 @@ bool CCommEngine::WaitHasClock() const {
     switch (Wait()) {
     case EWait::Reply:
         return m_timeoutTimer.isActive();
+    case EWait::LateReplies:
+        return m_lateReplyTimer.isActive();
     case EWait::NextPoll:
         return m_pollTimer.isActive();
     case EWait::Connecting: // the attempt's deadline, the countdown's end
@@ -212,6 +228,8 @@ void CCommEngine::CheckWait(const char* where) {
         QStringLiteral("the %1 after a %2").arg(QLatin1String(WaitName(Wait())), QLatin1String(where))));
     if (Wait() == EWait::Reply)
         StartTimer(m_timeoutTimer, LastCommand().nTimeout);
+    else if (Wait() == EWait::LateReplies)
+        EndLateReplies();
     else
         StartTimer(m_pollTimer, POLL_PERIOD_MS);
 }
@@ -429,6 +447,8 @@ bool CCommEngine::ConnectToNet() {
 void CCommEngine::ReleaseLink() {
     m_timeoutTimer.stop();
     m_bCommandInFlight = false;
+    m_nUnansweredSends = 0;
+    EndLateReplies();
     FinishAckedDelete();
     m_bConnected = false;
     // A thread still running would read or write whatever the descriptor becomes next.
@@ -491,6 +511,8 @@ bool CCommEngine::SendNextCommand() {
         return true;
     if (m_bHalted)
         return false;
+    if (m_lateReplies.left > 0)
+        return true;
     if (!g_pNet) {
         FinishAckedDelete();
         return false;
@@ -519,6 +541,7 @@ bool CCommEngine::SendNextCommand() {
     m_strStatus = next.strPending;
     ShowSendLamp();
     m_bCommandInFlight = true;
+    m_nUnansweredSends = 0;
     m_bFlightRowCleared = false;
     m_threads.RequestSend();
     StartTimer(m_timeoutTimer, timeout);
@@ -541,6 +564,7 @@ void CCommEngine::SendCommand(CCommCommand command) {
     m_strStatus = command.strPending;
     ShowSendLamp();
     m_bCommandInFlight = true;
+    m_nUnansweredSends = 0;
     m_bFlightRowCleared = false;
     m_threads.RequestSend();
     StartTimer(m_timeoutTimer, command.nTimeout + SEND_COMMAND_EXTRA_MS);
@@ -556,6 +580,12 @@ bool CCommEngine::DeleteSendCommand() {
     CWriteSpan span;
     {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+        if (m_nUnansweredSends > 0 && !m_bHalted) {
+            m_lateReplies = {g_lastCmdSent.ucDestAddress, g_lastCmdSent.nExpectedReply, m_nUnansweredSends};
+            // As long as the last send's own answer is waited for.
+            StartTimer(m_lateReplyTimer, g_lastCmdSent.nTimeout);
+        }
+        m_nUnansweredSends = 0;
         write = g_lastCmdSent.ucCmd == WRITE_MEMORY_COMMAND;
         id = g_lastCmdSent.nNetCommandID;
         if (write)
@@ -573,6 +603,11 @@ bool CCommEngine::DeleteSendCommand() {
     m_bFlightRowCleared = false;
     UpdateQueueCount();
     return true;
+}
+
+void CCommEngine::EndLateReplies() {
+    m_lateReplyTimer.stop();
+    m_lateReplies = {};
 }
 
 void CCommEngine::FinishAckedDelete() {

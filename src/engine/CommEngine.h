@@ -171,7 +171,9 @@ public:
     // Each wait has its clock: the reply to the command in flight (timer 1), the next poll round
     // while on line (timer 4), a connection being made (each attempt's deadline and the countdown
     // between attempts). Off line the engine waits for nothing; the run's steps go on.
-    enum class EWait { OffLine, Connecting, Reply, NextPoll };
+    // After a command that was sent again on a time-out is answered, the answers to its earlier
+    // sends may still come (timer 5): nothing queued goes out until they have, or the wait ends.
+    enum class EWait { OffLine, Connecting, Reply, LateReplies, NextPoll };
     EWait Wait() const;
     static const char* WaitName(EWait wait);
     bool WaitHasClock() const;
@@ -217,6 +219,9 @@ private:
     void ShowReceiveLamp();
     void OnTimeoutTimer();
     void OnPollTimer();
+    // A reply a command's earlier send was owed, taken here instead of by the command in flight.
+    bool TakeLateReply(uint8_t address, uint8_t type);
+    void EndLateReplies();
     // The line failed under the threads (hang-up, I/O error, the device gone).
     void OnLineLost();
     void HandleNakTimeOut(const CCommCommand& command);
@@ -237,7 +242,18 @@ private:
     QTimer m_sendLampTimer;    // 2
     QTimer m_receiveLampTimer; // 3
     QTimer m_pollTimer;        // 4
+    QTimer m_lateReplyTimer;   // 5
     QTimer m_offLineCheck;
+    // Sends of the command in flight that its time-out found unanswered.
+    int m_nUnansweredSends = 0;
+    // The replies still owed to the sends of a command already answered: from its destination,
+    // of its reply type. A controller answers in order, so they come before any reply to what is
+    // sent next; taken for the next command's, they would end it before it arrived.
+    struct LateReplies {
+        uint8_t address = 0;
+        int type = 0;
+        int left = 0;
+    } m_lateReplies;
     int m_nConnecting = 0;
     bool m_bHalted = false;
     bool m_bPollRound = false;

@@ -39,10 +39,12 @@ bool IsBroadcast(uint8_t destination) {
     return (destination & 0x0F) == 0x0F;
 }
 
-// Status, memory and log replies come from the addressed node (any node of a broadcast).
+// Replies come from the addressed node (any node of a broadcast).
+bool FromAddressedNode(uint8_t address, uint8_t destination) {
+    return address == destination || (IsBroadcast(destination) && (address >> 4) == (destination >> 4));
+}
 bool FromAddressedNode(uint8_t address, const CCommCommand& command) {
-    return address == command.ucDestAddress ||
-           (IsBroadcast(command.ucDestAddress) && (address >> 4) == (command.ucDestAddress >> 4));
+    return FromAddressedNode(address, command.ucDestAddress);
 }
 
 // Node 1 refuses for the nodes that are not there.
@@ -82,12 +84,32 @@ QString NodeText(const char* format, uint8_t address) {
 
 } // namespace
 
+bool CCommEngine::TakeLateReply(uint8_t address, uint8_t type) {
+    if (m_lateReplies.left <= 0)
+        return false;
+    // The node's own refusal answers a send as well; the master's may be for another node.
+    const bool owed =
+        (type == m_lateReplies.type || type == RESP_NAK) && FromAddressedNode(address, m_lateReplies.address);
+    if (!owed)
+        return false;
+    if (--m_lateReplies.left == 0)
+        EndLateReplies();
+    return true;
+}
+
 void CCommEngine::OnReceivedPacket(int len, const uint8_t* frame) {
     if (!frame || len < FRAME_MIN_LEN)
         return;
     const uint8_t address = frame[0];
     const uint8_t type = frame[1];
     ShowReceiveLamp();
+    if (TakeLateReply(address, type)) {
+        if (type == RESP_ACK)
+            SetErrorText(QString(20, QLatin1Char(' ')));
+        ProcessQueue();
+        FinishAckedDelete();
+        return;
+    }
     const CCommCommand command = CommandInFlight();
     // A reply counts only while its command is in flight and from that command's network.
     const bool inFlight = m_bCommandInFlight && (address >> 4) == (command.ucDestAddress >> 4);
@@ -123,7 +145,8 @@ void CCommEngine::OnReceivedPacket(int len, const uint8_t* frame) {
         break;
     case RESP_ACK:
         SetErrorText(QString(20, QLatin1Char(' ')));
-        if (expected)
+        // Only the addressed node acknowledges: another's would end a command it never took.
+        if (expected && FromAddressedNode(address, command))
             OnAckReply(len, frame, command);
         break;
     case RESP_NAK:

@@ -295,6 +295,37 @@ TEST_F(CommEngineTest, QueuedWritesReachTheNodeInOrderAndEachAcknowledgementRemo
     EXPECT_TRUE(m_engine.m_bConnected);
 }
 
+// A write answered late is sent again; both sends are answered, in order. The second answer is
+// the first write's, not the next one's: the next write stays queued until its own answer, even
+// when it is lost on the way to the controller.
+TEST_F(CommEngineTest, TheLateAnswerToAWriteSentTwiceEndsNoOtherCommand) {
+    SimNet& sim = AddNetwork(1, {1, 2}, {1, 2});
+    ASSERT_TRUE(GoOnline());
+    ASSERT_TRUE(WaitFor([&] { return !m_engine.m_bCommandInFlight; }, 20));
+    StoreWrite(1, 2, 0x10, "abc");
+    StoreWrite(1, 2, 0x20, "de");
+    m_engine.UpdateQueueCount();
+    // Later than the write's 12 s, sooner than the next poll's 10 s after it.
+    sim.Control(QStringLiteral("fault late %1").arg(int(16000 * kScale)));
+    bool lost = false;
+    QObject watcher;
+    QObject::connect(&m_engine, &CCommEngine::StateChanged, &watcher, [&] {
+        if (lost || m_count != 1)
+            return;
+        // The first write is answered: its second send is already with the controller. The frame
+        // sent next is lost on its way.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Frames(WRITE_MEMORY_COMMAND).size() >= 2; }, 2000));
+        sim.Control(QStringLiteral("fault lose"));
+        lost = true;
+    });
+    m_engine.SendNextCommand();
+    ASSERT_TRUE(WaitFor([&] { return m_count == 0 && !m_engine.m_bCommandInFlight; }, 60));
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(sim.Network().Node(2)->Memory().mid(0x8010, 3), QByteArray("abc"));
+    EXPECT_EQ(sim.Network().Node(2)->Memory().mid(0x8020, 2), QByteArray("de"));
+    EXPECT_TRUE(m_engine.m_bConnected);
+}
+
 // What a process killed at this moment leaves of the queue: the database with its journal, and
 // the command files.
 void CopyQueueAsAKillLeavesIt(const QString& from, const QString& to) {

@@ -229,6 +229,10 @@ TEST_F(ReplyDispatchTest, RepliesFromElsewhereOrTooShortAreIgnored) {
          Hex("a55a0004"
              "210c"
              "0000")},
+        {"ack from another node", CCommCommand(POLL_COMMAND, 1, 2, 1, 0x18, 0, 0, 0, 0, 0),
+         Hex("a55a0004"
+             "110c"
+             "0000")},
     };
     for (const Case& c : cases) {
         m_engine.SetStatusText(QStringLiteral("waiting"));

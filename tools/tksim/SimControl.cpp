@@ -14,7 +14,7 @@ const char* const kHelp =
     "log N fill COUNT | log N clear | event N door A-D STATE [HOLDER] | "
     "event N denied|unknown transmitter|card BYTE3 ID | event N denied|unknown code DIGITS | "
     "event priority FLAG | fault drop|corrupt [COUNT] | fault late MS [COUNT] | "
-    "fault split|silent|deaf on|off | fault mute N [COUNT|off] [write] | "
+    "fault split|silent|deaf on|off | fault lose [COUNT] | fault mute N [COUNT|off] [write] | "
     "fault rate drop|corrupt PERCENT [SEED] | fault silent for MS | fault silent after N [MS] | "
     "fault hangup [after N] | fault clear | baud RATE|off | dump N FILE | "
     "transcript on|off | modem show | modem dial connect|busy|no-carrier|no-answer|no-dialtone|"
@@ -300,7 +300,7 @@ QString CSimControl::Fault(const QStringList& args) {
     int count = 1, ms = 0;
     bool on = false;
     SimFaults change;
-    if ((kind == "drop" || kind == "corrupt") && args.size() <= 3) {
+    if ((kind == "drop" || kind == "corrupt" || kind == "lose") && args.size() <= 3) {
         if (args.size() == 3 && !Number(args[2], 0, 1000000, count))
             return Error("bad count");
     } else if (kind == "late" && (args.size() == 3 || args.size() == 4)) {
@@ -324,6 +324,8 @@ QString CSimControl::Fault(const QStringList& args) {
             f.drop = count;
         else if (kind == "corrupt")
             f.corrupt = count;
+        else if (kind == "lose")
+            f.lose = count;
         else if (kind == "late") {
             f.lateMs = ms;
             f.late = count;

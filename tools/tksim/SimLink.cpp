@@ -313,7 +313,7 @@ void CSimLink::Run() {
             if (bytes.isEmpty())
                 continue;
         }
-        if (WithFaults([](SimFaults& f) { return f.deaf; })) {
+        if (WithFaults([](SimFaults& f) { return f.deaf || (f.lose > 0 && f.lose--); })) {
             std::lock_guard<std::mutex> guard(m_transcriptLock);
             if (m_transcript)
                 m_transcript("<- " + Hex(bytes) + "  (deaf)");

@@ -25,6 +25,7 @@ struct SimFaults {
     bool split = false;
     bool silent = false;
     bool deaf = false; // nothing received reaches the network (the program's frames are lost)
+    int lose = 0;      // the next reads of the line are lost on the way in, as deaf for a while
     int baud = 0;      // 0: no pacing; otherwise bytes go at baud / 10 per second (8N1)
     // A line that stops answering: nothing is sent until silentUntil. Set after the reply to the
     // silentAfterWrites-th memory write from now (for silentForMs, 0 for good) or at once.

@@ -36,12 +36,12 @@ void OwnUserFolders(QProcessEnvironment& env, const QString& folder) {
 
 // A program folder, settings and instance socket of the test's own (a corvane started by another
 // test run must not answer it), and no platform chosen.
-QProcessEnvironment ProgramEnvironment(const TempFolder& folder) {
+QProcessEnvironment ProgramEnvironment(const QString& folder) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    OwnUserFolders(env, folder.Path());
-    env.insert(QStringLiteral("CORVANE_HOME"), folder.File(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.File(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.Path());
+    OwnUserFolders(env, folder);
+    env.insert(QStringLiteral("CORVANE_HOME"), folder + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return env;
 }
@@ -58,182 +58,6 @@ QString Program() {
     return QStringLiteral(CORVANE_BINARY_DIR "/corvane");
 }
 
-// The installations a test makes for the program get their images as the program makes them.
-class StartTest : public ::testing::Test {
-protected:
-    CProgramImageHost m_imageHost;
-    CScopedHost<IImageHost> m_imageHostScope{&m_imageHost};
-};
-} // namespace
-
-// corvane itself: it starts without a display, enters its program folder, and when told to end
-// it ends the ordinary way, saving its settings.
-TEST_F(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
-    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
-    if (!QFileInfo(program).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    TempFolder folder;
-    QProcessEnvironment env = ProgramEnvironment(folder);
-    const QString settings = folder.File(QStringLiteral("config/Veltor/Corvane.registry"));
-
-    QProcess corvane;
-    corvane.setProcessEnvironment(env);
-    corvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    corvane.start(program, {QStringLiteral("-platform"), QStringLiteral("offscreen")});
-    ASSERT_TRUE(corvane.waitForStarted());
-    // The first launch writes the demonstration installation into the settings once it is up.
-    while (!QFile::exists(settings) && corvane.state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_EQ(corvane.state(), QProcess::Running) << corvane.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(QFileInfo(folder.File(QStringLiteral("home/Installations"))).isDir());
-
-    corvane.terminate();
-    ASSERT_TRUE(corvane.waitForFinished(60000));
-    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(corvane.exitCode(), 0);
-    QFile file(settings);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("\"First launch of CV\"=dword:00000000"));
-}
-
-// A scheduled run from cron has no display: it runs offscreen, writes its task log and ends by
-// itself, here failing because the demonstration's network does not answer.
-TEST_F(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
-    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
-    if (!QFileInfo(program).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    TempFolder folder;
-    QProcessEnvironment env = ProgramEnvironment(folder);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    // The demonstration's network A is on COM1, where nothing answers.
-    env.insert(QStringLiteral("CORVANE_COM1"), folder.File(QStringLiteral("no-such-port")));
-
-    QProcess corvane;
-    corvane.setProcessEnvironment(env);
-    // The first start only makes the demonstration; the second works on it.
-    for (int run = 1; run <= 2; ++run) {
-        corvane.start(program, {QStringLiteral("\\A")});
-        ASSERT_TRUE(corvane.waitForFinished(120000));
-        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(corvane.exitCode(), 1) << (run == 1 ? "no installation" : "network A failed");
-    }
-    QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().split('\n');
-    ASSERT_GE(lines.size(), 6);
-    EXPECT_EQ(lines[0], "Task Scheduler Log for Corvane\r");
-    EXPECT_TRUE(lines[2].contains(" Start auto-update for ")) << lines[2].toStdString();
-    EXPECT_TRUE(lines.contains("Net A failed.\r"));
-    EXPECT_TRUE(lines.last().contains(" End auto-update for ")) << lines.last().toStdString();
-    // Nothing of the platform that shows no window, and the desktop entry in the user's data folder.
-    EXPECT_FALSE(corvane.readAllStandardError().contains("does not support"));
-    EXPECT_TRUE(QFile::exists(folder.File(QStringLiteral("data/applications/corvane.desktop"))));
-}
-
-// Started by hand without a display: an invalid command line still gets its usage text, any other
-// start says why it cannot run; neither aborts.
-TEST_F(StartTest, WithoutADisplayAnInteractiveStartSaysWhyAndFails) {
-    if (!QFileInfo(Program()).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    const struct {
-        QStringList arguments;
-        const char* said;
-    } cases[] = {
-        {{QStringLiteral("\\Z")},
-         "Corvane: INVALID COMMAND LINE ARGUMENT IN TASK SHCHEDULER\n\nValid Formats:"},
-        {{}, "An interactive corvane needs a display."},
-    };
-    for (const auto& c : cases) {
-        TempFolder folder;
-        QProcess corvane;
-        corvane.setProcessEnvironment(WithoutDisplay(ProgramEnvironment(folder)));
-        corvane.start(Program(), c.arguments);
-        ASSERT_TRUE(corvane.waitForFinished(60000)) << c.said;
-        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit) << c.said;
-        EXPECT_EQ(corvane.exitCode(), 1) << c.said;
-        EXPECT_TRUE(corvane.readAllStandardError().contains(c.said)) << c.said;
-    }
-}
-
-// A scheduled run whose installation is missing or cannot be opened ends by itself: its block in the
-// task log names the file and why, and it exits 1.
-TEST_F(StartTest, AScheduledRunThatCannotOpenItsInstallationSaysWhyInTheTaskLog) {
-    if (!QFileInfo(Program()).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    const auto replaceWithTable = [](const QString& file, const char* create) {
-        QFile::remove(file);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wrong"));
-            db.setDatabaseName(file);
-            ASSERT_TRUE(db.open());
-            ASSERT_TRUE(QSqlQuery(db).exec(QString::fromLatin1(create)));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("wrong"));
-    };
-    const struct {
-        const char* what;
-        std::function<void(const QString& site)> spoil;
-        QString said; // %1: the site's folder
-    } cases[] = {
-        {"missing", [](const QString& site) { QDir(site).removeRecursively(); },
-         QStringLiteral("Corvane can not locate %1/Site.cvi or there is a problem accessing it.")},
-        {"not a database",
-         [](const QString& site) {
-             QFile file(site + QStringLiteral("/Database/Cards.mdb"));
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-             file.write("not a database at all\n");
-         },
-         QStringLiteral("file is not a database\r\n\r\nFile: %1/Database/Cards.mdb")},
-        {"wrong tables",
-         [&](const QString& site) {
-             replaceWithTable(site + QStringLiteral("/Database/Users2.mdb"), "CREATE TABLE Other (x)");
-         },
-         QStringLiteral("no such table: Users\r\n\r\nFile: %1/Database/Users2.mdb")},
-    };
-    for (const auto& c : cases) {
-        TempSettings settings;
-        const QString site = settings.Home() + QStringLiteral("/Installations/Site");
-        ASSERT_TRUE(WriteEmptyInstallation(site, QStringLiteral("Site.cvi"), QStringLiteral("Site"),
-                                           QStringLiteral("123456")));
-        c.spoil(site);
-        {
-            CSettingsStore store;
-            store.WriteString(QStringLiteral("Recent File List"), QStringLiteral("File1"),
-                              site + QStringLiteral("/Site.cvi"));
-            store.WriteInt(QStringLiteral("Setup"), QStringLiteral("First launch of CV"), 0);
-            ASSERT_TRUE(store.Sync());
-        }
-        QProcessEnvironment env = WithoutDisplay(QProcessEnvironment::systemEnvironment());
-        OwnUserFolders(env, QFileInfo(settings.Home()).path());
-        env.insert(QStringLiteral("CORVANE_HOME"), settings.Home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                   QFileInfo(settings.Home()).path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(settings.Home()).path());
-
-        QProcess corvane;
-        corvane.setProcessEnvironment(env);
-        corvane.start(Program(), {QStringLiteral("\\A")});
-        ASSERT_TRUE(corvane.waitForFinished(60000)) << c.what;
-        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit) << c.what;
-        EXPECT_EQ(corvane.exitCode(), 1) << c.what;
-        QFile log(settings.Home() + QStringLiteral("/TaskSchedulerLog.txt"));
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.what;
-        const QString text = QString::fromUtf8(log.readAll());
-        const QRegularExpression block(
-            QStringLiteral(
-                "^Task Scheduler Log for Corvane\r\n\r\n[A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d Start "
-                "auto-update for "
-                "Site\r\n(.*)\r\n[A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d End auto-update for Site$"),
-            QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch match = block.match(text);
-        ASSERT_TRUE(match.hasMatch()) << c.what << "\n" << qPrintable(text);
-        EXPECT_TRUE(match.captured(1).contains(c.said.arg(site))) << c.what << "\n" << qPrintable(text);
-    }
-}
-
-namespace {
 // tksim as its own program, playing the demonstration's network A with controllers that are not new.
 class SimProcess {
 public:
@@ -291,16 +115,207 @@ private:
     QProcess m_sim;
     QString m_path;
 };
+
+// Each test starts the built program in a scratch folder of its own. The installations a test makes
+// for the program get their images as the program makes them.
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo(Program()).isExecutable())
+            GTEST_SKIP() << "corvane is not built";
+        m_corvane.setProcessEnvironment(m_env);
+    }
+
+    // Started as a person starts it, on the platform that shows no window.
+    bool StartOffscreen() {
+        m_corvane.setProcessEnvironment(ProgramEnvironment(m_folder.Path()));
+        m_corvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_corvane.start(Program(), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        return m_corvane.waitForStarted();
+    }
+
+    // The first launch writes the demonstration installation into the settings once it is up.
+    void AwaitSettings() {
+        while (!QFile::exists(m_settings) && m_corvane.state() == QProcess::Running)
+            QThread::msleep(20);
+    }
+
+    // Network A's port (COM1) for the runs started from now on.
+    void UsePort(const QString& port) {
+        m_env.insert(QStringLiteral("CORVANE_COM1"), port);
+        m_corvane.setProcessEnvironment(m_env);
+    }
+
+    // A simulator of its own playing network A; one started before is gone first.
+    void StartSimulator() {
+        m_sim = std::make_unique<SimProcess>();
+        ASSERT_TRUE(m_sim->Start());
+        UsePort(m_sim->Path());
+    }
+
+    // The first scheduled start only writes the demonstration.
+    void FirstStart() {
+        m_corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(m_corvane.waitForFinished(60000));
+        EXPECT_EQ(m_corvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_corvane.exitCode(), 1);
+    }
+
+    // A scheduled run followed until it is well into the programming of node 1 (each controller takes
+    // a few hundred writes), or has ended.
+    void StartIntoProgramming() {
+        m_corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(m_corvane.waitForStarted());
+        while (m_sim->Frames(1) < 40 && m_corvane.state() == QProcess::Running)
+            QThread::msleep(20);
+    }
+
+    CProgramImageHost m_imageHost;
+    CScopedHost<IImageHost> m_imageHostScope{&m_imageHost};
+    TempFolder m_folder;
+    const QString m_settings = m_folder.File(QStringLiteral("config/Veltor/Corvane.registry"));
+    // As cron starts a scheduled run.
+    QProcessEnvironment m_env = WithoutDisplay(ProgramEnvironment(m_folder.Path()));
+    std::unique_ptr<SimProcess> m_sim;
+    QProcess m_corvane;
+};
 } // namespace
 
-namespace {
-void FirstStart(QProcess& corvane) {
-    corvane.start(Program(), {QStringLiteral("\\A")});
-    ASSERT_TRUE(corvane.waitForFinished(60000));
-    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(corvane.exitCode(), 1);
+// corvane itself: it starts without a display, enters its program folder, and when told to end
+// it ends the ordinary way, saving its settings.
+TEST_F(StartTest, StartsOffscreenAndSavesItsSettingsWhenTerminated) {
+    ASSERT_TRUE(StartOffscreen());
+    AwaitSettings();
+    ASSERT_EQ(m_corvane.state(), QProcess::Running) << m_corvane.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(QFileInfo(m_folder.File(QStringLiteral("home/Installations"))).isDir());
+
+    m_corvane.terminate();
+    ASSERT_TRUE(m_corvane.waitForFinished(60000));
+    EXPECT_EQ(m_corvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_corvane.exitCode(), 0);
+    QFile file(m_settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"First launch of CV\"=dword:00000000"));
 }
 
+// A scheduled run from cron has no display: it runs offscreen, writes its task log and ends by
+// itself, here failing because the demonstration's network does not answer.
+TEST_F(StartTest, AScheduledRunWithoutADisplayEndsByItselfWithItsTaskLog) {
+    // The demonstration's network A is on COM1, where nothing answers.
+    UsePort(m_folder.File(QStringLiteral("no-such-port")));
+    // The first start only makes the demonstration; the second works on it.
+    for (int run = 1; run <= 2; ++run) {
+        m_corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(m_corvane.waitForFinished(120000));
+        EXPECT_EQ(m_corvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_corvane.exitCode(), 1) << (run == 1 ? "no installation" : "network A failed");
+    }
+    QFile log(m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "Task Scheduler Log for Corvane\r");
+    EXPECT_TRUE(lines[2].contains(" Start auto-update for ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines.contains("Net A failed.\r"));
+    EXPECT_TRUE(lines.last().contains(" End auto-update for ")) << lines.last().toStdString();
+    // Nothing of the platform that shows no window, and the desktop entry in the user's data folder.
+    EXPECT_FALSE(m_corvane.readAllStandardError().contains("does not support"));
+    EXPECT_TRUE(QFile::exists(m_folder.File(QStringLiteral("data/applications/corvane.desktop"))));
+}
+
+// Started by hand without a display: an invalid command line still gets its usage text, any other
+// start says why it cannot run; neither aborts.
+TEST_F(StartTest, WithoutADisplayAnInteractiveStartSaysWhyAndFails) {
+    const struct {
+        QStringList arguments;
+        const char* said;
+    } cases[] = {
+        {{QStringLiteral("\\Z")},
+         "Corvane: INVALID COMMAND LINE ARGUMENT IN TASK SHCHEDULER\n\nValid Formats:"},
+        {{}, "An interactive corvane needs a display."},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        QProcess corvane;
+        corvane.setProcessEnvironment(WithoutDisplay(ProgramEnvironment(folder.Path())));
+        corvane.start(Program(), c.arguments);
+        ASSERT_TRUE(corvane.waitForFinished(60000)) << c.said;
+        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit) << c.said;
+        EXPECT_EQ(corvane.exitCode(), 1) << c.said;
+        EXPECT_TRUE(corvane.readAllStandardError().contains(c.said)) << c.said;
+    }
+}
+
+// A scheduled run whose installation is missing or cannot be opened ends by itself: its block in the
+// task log names the file and why, and it exits 1.
+TEST_F(StartTest, AScheduledRunThatCannotOpenItsInstallationSaysWhyInTheTaskLog) {
+    const auto replaceWithTable = [](const QString& file, const char* create) {
+        QFile::remove(file);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wrong"));
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(QSqlQuery(db).exec(QString::fromLatin1(create)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("wrong"));
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString& site)> spoil;
+        QString said; // %1: the site's folder
+    } cases[] = {
+        {"missing", [](const QString& site) { QDir(site).removeRecursively(); },
+         QStringLiteral("Corvane can not locate %1/Site.cvi or there is a problem accessing it.")},
+        {"not a database",
+         [](const QString& site) {
+             QFile file(site + QStringLiteral("/Database/Cards.mdb"));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("not a database at all\n");
+         },
+         QStringLiteral("file is not a database\r\n\r\nFile: %1/Database/Cards.mdb")},
+        {"wrong tables",
+         [&](const QString& site) {
+             replaceWithTable(site + QStringLiteral("/Database/Users2.mdb"), "CREATE TABLE Other (x)");
+         },
+         QStringLiteral("no such table: Users\r\n\r\nFile: %1/Database/Users2.mdb")},
+    };
+    for (const auto& c : cases) {
+        TempSettings settings;
+        const QString site = settings.Home() + QStringLiteral("/Installations/Site");
+        ASSERT_TRUE(WriteEmptyInstallation(site, QStringLiteral("Site.cvi"), QStringLiteral("Site"),
+                                           QStringLiteral("123456")));
+        c.spoil(site);
+        {
+            CSettingsStore store;
+            store.WriteString(QStringLiteral("Recent File List"), QStringLiteral("File1"),
+                              site + QStringLiteral("/Site.cvi"));
+            store.WriteInt(QStringLiteral("Setup"), QStringLiteral("First launch of CV"), 0);
+            ASSERT_TRUE(store.Sync());
+        }
+        // The settings' scratch folder holds the program folder as a test's own folder does.
+        QProcess corvane;
+        corvane.setProcessEnvironment(WithoutDisplay(ProgramEnvironment(QFileInfo(settings.Home()).path())));
+        corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(corvane.waitForFinished(60000)) << c.what;
+        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit) << c.what;
+        EXPECT_EQ(corvane.exitCode(), 1) << c.what;
+        QFile log(settings.Home() + QStringLiteral("/TaskSchedulerLog.txt"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.what;
+        const QString text = QString::fromUtf8(log.readAll());
+        const QRegularExpression block(
+            QStringLiteral(
+                "^Task Scheduler Log for Corvane\r\n\r\n[A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d Start "
+                "auto-update for "
+                "Site\r\n(.*)\r\n[A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d End auto-update for Site$"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = block.match(text);
+        ASSERT_TRUE(match.hasMatch()) << c.what << "\n" << qPrintable(text);
+        EXPECT_TRUE(match.captured(1).contains(c.said.arg(site))) << c.what << "\n" << qPrintable(text);
+    }
+}
+
+namespace {
 // The installation a first start writes into a test's program folder.
 QString DemoFolder(const TempFolder& folder) {
     return folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)"));
@@ -356,22 +371,13 @@ void ExpectControllersHoldTheirImages(SimProcess& sim, const TempFolder& folder)
 // A scheduled run on a first start (no installation yet) writes the demonstration and works on
 // nothing: it says so and exits 1, and the controllers on its port get not one frame.
 TEST_F(StartTest, AScheduledRunOnAFirstStartProgramsNothingAndSaysThereWasNoInstallation) {
-    if (!QFileInfo(Program()).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    TempFolder folder;
-    SimProcess sim;
-    ASSERT_TRUE(sim.Start());
-    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder));
-    env.insert(QStringLiteral("CORVANE_COM1"), sim.Path());
-
-    QProcess corvane;
-    corvane.setProcessEnvironment(env);
-    ASSERT_NO_FATAL_FAILURE(FirstStart(corvane));
-    EXPECT_EQ(sim.Frames(1), 0);
-    EXPECT_EQ(sim.Frames(2), 0);
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    EXPECT_EQ(m_sim->Frames(1), 0);
+    EXPECT_EQ(m_sim->Frames(2), 0);
     EXPECT_TRUE(
-        QFileInfo(folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)"))).isDir());
-    QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+        QFileInfo(m_folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)"))).isDir());
+    QFile log(m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
@@ -380,33 +386,21 @@ TEST_F(StartTest, AScheduledRunOnAFirstStartProgramsNothingAndSaysThereWasNoInst
                             "There was no installation for the auto-update: this first start of corvane "
                             "wrote the demonstration installation, which a scheduled run does not work on."));
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral(" End auto-update for Dudu Zavuzuridazev(DEMO)")));
-    EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("home/TaskSchedulerRun.txt"))));
+    EXPECT_FALSE(QFile::exists(m_folder.File(QStringLiteral("home/TaskSchedulerRun.txt"))));
 }
 
 // A run killed while it programs leaves its marker (owner only); the next run names it first.
 TEST_F(StartTest, ARunThatWasKilledIsNamedByTheNextRun) {
-    if (!QFileInfo(Program()).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    TempFolder folder;
-    SimProcess sim;
-    ASSERT_TRUE(sim.Start());
-    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder));
-    env.insert(QStringLiteral("CORVANE_COM1"), sim.Path());
-    const QString marker = folder.File(QStringLiteral("home/TaskSchedulerRun.txt"));
-    const QString logPath = folder.File(QStringLiteral("home/TaskSchedulerLog.txt"));
-
-    QProcess corvane;
-    corvane.setProcessEnvironment(env);
-    ASSERT_NO_FATAL_FAILURE(FirstStart(corvane));
-    corvane.start(Program(), {QStringLiteral("\\A")});
-    ASSERT_TRUE(corvane.waitForStarted());
-    while (sim.Frames(1) < 40 && corvane.state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_EQ(corvane.state(), QProcess::Running) << "ended before it was killed";
+    const QString marker = m_folder.File(QStringLiteral("home/TaskSchedulerRun.txt"));
+    const QString logPath = m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt"));
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    ASSERT_NO_FATAL_FAILURE(StartIntoProgramming());
+    ASSERT_EQ(m_corvane.state(), QProcess::Running) << "ended before it was killed";
     QFile file(marker);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("pid %1\n").arg(corvane.processId()))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("pid %1\n").arg(m_corvane.processId()))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nkind auto-update\n"))) << text.toStdString();
     EXPECT_EQ(file.permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
@@ -414,15 +408,15 @@ TEST_F(StartTest, ARunThatWasKilledIsNamedByTheNextRun) {
     QFile before(logPath);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const qint64 logged = before.size();
-    corvane.kill();
-    ASSERT_TRUE(corvane.waitForFinished(10000));
+    m_corvane.kill();
+    ASSERT_TRUE(m_corvane.waitForFinished(10000));
     const QDateTime start =
         QDateTime::fromString(text.section(QStringLiteral("start "), 1).section('\n', 0, 0), Qt::ISODate);
     ASSERT_TRUE(start.isValid());
 
-    corvane.start(Program(), {QStringLiteral("\\A")});
-    ASSERT_TRUE(corvane.waitForFinished(120000));
-    EXPECT_EQ(corvane.exitCode(), 0);
+    m_corvane.start(Program(), {QStringLiteral("\\A")});
+    ASSERT_TRUE(m_corvane.waitForFinished(120000));
+    EXPECT_EQ(m_corvane.exitCode(), 0);
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     log.seek(logged);
@@ -441,31 +435,15 @@ TEST_F(StartTest, ARunThatWasKilledIsNamedByTheNextRun) {
 // Stopped from outside while it programs, an update run says so and fails its network; the queue
 // it leaves is what the next run sends, after which both controllers hold their images.
 TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
-    const QString program = QStringLiteral(CORVANE_BINARY_DIR "/corvane");
-    if (!QFileInfo(program).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    TempFolder folder;
-    SimProcess sim;
-    ASSERT_TRUE(sim.Start());
-    QProcessEnvironment env = ProgramEnvironment(folder);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("CORVANE_COM1"), sim.Path());
-
-    QProcess corvane;
-    corvane.setProcessEnvironment(env);
-    ASSERT_NO_FATAL_FAILURE(FirstStart(corvane));
-    corvane.start(program, {QStringLiteral("\\A")});
-    ASSERT_TRUE(corvane.waitForStarted());
-    // Well into the programming of node 1 (each controller takes a few hundred writes).
-    while (sim.Frames(1) < 40 && corvane.state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_EQ(corvane.state(), QProcess::Running) << "ended before it was stopped";
-    corvane.terminate();
-    ASSERT_TRUE(corvane.waitForFinished(60000));
-    EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(corvane.exitCode(), 1);
-    QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    ASSERT_NO_FATAL_FAILURE(StartIntoProgramming());
+    ASSERT_EQ(m_corvane.state(), QProcess::Running) << "ended before it was stopped";
+    m_corvane.terminate();
+    ASSERT_TRUE(m_corvane.waitForFinished(60000));
+    EXPECT_EQ(m_corvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_corvane.exitCode(), 1);
+    QFile log(m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains(" Stopped from outside before the auto-update ended\r\nNet A failed.\r\n"))
@@ -473,34 +451,23 @@ TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
     // Nothing ran on the installation once it was closed.
     EXPECT_FALSE(text.contains("Operation is not allowed when the object is closed.")) << text.toStdString();
 
-    corvane.start(program, {QStringLiteral("\\A")});
-    ASSERT_TRUE(corvane.waitForFinished(120000));
-    EXPECT_EQ(corvane.exitCode(), 0);
-    ExpectControllersHoldTheirImages(sim, folder);
+    m_corvane.start(Program(), {QStringLiteral("\\A")});
+    ASSERT_TRUE(m_corvane.waitForFinished(120000));
+    EXPECT_EQ(m_corvane.exitCode(), 0);
+    ExpectControllersHoldTheirImages(*m_sim, m_folder);
 }
 
 // A second scheduled run while the first is programming: the first is not closed half-way and ends
 // as it would alone; the second says in the log that corvane is in use and exits 1.
 TEST_F(StartTest, ASecondScheduledRunLeavesTheFirstToItsEnd) {
-    if (!QFileInfo(Program()).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    TempFolder folder;
-    SimProcess sim;
-    ASSERT_TRUE(sim.Start());
-    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder));
-    env.insert(QStringLiteral("CORVANE_COM1"), sim.Path());
-
-    QProcess first;
-    first.setProcessEnvironment(env);
-    ASSERT_NO_FATAL_FAILURE(FirstStart(first));
-    first.start(Program(), {QStringLiteral("\\A")});
-    ASSERT_TRUE(first.waitForStarted());
-    while (sim.Frames(1) < 40 && first.state() == QProcess::Running)
-        QThread::msleep(20);
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    ASSERT_NO_FATAL_FAILURE(StartIntoProgramming());
+    QProcess& first = m_corvane;
     ASSERT_EQ(first.state(), QProcess::Running) << "ended before the second run started";
 
     QProcess second;
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(m_env);
     second.start(Program(), {QStringLiteral("\\A")});
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -509,42 +476,33 @@ TEST_F(StartTest, ASecondScheduledRunLeavesTheFirstToItsEnd) {
     ASSERT_TRUE(first.waitForFinished(120000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    QFile log(folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+    QFile log(m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(" Could not start auto-update: corvane is in use\r\n")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Stopped from outside"))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("\r\nNet A passed.\r\n")), 1) << text.toStdString();
-    ExpectControllersHoldTheirImages(sim, folder);
+    ExpectControllersHoldTheirImages(*m_sim, m_folder);
 }
 
 // Started under umask 000, the program still makes its folders 0700 and its files 0600: the
 // settings hold the dialling settings, the installations the controller passwords.
 TEST_F(StartTest, UnderUmaskZeroTheProgramsFoldersAndFilesAreTheUsersAlone) {
-    if (!QFileInfo(Program()).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
-    TempFolder folder;
-    QProcessEnvironment env = ProgramEnvironment(folder);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.File(QStringLiteral("data")));
-    const QString settings = folder.File(QStringLiteral("config/Veltor/Corvane.registry"));
-    QProcess corvane;
-    corvane.setProcessEnvironment(env);
-    corvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const mode_t mask = ::umask(0);
-    corvane.start(Program(), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
-    const bool started = corvane.waitForStarted();
+    const bool started = StartOffscreen();
     ::umask(mask);
     ASSERT_TRUE(started);
-    while (!QFile::exists(settings) && corvane.state() == QProcess::Running)
-        QThread::msleep(20);
-    corvane.terminate();
-    ASSERT_TRUE(corvane.waitForFinished(60000));
-    ASSERT_TRUE(QFileInfo(folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)/Database")))
-                    .isDir());
+    AwaitSettings();
+    m_corvane.terminate();
+    ASSERT_TRUE(m_corvane.waitForFinished(60000));
+    ASSERT_TRUE(
+        QFileInfo(m_folder.File(QStringLiteral("home/Installations/Dudu Zavuzuridazev(DEMO)/Database")))
+            .isDir());
 
     QStringList open;
-    for (const QString& top : {folder.File(QStringLiteral("home")), folder.File(QStringLiteral("config"))}) {
+    for (const QString& top :
+         {m_folder.File(QStringLiteral("home")), m_folder.File(QStringLiteral("config"))}) {
         QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         QStringList paths{top};
@@ -607,8 +565,6 @@ int ExitButtonRecords(const TempFolder& folder) {
 // files name the same commands (none, once sent), each controller's last-programmed copy is what it
 // holds, and every event-log record is stored once.
 TEST_F(StartTest, ARunKilledAnywhereIsMadeGoodByTheNextRun) {
-    if (!QFileInfo(Program()).isExecutable())
-        GTEST_SKIP() << "corvane is not built";
     constexpr int kLogRecords = 50;
     const struct {
         const char* moment;
@@ -625,56 +581,49 @@ TEST_F(StartTest, ARunKilledAnywhereIsMadeGoodByTheNextRun) {
         {"while the event log is collected", false, true,
          [](SimProcess& sim, const QString&) { return sim.LogRecords(1) < kLogRecords; }},
     };
-    TempFolder folder;
-    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder));
-    QProcess corvane;
-    corvane.setProcessEnvironment(env);
-    ASSERT_NO_FATAL_FAILURE(FirstStart(corvane));
-    const QString site = DemoFolder(folder);
-    std::unique_ptr<SimProcess> sim;
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    const QString site = DemoFolder(m_folder);
     int schedules = 0x0100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.moment);
         if (c.blank) {
             // A write that never arrives shows on a blank controller.
-            sim = std::make_unique<SimProcess>();
-            ASSERT_TRUE(sim->Start());
-            env.insert(QStringLiteral("CORVANE_COM1"), sim->Path());
-            corvane.setProcessEnvironment(env);
+            ASSERT_NO_FATAL_FAILURE(StartSimulator());
         }
-        ASSERT_NO_FATAL_FAILURE(ChangeDoorSchedules(folder, ++schedules, c.blank));
-        const int storedBefore = ExitButtonRecords(folder);
+        ASSERT_NO_FATAL_FAILURE(ChangeDoorSchedules(m_folder, ++schedules, c.blank));
+        const int storedBefore = ExitButtonRecords(m_folder);
         // Records that differ from one another: the same bytes again would be the same reply resent.
         for (int record = 0; c.logRecords && record < kLogRecords; ++record)
-            ASSERT_TRUE(sim->Do(QStringLiteral("log 1 add 7 %1 %2 0 0 0 0 0")
-                                    .arg(0x80 | (record % 4))
-                                    .arg(record)
-                                    .toLatin1()));
+            ASSERT_TRUE(m_sim->Do(QStringLiteral("log 1 add 7 %1 %2 0 0 0 0 0")
+                                      .arg(0x80 | (record % 4))
+                                      .arg(record)
+                                      .toLatin1()));
 
-        corvane.start(Program(), {QStringLiteral("\\A")});
-        ASSERT_TRUE(corvane.waitForStarted());
+        m_corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(m_corvane.waitForStarted());
         QElapsedTimer waited;
         waited.start();
-        while (!c.reached(*sim, site) && corvane.state() == QProcess::Running && waited.elapsed() < 120000)
+        while (!c.reached(*m_sim, site) && m_corvane.state() == QProcess::Running &&
+               waited.elapsed() < 120000)
             QThread::msleep(1);
-        ASSERT_EQ(corvane.state(), QProcess::Running) << "ended before it was killed";
-        corvane.kill();
-        ASSERT_TRUE(corvane.waitForFinished(10000));
+        ASSERT_EQ(m_corvane.state(), QProcess::Running) << "ended before it was killed";
+        m_corvane.kill();
+        ASSERT_TRUE(m_corvane.waitForFinished(10000));
 
         // A newer change of the same bytes, made before the next run.
-        const QMap<QString, QByteArray> older = Images(folder);
-        ASSERT_NO_FATAL_FAILURE(ChangeDoorSchedules(folder, schedules | 0x4000, false));
-        corvane.start(Program(), {QStringLiteral("\\A")});
-        ASSERT_TRUE(corvane.waitForFinished(120000));
-        EXPECT_EQ(corvane.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(corvane.exitCode(), 0)
-            << FileBytes(folder.File(QStringLiteral("home/TaskSchedulerLog.txt"))).right(600).toStdString();
+        const QMap<QString, QByteArray> older = Images(m_folder);
+        ASSERT_NO_FATAL_FAILURE(ChangeDoorSchedules(m_folder, schedules | 0x4000, false));
+        m_corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(m_corvane.waitForFinished(120000));
+        EXPECT_EQ(m_corvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_corvane.exitCode(), 0)
+            << FileBytes(m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt"))).right(600).toStdString();
 
-        const QMap<QString, QByteArray> newer = Images(folder);
+        const QMap<QString, QByteArray> newer = Images(m_folder);
         ASSERT_EQ(newer.keys(), older.keys());
         for (const QString& name : newer.keys())
             EXPECT_NE(newer[name], older[name]) << name.toStdString() << ": the newer change is in the image";
-        ExpectControllersHoldTheirImages(*sim, folder);
+        ExpectControllersHoldTheirImages(*m_sim, m_folder);
 
         QStringList rowFiles;
         for (const QVariantList& row : Rows(site + QStringLiteral("/Database/NetCommands.mdb"),
@@ -689,8 +638,8 @@ TEST_F(StartTest, ARunKilledAnywhereIsMadeGoodByTheNextRun) {
             const QByteArray copy = FileBytes(site + QStringLiteral("/Last Programmed On Net/") + name);
             EXPECT_TRUE(copy.isEmpty() || copy == newer[name]) << name.toStdString();
         }
-        EXPECT_EQ(sim->LogRecords(1), 0);
-        EXPECT_EQ(ExitButtonRecords(folder), storedBefore + (c.logRecords ? kLogRecords : 0));
+        EXPECT_EQ(m_sim->LogRecords(1), 0);
+        EXPECT_EQ(ExitButtonRecords(m_folder), storedBefore + (c.logRecords ? kLogRecords : 0));
         if (HasFailure())
             break;
     }

@@ -9,6 +9,7 @@
 #include "communication/UserMessages.h"
 #include "support/FuzzMutation.h"
 #include "support/PtyPair.h"
+#include "support/ReplyFrame.h"
 #include "support/ScopedState.h"
 #include "support/StatusRecorder.h"
 
@@ -19,18 +20,6 @@
 #include <sys/ioctl.h>
 
 namespace {
-QByteArray Reply(uint8_t address, uint8_t type, const QByteArray& data = {}) {
-    const int len = int(data.size()) + 4;
-    QByteArray frame(len + 4, 0);
-    frame[2] = char(len >> 8);
-    frame[3] = char(len & 0xFF);
-    frame[4] = char(address);
-    frame[5] = char(type);
-    frame.replace(6, data.size(), data);
-    AppendFrameCrc(reinterpret_cast<uint8_t*>(frame.data()));
-    return frame;
-}
-
 // What every frame the scanner hands on must be: a whole frame of a reply type with a length a
 // controller sends and a good CRC.
 void ExpectSoundFrame(const QByteArray& frame, const QByteArray& input) {

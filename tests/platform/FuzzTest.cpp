@@ -1,6 +1,7 @@
 // Bounded fuzz of the files the program reads back: damaged INI files and damaged settings store
 // and REGEDIT4 files, a fixed number of inputs from a fixed seed.
 
+#include "SampleFiles.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
 #include "support/Files.h"
@@ -14,20 +15,13 @@
 #include <vector>
 
 namespace {
-const QByteArray kIniSample = "; Operators of this site\r\n"
-                              "[Operator 0]\r\n"
-                              "Name=John Smith, Jr.\r\n"
-                              "Password =  open sesame  \r\n"
-                              "Administrator=1\r\n"
-                              "\r\n"
-                              "[operator 1]\r\n"
-                              "NAME=Mary\r\n"
-                              "a line that is not a key\r\n"
-                              "Report Generation=12abc\r\n"
-                              "[Installation]\r\n"
-                              "Folder=\"C:\\Data\\Site 1\"\r\n"
-                              "Count=\"12\"\r\n"
-                              "Name=Caf\xe9";
+const QByteArray kIniSample = QByteArray(kOperatorSections)
+                                  .append("a line that is not a key\r\n"
+                                          "Report Generation=12abc\r\n"
+                                          "[Installation]\r\n"
+                                          "Folder=\"C:\\Data\\Site 1\"\r\n"
+                                          "Count=\"12\"\r\n"
+                                          "Name=Caf\xe9");
 
 const std::pair<const char*, const char*> kIniKeys[] = {
     {"Operator 0", "Name"},
@@ -127,10 +121,7 @@ TEST(SettingsStoreFuzz, ADamagedStoreFileKeepsWhatItHoldsWhole) {
     QByteArray sample;
     {
         CSettingsStore store(folder.File(QStringLiteral("sample.registry")));
-        store.WriteString(QStringLiteral("Options"), QStringLiteral("Default Location of Backups"),
-                          QStringLiteral("C:\\Data"));
-        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Selected events"), 10);
-        store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Monitored events"), -1);
+        WriteSampleSettings(store);
         store.WriteString(QStringLiteral("Installations"), QStringLiteral("Installation 1"),
                           QStringLiteral("/a \"b\"\n\xe9"));
         ASSERT_TRUE(store.Sync());

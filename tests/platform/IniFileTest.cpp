@@ -1,6 +1,7 @@
 // INI files as the Windows program wrote them: reading, rewrites that keep every other line, writes
 // that refuse line breaks, and files in the Windows code page.
 #include "platform/IniFile.h"
+#include "SampleFiles.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
@@ -11,25 +12,18 @@
 namespace {
 
 // An operators file as the Windows program wrote it.
-const QByteArray kWindowsFile = "; Operators of this site\r\n"
-                                "[Operator 0]\r\n"
-                                "Name=John Smith, Jr.\r\n"
-                                "Password =  open sesame  \r\n"
-                                "Administrator=1\r\n"
-                                "\r\n"
-                                "[operator 1]\r\n"
-                                "NAME=Mary\r\n"
-                                "Work with Cardholders and Media=12abc\r\n"
-                                "a line that is not a key\r\n"
-                                "Report Generation=no\r\n"
-                                "\r\n"
-                                "[Installation]\r\n"
-                                "Folder=\"C:\\Data\\Site 1\"\r\n"
-                                "List=a, b,c\r\n"
-                                "Raw=\\t%d\r\n"
-                                "Count=\"12\"\r\n"
-                                "Blank=  \r\n"
-                                "Name=Caf\xe9\r\n";
+const QByteArray kWindowsFile = QByteArray(kOperatorSections)
+                                    .append("Work with Cardholders and Media=12abc\r\n"
+                                            "a line that is not a key\r\n"
+                                            "Report Generation=no\r\n"
+                                            "\r\n"
+                                            "[Installation]\r\n"
+                                            "Folder=\"C:\\Data\\Site 1\"\r\n"
+                                            "List=a, b,c\r\n"
+                                            "Raw=\\t%d\r\n"
+                                            "Count=\"12\"\r\n"
+                                            "Blank=  \r\n"
+                                            "Name=Caf\xe9\r\n");
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The user's settings store: values keep their type through the file, the REGEDIT4 export, and an
 // import that takes only values under the program's own key.
 #include "platform/SettingsStore.h"
+#include "SampleFiles.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
@@ -48,10 +49,7 @@ TEST(SettingsStoreTest, ValuesKeepTheirTypeThroughTheFile) {
 TEST(SettingsStoreTest, ExportsTheKeyAsRegedit4) {
     TempFolder folder;
     CSettingsStore store(folder.File(QStringLiteral("s.registry")));
-    store.WriteString(QStringLiteral("Options"), QStringLiteral("Default Location of Backups"),
-                      QStringLiteral("C:\\Data"));
-    store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Selected events"), 10);
-    store.WriteInt(QStringLiteral("Setup"), QStringLiteral("Monitored events"), -1);
+    WriteSampleSettings(store);
     const QString reg = folder.File(QStringLiteral("RegistyBackup.reg"));
     ASSERT_TRUE(store.ExportRegFile(reg));
     EXPECT_EQ(ReadWholeFile(reg), QByteArray("REGEDIT4\r\n"

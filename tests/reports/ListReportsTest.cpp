@@ -114,6 +114,36 @@ protected:
         set.Update();
     }
 
+    // A cardholder with an address in Portsmouth, flagged for cards and the directory but not entry
+    // codes, who holds card 150 and directory entry 12 ("Lobby Tenant", extended talk time).
+    struct MediaHolder {
+        int set = 0;
+        QString last{};
+        QString first{};
+        QString street{};
+        QString homePhone{};
+        QString workPhone{};
+        std::array<bool, 4> subsets{};
+    };
+    static void AddMediaHolder(const MediaHolder& holder, int& key) {
+        key = AddCardholder(holder.last, holder.first, holder.set);
+        CSetUsers2& users = g_setUsers2;
+        ASSERT_TRUE(users.FindUser(key));
+        users.Edit();
+        users.m_Street = holder.street;
+        users.m_City = QStringLiteral("Portsmouth");
+        users.m_State = QStringLiteral("NH");
+        users.m_Zip = QStringLiteral("03801");
+        users.m_HomePhone = holder.homePhone;
+        users.m_WorkPhone = holder.workPhone;
+        users.m_GotCards = true;
+        users.m_GotPhoneEntryNumbers = true;
+        users.m_GotEntryCodes = false; // its code is not listed without the flag
+        users.Update();
+        AddMediumRow(g_setCards, 150, key, false);
+        AddDirectoryEntry(QStringLiteral("12"), key, QStringLiteral("Lobby Tenant"), true, holder.subsets);
+    }
+
     static void RequeryAll() {
         for (CRecordset* set :
              std::initializer_list<CRecordset*>{&g_setUsers2, &g_setUserGroups2, &g_setCards,
@@ -328,20 +358,16 @@ TEST_F(ListReportsTest, DirectoryListLeavesFreeSlotsOutAndKeepsTheRecordsetOrder
 
 TEST_F(ListReportsTest, CardholderWithMediaSpreadsOverRows) {
     const int staff = AddCardholderSet(QStringLiteral("Staff"));
-    const int smith = AddCardholder(QStringLiteral("Smith"), QStringLiteral("John"), staff);
+    int smith = 0;
+    ASSERT_NO_FATAL_FAILURE(AddMediaHolder({.set = staff,
+                                            .last = QStringLiteral("Smith"),
+                                            .first = QStringLiteral("John"),
+                                            .street = QStringLiteral("1 Quay Road"),
+                                            .homePhone = QStringLiteral("555-0101"),
+                                            .workPhone = QStringLiteral("555-0102"),
+                                            .subsets = {true, false, true, false}},
+                                           smith));
     CSetUsers2& users = g_setUsers2;
-    ASSERT_TRUE(users.FindUser(smith));
-    users.Edit();
-    users.m_Street = QStringLiteral("1 Quay Road");
-    users.m_City = QStringLiteral("Portsmouth");
-    users.m_State = QStringLiteral("NH");
-    users.m_Zip = QStringLiteral("03801");
-    users.m_HomePhone = QStringLiteral("555-0101");
-    users.m_WorkPhone = QStringLiteral("555-0102");
-    users.m_GotCards = true;
-    users.m_GotPhoneEntryNumbers = true;
-    users.m_GotEntryCodes = false; // its code is not listed without the flag
-    users.Update();
     // A cardholder whose set is gone, one that never expires is not, and a deleted one.
     const int jones = AddCardholder(QStringLiteral("Jones"), QStringLiteral("Ann"), 999);
     ASSERT_TRUE(users.FindUser(jones));
@@ -354,11 +380,8 @@ TEST_F(ListReportsTest, CardholderWithMediaSpreadsOverRows) {
     users.Edit();
     users.m_Deleted = true;
     users.Update();
-    AddMediumRow(g_setCards, 150, smith, false);
     AddMediumRow(g_setCards, 151, jones, false);
     AddEntryCodeRow(QStringLiteral("2580"), smith);
-    AddDirectoryEntry(QStringLiteral("12"), smith, QStringLiteral("Lobby Tenant"), true,
-                      {true, false, true, false});
     RequeryAll();
 
     m_menu->findChild<QCheckBox*>(QStringLiteral("id2500"))->setChecked(true);
@@ -529,23 +552,15 @@ void PrintNextToPdf(ScriptedDialogs& dialogs, const QString& pdf, QPageSize::Pag
 // Each printed column is as wide as its heading and its widest cell: the cardholders' and the event
 // log's columns neither run into each other nor off the paper, on Letter and on A4.
 TEST_F(ListReportsTest, PrintedColumnsStandApartInsideThePage) {
-    const int staff = AddCardholderSet(QStringLiteral("Maintenance and Facilities"));
-    const int smith =
-        AddCardholder(QStringLiteral("Smithson-Wellington"), QStringLiteral("Johnathan"), staff);
-    CSetUsers2& users = g_setUsers2;
-    ASSERT_TRUE(users.FindUser(smith));
-    users.Edit();
-    users.m_Street = QStringLiteral("1234 North Harbour Boulevard");
-    users.m_City = QStringLiteral("Portsmouth");
-    users.m_State = QStringLiteral("NH");
-    users.m_Zip = QStringLiteral("03801");
-    users.m_HomePhone = QStringLiteral("(603) 555-0101");
-    users.m_GotCards = true;
-    users.m_GotPhoneEntryNumbers = true;
-    users.Update();
-    AddMediumRow(g_setCards, 150, smith, false);
-    AddDirectoryEntry(QStringLiteral("12"), smith, QStringLiteral("Lobby Tenant"), true,
-                      {true, true, true, true});
+    int smith = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        AddMediaHolder({.set = AddCardholderSet(QStringLiteral("Maintenance and Facilities")),
+                        .last = QStringLiteral("Smithson-Wellington"),
+                        .first = QStringLiteral("Johnathan"),
+                        .street = QStringLiteral("1234 North Harbour Boulevard"),
+                        .homePhone = QStringLiteral("(603) 555-0101"),
+                        .subsets = {true, true, true, true}},
+                       smith));
     RequeryAll();
     m_menu->findChild<QCheckBox*>(QStringLiteral("id2500"))->setChecked(true);
     Click(1028);

@@ -2,6 +2,7 @@
 // needs, and assigning media.
 #include "views/RPUser.h"
 #include "CardholderViewFixture.h"
+#include "InstallationRows.h"
 #include "views/DateTimeCtrlEx.h"
 #include "views/TabUserMedia.h"
 
@@ -32,23 +33,10 @@ protected:
         return form->findChild<T*>(QStringLiteral("id%1").arg(id));
     }
     static void Fill(const QString& table, int number, int user, bool suspended, bool lost) {
-        CSetCards& cards = g_setCards;
-        CSetTransmitters& transmitters = g_setTransmitters;
-        if (table == QStringLiteral("cards")) {
-            cards.AddNew();
-            cards.m_IDNumber = number;
-            cards.m_UserID = user;
-            cards.m_Suspended = suspended;
-            cards.m_Lost = lost;
-            cards.Update();
-        } else {
-            transmitters.AddNew();
-            transmitters.m_IDNumber = number;
-            transmitters.m_UserID = user;
-            transmitters.m_Suspended = suspended;
-            transmitters.m_Lost = lost;
-            transmitters.Update();
-        }
+        if (table == QStringLiteral("cards"))
+            AddMediumRow(g_setCards, number, user, suspended, lost);
+        else
+            AddMediumRow(g_setTransmitters, number, user, suspended, lost);
     }
     static CSetUsers2& Row(int userID) {
         g_setUsers2.Requery();

@@ -157,6 +157,27 @@ bool SwapIntoPlace(const QString& staged, const QString& target, QString& old) {
     return true;
 }
 
+// Undoes SwapIntoPlace: the old folder (at old, or none when old is empty) takes target's place
+// again and the new one goes back to staged. False when that could not be done; what holds the old
+// folder then must stay.
+bool SwapBack(const QString& staged, const QString& target, const QString& old) {
+    const QByteArray to = QFile::encodeName(target);
+    const QByteArray aside = QFile::encodeName(staged);
+    bool ok = false;
+    if (old.isEmpty()) {
+        ok = ::rename(to.constData(), aside.constData()) == 0;
+    } else if (old == staged) {
+        ok = ::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
+    } else if (::rename(to.constData(), aside.constData()) == 0) {
+        const QByteArray from = QFile::encodeName(old);
+        ok = ::rename(from.constData(), to.constData()) == 0;
+        if (!ok)
+            ::rename(aside.constData(), to.constData());
+    }
+    SyncFolders(ParentOf(target), ParentOf(target));
+    return ok;
+}
+
 // What an interrupted restore can leave beside the installation folder X: ".X.restoring", a copy
 // being made or the old folder swapped out (dropped: X stands whole or was never there), and
 // ".X.previous", the old folder moved aside (moved back while X is missing, else dropped). Only for a
@@ -619,6 +640,24 @@ bool CInstallationBackup::DropDuplicateTargets(QList<SRestoreItem>& items) const
     return true;
 }
 
+bool CInstallationBackup::RefuseNestedTargets(const QList<SRestoreItem>& items) const {
+    for (const SRestoreItem& outer : items) {
+        const QString folder = ResolvedPath(outer.to);
+        for (const SRestoreItem& inner : items) {
+            const QString target = ResolvedPath(inner.to);
+            if (!IsBelow(target, folder))
+                continue;
+            AfxMessageBox(QString::asprintf("The backup description %s names the folder %s inside the folder "
+                                            "%s.\n\nNothing was restored.",
+                                            qUtf8Printable(m_strFile), qUtf8Printable(target),
+                                            qUtf8Printable(folder)),
+                          MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CInstallationBackup::Restore(bool migration) {
     RecoverInterruptedRestores();
     m_strWorkingFolder = QFileInfo(m_strFile).absolutePath();
@@ -631,7 +670,7 @@ bool CInstallationBackup::Restore(bool migration) {
         return false;
     }
 
-    if (!DropDuplicateTargets(items))
+    if (!DropDuplicateTargets(items) || !RefuseNestedTargets(items))
         return false;
     // Every name the restore works under must be free: what lies there is not ours to remove.
     QStringList targets;
@@ -681,25 +720,29 @@ bool CInstallationBackup::Restore(bool migration) {
     }
 
     // The swap: each installation is at its path all the time, the old one until the new one
-    // takes its place.
+    // takes its place. A swap that fails puts the ones already made back, so a failed restore has
+    // changed no installation.
     QStringList previous;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& to = items[i].to;
         QString old;
         if (!SwapIntoPlace(staged[i], to, old)) {
-            for (qsizetype j = i; j < staged.size(); ++j)
-                RemoveWorkFolder(staged[j]);
-            for (const QString& done : std::as_const(previous))
-                RemoveWorkFolder(done);
+            QStringList keep;
+            for (qsizetype j = i - 1; j >= 0; --j)
+                if (!SwapBack(staged[j], items[j].to, previous[j]))
+                    keep << staged[j] << previous[j];
+            for (const QString& folder : std::as_const(staged))
+                if (!keep.contains(folder))
+                    RemoveWorkFolder(folder);
             AfxMessageBox(
                 QString::asprintf("Error copying files for the installation at %s.", qUtf8Printable(to)));
             return finished(false);
         }
-        if (!old.isEmpty())
-            previous << old;
+        previous << old;
     }
     for (const QString& old : std::as_const(previous))
-        RemoveWorkFolder(old);
+        if (!old.isEmpty())
+            RemoveWorkFolder(old);
     finished(true);
 
     if (migration)

@@ -70,6 +70,9 @@ private:
     bool ReadRestoreItems(bool migration, QList<SRestoreItem>& items);
     // One item per target folder; false, with a message, when two differ.
     bool DropDuplicateTargets(QList<SRestoreItem>& items) const;
+    // False, with a message, when one target lies inside another: the copy staged beside the inner
+    // one would lie in the outer folder that the swap moves away.
+    bool RefuseNestedTargets(const QList<SRestoreItem>& items) const;
 
     QString m_strFile;
     QString m_strFolder;

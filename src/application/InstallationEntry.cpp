@@ -138,8 +138,11 @@ bool CopyInstallationFolder(const QString& source, const QString& target) {
             qUtf8Printable(target)));
         return false;
     }
+    // An installation kept on another disk through a link is copied from where the link leads; links
+    // below its top are not followed.
+    const QString from = QFileInfo(source).canonicalFilePath();
     std::error_code error;
-    std::filesystem::copy(FsPath(source), FsPath(target),
+    std::filesystem::copy(FsPath(from), FsPath(target),
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing |
                               std::filesystem::copy_options::skip_symlinks,
@@ -153,7 +156,8 @@ bool CopyInstallationFolder(const QString& source, const QString& target) {
 
 bool IsRefusedNameCharacter(QChar c) {
     static const QString kRefused = QStringLiteral("\\/:*?\"<>|");
-    return kRefused.contains(c) || c.isNull();
+    // Control characters would break the lines of the settings and the task log that name it.
+    return kRefused.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
 bool IsValidInstallationName(const QString& name) {

@@ -46,12 +46,14 @@ private:
     QString m_strPath;
 };
 
-// Copies everything in the source folder into the target folder (made when missing), except links:
-// what a link points to may lie outside the installation and is not the installation's to copy.
+// Copies everything in the source folder (a link to a folder is followed) into the target folder
+// (made when missing), except the links below it: what they point to may lie outside the
+// installation and is not the installation's to copy.
 bool CopyInstallationFolder(const QString& source, const QString& target);
 
 // The one rule for an installation's name, which becomes a folder's and a file's name: not empty,
-// not beginning with a period, and none of \ / : * ? " < > | (a '\' given on the command line becomes '/').
+// not beginning with a period, none of \ / : * ? " < > | (a '\' given on the command line becomes '/')
+// and no control character.
 bool IsRefusedNameCharacter(QChar c);
 bool IsValidInstallationName(const QString& name);
 // Says which characters a name cannot hold.

@@ -2,12 +2,16 @@
 
 #include "application/ShellRegistration.h"
 
+#include "platform/OwnerOnly.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,14 +30,25 @@ QString ExecQuoted(const QString& argument) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// Writes the file when its content differs; true when it holds the content afterwards.
+// A file of ours that nobody else can rewrite.
+bool IsOwnersAlone(const QString& path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
+// Writes the file when its content differs, or when others could change it; true when it holds the
+// content afterwards. The desktop runs the entry's command line, so the entry and the folders made
+// for it are the user's alone, whatever the umask.
 bool WriteIfChanged(const QString& path, const QByteArray& content, bool* changed) {
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content && IsOwnersAlone(path))
         return true;
-    QDir().mkpath(QFileInfo(path).path());
+    if (!MakeOwnerFolders(QFileInfo(path).path()))
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(content) != content.size() || !file.commit())
         return false;
     *changed = true;
     return true;

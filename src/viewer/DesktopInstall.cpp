@@ -3,6 +3,7 @@
 
 #include "DesktopInstall.h"
 
+#include "OwnerFolders.h"
 #include "Resources.h"
 
 #include <QDir>
@@ -13,13 +14,16 @@
 #include <QStandardPaths>
 
 namespace {
+// The desktop runs the entry's command line: the file and the folders made for it are the user's
+// alone, whatever the umask.
 bool WriteFile(const QString& path, const QByteArray& content, QString& error) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    if (!MakeFoldersForOwner(QFileInfo(path).absolutePath())) {
         error = QStringLiteral("Cannot create the folder of %1").arg(path);
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(content) != content.size() || !file.commit()) {
         error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
@@ -78,14 +82,12 @@ bool InstallPageTemplate(const QString& programFolder, QString& error) {
     const QByteArray page = Resource(QStringLiteral("HTML/Lumetta.htm"));
     // Inside corvane's program folder, whose folders and files are its user's alone whatever the umask.
     const QString folder = QDir(programFolder).filePath(QStringLiteral("HTML"));
-    if (!QFileInfo::exists(folder) &&
-        (!QDir().mkpath(programFolder) ||
-         !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
+    if (!QFileInfo::exists(folder) && !MakeFoldersForOwner(folder)) {
         error = QStringLiteral("Cannot create the folder of %1").arg(folder + QStringLiteral("/Lumetta.htm"));
         return false;
     }
     const QString file = folder + QStringLiteral("/Lumetta.htm");
-    return WriteFile(file, page, error) && QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    return WriteFile(file, page, error);
 }
 
 QString BuildDesktopEntry(const QString& programFolder, const QString& lumettaPath) {

@@ -6,6 +6,7 @@
 #include "LMDoc.h"
 #include "LMView.h"
 #include "MainFrame.h"
+#include "OwnerFolders.h"
 #include "Resources.h"
 
 #include <QCoreApplication>
@@ -110,7 +111,7 @@ QString CLMApp::SocketPlaceProblem() const {
     if (QDir::isAbsolutePath(m_serverName)) {
         const QString folder = QFileInfo(m_serverName).path();
         const QByteArray name = QFile::encodeName(folder);
-        if (QDir().mkpath(QFileInfo(folder).path()) && ::mkdir(name.constData(), 0700) == 0)
+        if (MakeFoldersForOwner(QFileInfo(folder).path()) && ::mkdir(name.constData(), 0700) == 0)
             ::chmod(name.constData(), 0700);
         if (!IsPrivateFolder(folder))
             return QStringLiteral("Lumetta cannot start: the folder %1 of its socket must belong to you and "
@@ -257,7 +258,7 @@ bool CLMApp::OpenDocumentFile(const QString& path) {
     // The tables go where this user can always write, whatever the directory the program runs
     // in; the page is the start directory's.
     const QString tables = TableFolder();
-    if (!QDir().mkpath(tables)) {
+    if (!MakeFoldersForOwner(tables)) {
         ShowViewerMessage(QStringLiteral("Cannot write the table file %1")
                               .arg(QDir(tables).filePath(QStringLiteral("TimeZones.txt"))));
         return false;

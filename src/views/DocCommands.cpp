@@ -9,6 +9,7 @@
 #include "application/InstallationEntry.h"
 #include "application/ProgramHelpers.h"
 #include "database/BusyCursor.h"
+#include "database/DatabaseFile.h"
 #include "platform/MessageBox.h"
 #include "views/DlgBackup.h"
 #include "views/DlgInstallations.h"
@@ -99,7 +100,16 @@ void CDocCommands::OnFileSaveAs() {
         undo(nullptr);
         return;
     }
-    CInstallationEntry entry(newFolder + QLatin1Char('/') + QFileInfo(doc->GetPathName()).fileName());
+    const QString copiedFile = newFolder + QLatin1Char('/') + QFileInfo(doc->GetPathName()).fileName();
+    // A copy without the installation file or its databases (kept through a link, which the copy does
+    // not follow) is no installation: naming it would write a fresh file and opening it empty databases.
+    if (!QFileInfo(copiedFile).isFile() ||
+        !QFileInfo(CDatabaseFile::ResolveCase(newFolder + QStringLiteral("/Database"))).isDir()) {
+        AfxMessageBox(QStringLiteral("Error copying the current installation."));
+        undo(nullptr);
+        return;
+    }
+    CInstallationEntry entry(copiedFile);
     entry.Rename(name);
     if (!entry.RenameFile(name)) {
         AfxMessageBox(QStringLiteral("Error renaming the file name for this intstallation"));

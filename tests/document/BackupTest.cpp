@@ -7,6 +7,7 @@
 #include "document/DocumentFixture.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/PercentProgress.h"
 #include "platform/SettingsStore.h"
 #include "support/Printers.h"
 #include "support/ScriptedDialogs.h"
@@ -634,6 +635,132 @@ TEST_F(BackupTest, AFolderNamedTwiceIsRestoredOnceOrRefused) {
     EXPECT_EQ(QDir(Home() + QStringLiteral("/Installations"))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("North"), QStringLiteral("South")}));
+}
+
+namespace {
+
+// What a restore may not change: each installation's file and the files it holds, its hidden
+// neighbours and the saved setting that a restore would merge.
+struct SInstallationsState {
+    QByteArray north;
+    QStringList installations, northFolder;
+    QString dataPath;
+    bool operator==(const SInstallationsState&) const = default;
+};
+
+} // namespace
+
+// Restore targets one inside the other: the inner copy would be staged inside the outer folder that
+// the swap moves away. Refused, naming both, before anything is made, whichever comes first, and
+// also for the program's own backup of an installation kept inside another's folder.
+TEST_F(BackupTest, NestedRestoreTargetsAreRefusedWithNothingChanged) {
+    const QString north = QFileInfo(m_north).absolutePath();
+    const QString south = QFileInfo(m_south).absolutePath();
+    const QString installations = Home() + QStringLiteral("/Installations");
+    const struct {
+        const char* what;
+        int section; // whose folder is named inside the other's; 0: the program's own backup
+        QString from, inner, outer;
+    } cases[] = {
+        {"inner after outer", 3, north + QStringLiteral("/South"), north + QStringLiteral("/South"), north},
+        {"inner before outer", 1, south + QStringLiteral("/North"), south + QStringLiteral("/North"), south},
+        {"own backup", 0, QString(), north + QStringLiteral("/Inner"), north},
+    };
+    auto state = [&] {
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+        return SInstallationsState{ReadWholeFile(m_north), QDir(installations).entryList(all),
+                                   QDir(north).entryList(all),
+                                   CSettingsStore().GetString(kOptions, QStringLiteral("Data Path"))};
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSettingsStore store;
+        if (c.section == 0) {
+            ASSERT_TRUE(WriteEmptyInstallation(c.inner, QStringLiteral("Inner.cvi"), QStringLiteral("Inner"),
+                                               QStringLiteral("908070")));
+            store.WriteString(QStringLiteral("Installations"), QStringLiteral("Installation 2"),
+                              c.inner + QStringLiteral("/Inner.cvi"));
+            store.Sync();
+        }
+        const QString name = QStringLiteral("Nested %1").arg(++n);
+        ASSERT_TRUE(Backup(name));
+        const QString cvb = BackupFolder(name) + u'/' + name + QStringLiteral(".cvb");
+        if (c.section != 0)
+            CIniFile(cvb).WriteString(QStringLiteral("Installation %1").arg(c.section),
+                                      QStringLiteral("From Folder"), c.from);
+        WriteWholeFile(m_north, ReadWholeFile(m_north) + "\r\n; later");
+        store.WriteString(kOptions, QStringLiteral("Data Path"), QStringLiteral("changed"));
+        store.Sync();
+        const SInstallationsState before = state();
+
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        CInstallationBackup restore;
+        restore.SetBackup(m_target, name);
+        EXPECT_FALSE(restore.Restore(false));
+        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("The backup description %1 names the folder %2 "
+                                                            "inside the folder %3.\n\nNothing was restored.")
+                                                 .arg(cvb, c.inner, c.outer)});
+        EXPECT_TRUE(state() == before);
+        EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/RestoreInProgress.json")));
+    }
+}
+
+// A swap that fails once others are made puts those back: a failed restore changed no installation
+// and merged no settings. South's copy is no longer a folder when its turn comes, as when something
+// else took its place between the copies and the swaps.
+TEST_F(BackupTest, AFailedSwapPutsBackTheInstallationsAlreadySwapped) {
+    const QString name = QStringLiteral("Backup 05-12-26");
+    ASSERT_TRUE(Backup(name));
+    const QString installations = Home() + QStringLiteral("/Installations");
+    const QString south = QFileInfo(m_south).absolutePath();
+    const QString stage = installations + QStringLiteral("/.South.restoring");
+    WriteWholeFile(m_north, ReadWholeFile(m_north) + "\r\n; later");
+    WriteWholeFile(south + QStringLiteral("/later.txt"), "later");
+    CSettingsStore store;
+    store.WriteString(kOptions, QStringLiteral("Data Path"), QStringLiteral("changed"));
+    store.Sync();
+    const QByteArray north = ReadWholeFile(m_north);
+
+    // Acts when the copy of South has been made whole.
+    class CTakeStage : public IPercentProgress {
+    public:
+        explicit CTakeStage(const QString& stage) : m_stage(stage) {}
+        void SetRange(int, int upper) override { m_upper = upper; }
+        void SetMessage(const QString& text) override { m_copy = text; }
+        void SetPos(int position) override {
+            if (position != m_upper || !m_copy.endsWith(QStringLiteral("/South")))
+                return;
+            QDir(m_stage).removeRecursively();
+            WriteWholeFile(m_stage, "in the way");
+        }
+
+    private:
+        QString m_stage, m_copy;
+        int m_upper = 0;
+    };
+    struct SProgressScope {
+        ~SProgressScope() { SetPercentProgressFactory(nullptr); }
+    } progressScope;
+    SetPercentProgressFactory([&](const QString&) { return std::make_unique<CTakeStage>(stage); });
+
+    ScriptedMessageBox boxes;
+    boxes.AllowOkBoxes();
+    CInstallationBackup restore;
+    ASSERT_TRUE(restore.LoadFromBackupList(1));
+    EXPECT_FALSE(restore.Restore(false));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{QStringLiteral("Error copying files for the installation at %1.").arg(south)});
+    EXPECT_EQ(ReadWholeFile(m_north), north);
+    EXPECT_EQ(ReadWholeFile(south + QStringLiteral("/later.txt")), "later");
+    EXPECT_EQ(CSettingsStore().GetString(kOptions, QStringLiteral("Data Path")), QStringLiteral("changed"));
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/RestoreInProgress.json")));
+    // Only what the test put in the way stays beside them.
+    EXPECT_EQ(
+        QDir(installations).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{QStringLiteral(".South.restoring"), QStringLiteral("North"), QStringLiteral("South")}));
+    EXPECT_TRUE(QFileInfo(stage).isFile());
 }
 
 // The question about a folder outside the installations names the folder that would be written:

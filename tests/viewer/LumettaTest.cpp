@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -319,6 +320,48 @@ TEST_F(LumettaTest, InstallsTheTemplateAndADesktopEntryForCvmFiles) {
     QFile mime(m_dir.filePath(QStringLiteral("data/mime/packages/lumetta-document.xml")));
     ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.cvm\"/>"));
+}
+
+namespace {
+mode_t Mode(const QString& path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+} // namespace
+
+// The desktop runs the entry's command line and the page reads the tables: what lumetta makes for
+// them is the user's alone, whatever the umask.
+TEST_F(LumettaTest, TheDesktopFilesTablesAndTheirFoldersAreTheUsersAlone) {
+    for (const mode_t umask : {mode_t(0), mode_t(077)}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << umask);
+        const QString data = m_dir.filePath(QStringLiteral("data %1").arg(umask));
+        const QString folder = m_dir.filePath(QStringLiteral("Program %1").arg(umask));
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        QString error;
+        const mode_t saved = ::umask(umask);
+        const bool installed = InstallLumetta(folder, QStringLiteral("/opt/lumetta"), error);
+        bool opened = false;
+        {
+            CLMApp app(ServerName());
+            opened = app.InitInstance({QStringLiteral("lumetta"), m_image});
+        }
+        ::umask(saved);
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+        ASSERT_TRUE(installed) << error.toStdString();
+        ASSERT_TRUE(opened);
+        for (const QString& made :
+             {folder, folder + QStringLiteral("/HTML"), data, data + QStringLiteral("/applications"),
+              data + QStringLiteral("/mime"), data + QStringLiteral("/mime/packages"),
+              data + QStringLiteral("/icons"), data + QStringLiteral("/icons/hicolor/32x32/apps"),
+              data + QStringLiteral("/Veltor"), data + QStringLiteral("/Veltor/Lumetta"),
+              data + QStringLiteral("/Veltor/Lumetta/HTML")})
+            EXPECT_EQ(Mode(made), mode_t(0700)) << made.toStdString();
+        for (const QString& file : {folder + QStringLiteral("/HTML/Lumetta.htm"),
+                                    data + QStringLiteral("/applications/lumetta.desktop"),
+                                    data + QStringLiteral("/mime/packages/lumetta-document.xml"),
+                                    data + QStringLiteral("/icons/hicolor/32x32/apps/lumetta.xpm")})
+            EXPECT_EQ(Mode(file), mode_t(0600)) << file.toStdString();
+    }
 }
 
 // Started from a terminal in any folder: the tables go to the user's data folder, made when

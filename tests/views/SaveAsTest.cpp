@@ -85,6 +85,10 @@ TEST_F(SaveAsTest, SaveAsRefusesABadNameOrFolderAndUndoesAFailedCopy) {
     } cases[] = {
         {"North\\Copy", installations, {refused}},
         {"North:Copy", installations, {refused}},
+        // Control characters would break the lines of the settings and the task log.
+        {"Evil\r\nNet A", installations, {refused}},
+        {"North\tCopy", installations, {refused}},
+        {"North\x7f", installations, {refused}},
         {"North Copy", QString(), {noFolder}},
         {"North Copy", QStringLiteral("Installations"), {noFolder}},
         // A hidden folder, and one that could take the name of a restore's work.
@@ -150,4 +154,57 @@ TEST_F(SaveAsTest, SaveAsCopiesNoLinkTarget) {
         EXPECT_FALSE(QFileInfo(copy + QLatin1String(link)).exists() ||
                      QFileInfo(copy + QLatin1String(link)).isSymLink())
             << link;
+}
+
+// An installation kept elsewhere through a link is copied from where the link leads. A copy that
+// lacks the installation file or its databases (kept through a link, which is not followed) is no
+// installation: nothing of it stays and the installation stays open.
+TEST_F(SaveAsTest, SaveAsCopiesALinkedInstallationWholeOrNothing) {
+    TempFolder elsewhere;
+    const QString installations = Home() + QStringLiteral("/Installations");
+    theApp.m_acbProgramSetting.m_strInstallationsFolder = installations;
+    const struct {
+        const char* linked; // what of the installation lies elsewhere, through a link
+        bool whole;
+    } cases[] = {{"", true}, {"Database", false}, {"Site2.cvi", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linked);
+        const QString name = QStringLiteral("Site%1").arg(n++);
+        const QString cvi = MakeInstallation(name);
+        const QString folder = installations + u'/' + name;
+        WriteWholeFile(folder + QStringLiteral("/Tarviks/marker"), "this installation's");
+        const QString moved = QString::fromLatin1(c.linked);
+        const QString from = moved.isEmpty() ? folder : folder + u'/' + moved;
+        const QString to = elsewhere.File(name + u'-' + moved);
+        ASSERT_TRUE(QDir().rename(from, to));
+        ASSERT_TRUE(QFile::link(to, from));
+        ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        ScriptedDialogs dialogs;
+        SetActiveDoc(&m_doc);
+        AnswerSaveAs(dialogs, name + QStringLiteral(" Copy"));
+        CDocCommands::OnFileSaveAs();
+        SetActiveDoc(nullptr);
+        const QString copy = installations + u'/' + name + QStringLiteral(" Copy");
+        if (c.whole) {
+            EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+            EXPECT_EQ(m_doc.GetPathName(), copy + u'/' + name + QStringLiteral(" Copy.cvi"));
+            EXPECT_EQ(ReadWholeFile(copy + QStringLiteral("/Tarviks/marker")), "this installation's");
+            for (const char* file : {"Users2.mdb", "Tarviks2.mdb", "EntryNumbers2.mdb"})
+                EXPECT_EQ(ReadWholeFile(copy + QStringLiteral("/Database/") + QLatin1String(file)).size(),
+                          ReadWholeFile(from + QStringLiteral("/Database/") + QLatin1String(file)).size())
+                    << file;
+            EXPECT_FALSE(QFileInfo(copy).isSymLink());
+        } else {
+            EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Error copying the current installation.")});
+            EXPECT_EQ(m_doc.GetPathName(), cvi);
+            EXPECT_TRUE(m_doc.m_bInstallationOpen);
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            for (int slot = 1; slot <= 99; ++slot)
+                EXPECT_FALSE(CInstallationEntry(slot).GetPath().startsWith(copy));
+        }
+    }
 }

@@ -1,0 +1,61 @@
+// The desktop entry and MIME type of installation files. The desktop runs the entry's command line
+// when an installation file is opened, so nobody but the user may change it, whatever the umask.
+#include "application/ShellRegistration.h"
+#include "support/ScopedState.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+mode_t Mode(const QString& path) {
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The process's umask for one scope.
+class CScopedUmask {
+public:
+    explicit CScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~CScopedUmask() { ::umask(m_saved); }
+    CScopedUmask(const CScopedUmask&) = delete;
+    CScopedUmask& operator=(const CScopedUmask&) = delete;
+
+private:
+    mode_t m_saved;
+};
+
+} // namespace
+
+TEST(ShellRegistrationTest, TheEntryAndTheFoldersMadeForItAreTheUsersAlone) {
+    const struct {
+        mode_t umask;
+        bool openedEarlier; // an earlier start left the files, same content, writable by others
+    } cases[] = {{0, false}, {077, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << " earlier " << c.openedEarlier);
+        TempFolder home;
+        const QString data = home.File(QStringLiteral("share"));
+        CScopedEnv dataHome("XDG_DATA_HOME", data.toUtf8());
+        // No MIME database tool: it would still be writing there when the folder goes.
+        CScopedEnv path("PATH", home.File(QStringLiteral("bin")).toUtf8());
+        bool registered = false;
+        {
+            CScopedUmask mask(c.umask);
+            registered = RegisterShellFileTypes(QStringLiteral("/opt/corvane/corvane"));
+            if (c.openedEarlier) {
+                for (const QString& file : {DesktopEntryPath(), MimePackagePath()})
+                    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+                registered = RegisterShellFileTypes(QStringLiteral("/opt/corvane/corvane")) && registered;
+            }
+        }
+        EXPECT_TRUE(registered);
+        ASSERT_TRUE(DesktopEntryPath().startsWith(data));
+        for (const char* folder : {"", "/applications", "/mime", "/mime/packages"})
+            EXPECT_EQ(Mode(data + QLatin1String(folder)), mode_t(0700)) << folder;
+        for (const QString& file : {DesktopEntryPath(), MimePackagePath()})
+            EXPECT_EQ(Mode(file), mode_t(0600)) << file.toStdString();
+    }
+}

@@ -1,7 +1,7 @@
 // Decodes the 12-byte records of a controller's event-log reply and stores them as rows in one
 // transaction, finding each medium's cardholder; only records the frame holds whole are read. The
-// same transaction keeps the reply until its acknowledgement is answered, so that a reply sent
-// again after a crash or a lost acknowledgement is known and stored once.
+// same transaction keeps the reply until its acknowledgement is answered, so that records sent
+// again after a crash or a lost acknowledgement, alone or ahead of newer ones, are stored once.
 
 #include "database/EventLogReply.h"
 
@@ -29,6 +29,14 @@ constexpr int RECORD_SIZE = 12;
 const char* const kCreateReplies =
     "CREATE TABLE IF NOT EXISTS [LogReplies] ([NetNode] INTEGER PRIMARY KEY, [Reply] BLOB NOT NULL)";
 const char* const kDeleteReply = "DELETE FROM [LogReplies] WHERE [NetNode] = ?";
+
+// Records a frame holds whole, as many as its count claims at most.
+int WholeRecords(const uint8_t* frame, int len) {
+    if (!frame || len <= COUNT_OFFSET + CRC_SIZE)
+        return 0;
+    const int whole = (len - FIRST_RECORD - CRC_SIZE) / RECORD_SIZE;
+    return std::min(int(frame[COUNT_OFFSET]), std::max(whole, 0));
+}
 
 QByteArray KeptReply(CDatabaseFile& file, uint8_t address) {
     CEngineStatement& select = file.Kept("SELECT [Reply] FROM [LogReplies] WHERE [NetNode] = ?");
@@ -332,15 +340,23 @@ CLogRow DecodeLogRecord(uint8_t address, const uint8_t* r, int directoryCodeLeng
     return row;
 }
 
+int LogRecordsStoredBefore(const QByteArray& kept, const uint8_t* frame, int len) {
+    const auto* keptFrame = reinterpret_cast<const uint8_t*>(kept.constData());
+    const int keptRecords = WholeRecords(keptFrame, int(kept.size()));
+    if (keptRecords == 0 || WholeRecords(frame, len) < keptRecords)
+        return 0;
+    // Up to the kept last record's last byte: the "more" byte, which new records behind it change.
+    const size_t compared = size_t(RECORD_SIZE) * size_t(keptRecords) - 1;
+    return std::memcmp(keptFrame + FIRST_RECORD, frame + FIRST_RECORD, compared) == 0 ? keptRecords : 0;
+}
+
 CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int len, int directoryCodeLength,
                                    const std::function<void(int)>& onRecord) {
     CLogReplyResult result;
     if (!frame || len <= COUNT_OFFSET + CRC_SIZE)
         return result;
-    const int count = frame[COUNT_OFFSET];
     // A count the frame cannot hold is read only as far as whole records go.
-    const int whole = (len - FIRST_RECORD - CRC_SIZE) / RECORD_SIZE;
-    result.records = std::min(count, std::max(whole, 0));
+    result.records = WholeRecords(frame, len);
     // The last record's second context byte tells that the controller holds more.
     result.askAgain = result.records > 0 && frame[RECORD_SIZE * result.records + COUNT_OFFSET] != 0;
     QStringList messages;
@@ -357,6 +373,10 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
             result.storedBefore = true;
             return result;
         }
+        // A controller that never heard the acknowledgement sends the same records first, with
+        // any newer ones behind them: only those are new.
+        const int first = LogRecordsStoredBefore(kept, frame, len);
+        result.storedBefore = result.records > 0 && first == result.records;
         // One insert, prepared once for the file, with the values a recordset's insert would bind.
         CEngineStatement& insert =
             file.Kept("INSERT INTO [Eventlog] ([Time], [Type], [Id0], [Id1], [Id2], [Id3], [Mod], [Ctx], "
@@ -364,7 +384,7 @@ CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int 
         // Each value bound as it is, with no row of variants made for it.
         CMediaHolders holders;
         CStoredTimes times;
-        for (int i = 0; i < result.records; ++i) {
+        for (int i = first; i < result.records; ++i) {
             const uint8_t* record = frame + FIRST_RECORD + RECORD_SIZE * i;
             CLogRow row;
             DecodeFields(row, frame[0], record, directoryCodeLength, messages, holders);

@@ -32,17 +32,24 @@ struct CLogReplyResult {
     bool stored = false; // the rows were written (false: a database error, shown, and no row kept)
     int records = 0;     // records read from the reply
     bool askAgain = false;
-    // The reply is the one stored last from its controller, whose acknowledgement never arrived:
-    // its rows are there already and nothing was written (stored is true: it may be acknowledged).
+    // Every record of the reply was stored from the reply kept last for its controller, whose
+    // acknowledgement never arrived: no row was written (stored is true: it may be acknowledged).
     bool storedBefore = false;
 };
 
+// How many records at the head of the reply (frame from its address byte, len) are the records of
+// the kept reply, which were stored: all of the kept reply's whole records, compared byte for byte
+// but for the last one's second context byte, which says whether more records wait and so changes
+// when new events arrive behind it. 0 when the reply does not begin with them.
+int LogRecordsStoredBefore(const QByteArray& kept, const uint8_t* frame, int len);
+
 // Stores the records of one reply (frame from its address byte, len = the frame's LEN). Records the
-// frame does not hold whole are not read. onRecord is called after each record is decoded.
+// frame does not hold whole are not read. onRecord is called after each record written.
 // With the rows the reply itself is kept, one per controller (table LogReplies), until its
 // acknowledgement is answered: a controller asked again before it took an acknowledgement sends
-// the same reply, which is then not stored twice. The recordset is not requeried: a caller that
-// walks it requeries to show the new rows.
+// the same records again at the head of its reply (LogRecordsStoredBefore), and only the records
+// behind them are stored; the new reply is then kept. The recordset is not requeried: a caller
+// that walks it requeries to show the new rows.
 CLogReplyResult StoreEventLogReply(CSetEventLog& log, const uint8_t* frame, int len, int directoryCodeLength,
                                    const std::function<void(int)>& onRecord = {});
 // The controller at address answered the acknowledgement of its last stored reply: it has dropped

@@ -84,6 +84,9 @@ TEST_F(EventLogReplyFuzz, DamagedRepliesStoreOnlyTheRecordsTheyHoldWhole) {
         EXPECT_EQ(result.askAgain, result.records > 0 && bytes[12 * result.records + 2] != 0);
         for (int i = 0; i < result.records; ++i)
             rows.emplace_back(bytes[3 + 12 * i], bytes[0]);
+        // Each reply is acknowledged, so that none is taken for the one before sent again.
+        if (len > 0)
+            EventLogReplyAcknowledged(g_setEventLog, bytes[0]);
         for (const QString& text : m_boxes.Texts())
             EXPECT_TRUE(text == QStringLiteral("Non-supported event type") ||
                         text == QStringLiteral("Unknown Invalid Media type, LOG14"))

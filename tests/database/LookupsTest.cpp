@@ -464,6 +464,144 @@ TEST_F(LookupsTest, StoringRepliesLeavesTheLogFreeToCompact) {
     }
 }
 
+namespace {
+
+// A log reply of address whose records are numbered by their Id1 (all else alike), from the
+// address byte to the CRC: more sets the last record's second context byte. The CRC bytes are
+// those of no real frame; storing does not read them.
+QByteArray LogReply(std::initializer_list<int> numbers, bool more = false, uint8_t address = 0x11,
+                    char crc = 0) {
+    QByteArray frame;
+    frame.append(char(address)).append(char(11)).append(char(numbers.size()));
+    for (int number : numbers) {
+        const uint8_t r[12] = {7, 36, 3 << 4 | 2, 0x05, 0x31, 0, uint8_t(number), 0, 0, 0x80, 0, 0};
+        frame.append(reinterpret_cast<const char*>(r), 12);
+    }
+    if (more && numbers.size() > 0)
+        frame[frame.size() - 1] = char(1);
+    return frame.append(2, crc);
+}
+
+} // namespace
+
+// A reply begins with the records of the kept one when they are the same bytes but the kept last
+// record's "more" byte; nothing else of either frame counts, and only whole records are read.
+TEST(LogRecordsStoredBefore, TheKeptRecordsAtTheHeadOfTheReply) {
+    auto cut = [](QByteArray frame, int bytes) { return frame.left(frame.size() - bytes); };
+    QByteArray changedContext = LogReply({0, 1, 2});
+    changedContext[3 + 12 * 2 + 10] = char(1);
+    QByteArray changedEarlierMore = LogReply({0, 1, 2});
+    changedEarlierMore[3 + 12 * 1 + 11] = char(1);
+    QByteArray countPastItsBytes = LogReply({0, 1});
+    countPastItsBytes[2] = char(3);
+    const struct {
+        const char* what;
+        QByteArray kept, reply;
+        int stored;
+    } cases[] = {
+        {"the same reply", LogReply({0, 1, 2}), LogReply({0, 1, 2}), 3},
+        {"the same records, another CRC", LogReply({0, 1, 2}), LogReply({0, 1, 2}, false, 0x11, 7), 3},
+        {"newer records behind them", LogReply({0, 1, 2}), LogReply({0, 1, 2, 3, 4}), 3},
+        {"the kept last record said more wait", LogReply({0, 1, 2}, true), LogReply({0, 1, 2, 3}), 3},
+        {"the same records, now with more waiting", LogReply({0, 1, 2}), LogReply({0, 1, 2}, true), 3},
+        {"other records: the acknowledgement was taken", LogReply({0, 1, 2}), LogReply({3, 4}), 0},
+        {"the kept records shifted", LogReply({0, 1, 2}), LogReply({1, 2, 3, 4}), 0},
+        {"the last record's other context byte differs", LogReply({0, 1, 2}), changedContext, 0},
+        {"an earlier record's second context byte differs", LogReply({0, 1, 2}), changedEarlierMore, 0},
+        {"fewer records than kept", LogReply({0, 1, 2}), LogReply({0, 1}), 0},
+        {"a reply cut inside the kept records", LogReply({0, 1, 2}), cut(LogReply({0, 1, 2}), 3), 0},
+        {"a count the reply does not hold", LogReply({0, 1, 2}), countPastItsBytes, 0},
+        {"an empty reply", LogReply({0, 1, 2}), LogReply({}), 0},
+        {"nothing kept", QByteArray(), LogReply({0, 1}), 0},
+        {"a kept reply without records", LogReply({}), LogReply({0, 1}), 0},
+        {"a kept reply shorter than its header", QByteArray(2, char(0x11)), LogReply({0, 1}), 0},
+        {"a kept reply cut inside its last record", cut(LogReply({0, 1, 2}), 3), LogReply({0, 1, 2}), 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogRecordsStoredBefore(c.kept, reinterpret_cast<const uint8_t*>(c.reply.constData()),
+                                         int(c.reply.size())),
+                  c.stored)
+            << c.what;
+}
+
+// A controller that did not take an acknowledgement sends those records again at the head of its
+// next reply, with whatever new events fit behind them: each record is stored once, whether the
+// reply kept was the node's last, part of a reply's room, or a full one.
+TEST_F(LookupsTest, RecordsSentAgainAheadOfNewEventsAreStoredOnce) {
+    enum Kind { Store, Acknowledged };
+    struct Step {
+        Kind kind;
+        QByteArray reply;
+        bool storedBefore = false;
+    };
+    const struct {
+        const char* what;
+        uint8_t address;
+        std::vector<Step> steps;
+        int records; // stored as Id1 0 to records - 1, each once, in order
+    } cases[] = {
+        {"the node's last reply, then new events",
+         0x11,
+         {{Store, LogReply({0, 1, 2, 3, 4}, false, 0x11)},
+          {Store, LogReply({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 0x11)},
+          {Acknowledged, {}}},
+         10},
+        {"sent again twice, more events each time",
+         0x12,
+         {{Store, LogReply({0, 1}, false, 0x12)},
+          {Store, LogReply({0, 1, 2}, false, 0x12)},
+          {Store, LogReply({0, 1, 2, 3, 4}, false, 0x12)},
+          {Acknowledged, {}},
+          {Store, LogReply({5}, false, 0x12)}},
+         6},
+        {"a full last reply, then new events that do not fit",
+         0x13,
+         {{Store, LogReply({0, 1, 2, 3}, false, 0x13)},
+          {Store, LogReply({0, 1, 2, 3}, true, 0x13), true},
+          {Store, LogReply({0, 1, 2, 3}, true, 0x13), true},
+          {Acknowledged, {}},
+          {Store, LogReply({4, 5}, false, 0x13)}},
+         6},
+        {"a full reply with more waiting, sent again",
+         0x14,
+         {{Store, LogReply({0, 1, 2, 3}, true, 0x14)},
+          {Store, LogReply({0, 1, 2, 3}, true, 0x14), true},
+          {Acknowledged, {}},
+          {Store, LogReply({4, 5, 6}, false, 0x14)}},
+         7},
+        {"the acknowledgement taken but its answer lost",
+         0x15,
+         {{Store, LogReply({0, 1, 2}, false, 0x15)}, {Store, LogReply({3, 4}, false, 0x15)}},
+         5},
+    };
+    CDatabaseFile& file = *g_setEventLog.File();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Step& step : c.steps) {
+            if (step.kind == Acknowledged) {
+                EventLogReplyAcknowledged(g_setEventLog, c.address);
+                continue;
+            }
+            const CLogReplyResult result =
+                StoreEventLogReply(g_setEventLog, reinterpret_cast<const uint8_t*>(step.reply.constData()),
+                                   int(step.reply.size()), 0);
+            EXPECT_TRUE(result.stored);
+            EXPECT_EQ(result.storedBefore, step.storedBefore);
+        }
+        QSqlQuery query(file.Database());
+        ASSERT_TRUE(
+            query.prepare(QStringLiteral("SELECT Id1 FROM Eventlog WHERE NetNode = ? ORDER BY LogID")));
+        query.addBindValue(int(c.address));
+        ASSERT_TRUE(query.exec());
+        std::vector<int> stored, expected;
+        while (query.next())
+            stored.push_back(query.value(0).toInt());
+        for (int i = 0; i < c.records; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(stored, expected);
+    }
+}
+
 TEST(NewInstallationTest, EveryFileTableAndStartingRow) {
     TempFolder folder;
     CreateNewInstallationDatabases(folder.Path(), QStringLiteral("123456"));

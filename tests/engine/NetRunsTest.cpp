@@ -11,6 +11,7 @@
 
 #include <QMutex>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -254,6 +255,88 @@ TEST_F(NetRunsTest, ALinkCutBetweenStoringAReplyAndItsAcknowledgementStoresEvery
     }
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return m_sim.Node(1)->log.empty() && m_sim.Node(2)->log.empty(); }, 5000));
+    EXPECT_EQ(m_boxes.Count(), 0);
+}
+
+// The line cut once a reply is stored, before its acknowledgement reaches the controller, and new
+// events in the controller's log before the next poll: the controller sends the stored records
+// again ahead of the new ones, and each record is stored once, whether the reply kept was the
+// node's last with room to spare, a full last one, or a full one with more waiting.
+TEST_F(NetRunsTest, NewEventsBehindRecordsWhoseAcknowledgementWasLostAreEachStoredOnce) {
+    constexpr int kPerReply = 20;
+    AddController(1, 1);
+    m_sim.SetLogRecordsPerReply(kPerReply);
+    GoOnLine(1);
+    CSimControl control(m_sim, m_link.get());
+    const struct {
+        const char* what;
+        int before, added;
+    } cases[] = {
+        {"the node's last reply, with room to spare", 5, 5},
+        {"a full last reply", kPerReply, 5},
+        {"a full reply with more waiting", kPerReply + 5, 5},
+    };
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.what);
+        // Each case's records carry their own number in Id1 and the case's in Id2.
+        auto add = [&](int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                const QString answer =
+                    control.Execute(QStringLiteral("log 1 add 7 128 0 %1 %2 0 0 0").arg(i).arg(k));
+                ASSERT_TRUE(answer.startsWith(QStringLiteral("ok"))) << qPrintable(answer);
+            }
+        };
+        auto stored = [&] {
+            std::vector<int> numbers;
+            for (const CLogRow& row : Rows())
+                if (row.id2 == k)
+                    numbers.push_back(row.id1);
+            return numbers;
+        };
+        ASSERT_NO_FATAL_FAILURE(add(0, c.before));
+        const int firstReply = std::min(c.before, kPerReply);
+        {
+            CEventLogPoll poll(m_engine);
+            bool cut = false;
+            QObject::connect(&poll, &CNetRun::Changed, &poll, [&] {
+                if (poll.m_nEventsRetrieved != firstReply || cut)
+                    return;
+                cut = true;
+                m_link->WithFaults([](SimFaults& faults) { faults.deaf = true; });
+                QMetaObject::invokeMethod(
+                    &m_engine, [this] { m_engine.DisconnectFromNet(); }, Qt::QueuedConnection);
+            });
+            RunAlone(poll);
+            ASSERT_TRUE(cut);
+        }
+        ASSERT_EQ(stored().size(), size_t(firstReply));
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_sim.Mutex());
+            ASSERT_EQ(m_sim.Node(1)->log.size(), size_t(c.before))
+                << "the controller kept the stored records";
+        }
+        m_link->WithFaults([](SimFaults& faults) { faults.deaf = false; });
+        ASSERT_NO_FATAL_FAILURE(add(c.before, c.added));
+
+        ASSERT_TRUE(m_engine.ConnectToNet());
+        m_engine.SendNextCommand();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_engine.m_bCommandInFlight; }, 10000));
+        CEventLogPoll poll(m_engine);
+        EXPECT_EQ(RunAlone(poll), RUN_OK);
+        EXPECT_EQ(poll.m_nEventsRetrieved, c.before + c.added - firstReply);
+        std::vector<int> expected(size_t(c.before + c.added));
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(stored(), expected) << "each record once, in order";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                std::lock_guard<std::recursive_mutex> guard(m_sim.Mutex());
+                return m_sim.Node(1)->log.empty();
+            },
+            5000));
+        if (HasFailure())
+            break;
+    }
     EXPECT_EQ(m_boxes.Count(), 0);
 }
 

@@ -750,21 +750,21 @@ TEST_F(StartTest, ARunThatCannotWriteItsTaskLogSaysSoOnStandardError) {
         const char* what;
         std::function<bool()> spoil;
         const char* reason;
-        bool root; // root writes whatever the modes say
+        bool possible; // root writes whatever the modes say; /dev/full may be closed to users
     } cases[] = {
         {"read-only",
          [&] {
              return QFile::copy(m_folder.File(QStringLiteral("kept.txt")), log) &&
                     QFile::setPermissions(log, QFile::ReadOwner);
          },
-         "Permission denied", false},
+         "Permission denied", ::geteuid() != 0},
         {"full disk", [&] { return QFile::link(QStringLiteral("/dev/full"), log); },
-         "No space left on device", true},
+         "No space left on device", ::access("/dev/full", W_OK) == 0},
         {"a folder", [&] { return QDir().mkdir(log); }, "Is a directory", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.root && ::geteuid() == 0)
+        if (!c.possible)
             continue;
         ASSERT_TRUE(c.spoil());
         m_corvane.start(Program(), {QStringLiteral("\\A")});
@@ -775,11 +775,11 @@ TEST_F(StartTest, ARunThatCannotWriteItsTaskLogSaysSoOnStandardError) {
         EXPECT_TRUE(said.contains(QStringLiteral("Corvane could not write its task log %1: %2\n")
                                       .arg(log, QLatin1String(c.reason))))
             << said.toStdString();
-        QFile::setPermissions(log, QFile::ReadOwner | QFile::WriteOwner);
-        if (QFileInfo(log).isDir())
-            QDir(log).removeRecursively();
-        else
+        // Removed as what it is: a link goes, never what it points to.
+        if (QFileInfo(log).isSymLink() || QFileInfo(log).isFile())
             QFile::remove(log);
+        else
+            QDir(log).removeRecursively();
     }
 }
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make git qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libcrypt-dev googletest libgtest-dev
-          libbenchmark-dev poppler-utils ccache clang-format)
+          libbenchmark-dev poppler-utils ccache clang-format passwd)
 
 missing=()
 for p in "${packages[@]}"; do

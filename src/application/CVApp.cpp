@@ -3,7 +3,9 @@
 
 #include "application/CVApp.h"
 
+#include "application/AppFlags.h"
 #include "application/CommandLine.h"
+#include "application/TaskLog.h"
 #include "communication/DialingSettings.h"
 #include "communication/NetStates.h"
 #include "platform/MessageBox.h"
@@ -53,6 +55,24 @@ QString NetworkValue(int net) {
 }
 
 constexpr int kRecentFileCount = 4;
+
+// A scheduled run's limit may be set from a minute to a week; a value outside (a typing slip, a
+// negative number) is held to that range, and a scheduled run's log says so.
+constexpr int kRunLimitLeast = 1;
+constexpr int kRunLimitMost = 7 * 24 * 60;
+
+int RunLimitSetting(CSettingsStore& store, const QString& name, int defaultValue) {
+    const int value = store.GetInt(kOptions, name, defaultValue);
+    const int held = std::clamp(value, kRunLimitLeast, kRunLimitMost);
+    if (held != value && IsScheduledRun())
+        AppendTaskLog(QStringLiteral("\nThe setting \"%1\" is %2 minutes, outside %3 to %4: %5 is used.")
+                          .arg(name)
+                          .arg(value)
+                          .arg(kRunLimitLeast)
+                          .arg(kRunLimitMost)
+                          .arg(held));
+    return held;
+}
 
 QString RecentKey(int n) {
     return QStringLiteral("File%1").arg(n + 1);
@@ -125,10 +145,10 @@ void CCVApp::LoadProgramSettings(CSettingsStore& store) {
         store.GetString(kOptions, kDefaultControllerPassword, defaults.m_strDefaultControllerPassword);
     // A floor above the ceiling is held to the ceiling: the ceiling is the promise that a run ends.
     s.m_nRunLimitCeilingMinutes =
-        std::max(1, store.GetInt(kOptions, kRunLimitCeiling, defaults.m_nRunLimitCeilingMinutes));
+        RunLimitSetting(store, kRunLimitCeiling, defaults.m_nRunLimitCeilingMinutes);
     s.m_nRunLimitFloorMinutes =
-        std::clamp(store.GetInt(kOptions, kRunLimitFloor, defaults.m_nRunLimitFloorMinutes), 1,
-                   s.m_nRunLimitCeilingMinutes);
+        std::min(RunLimitSetting(store, kRunLimitFloor, defaults.m_nRunLimitFloorMinutes),
+                 s.m_nRunLimitCeilingMinutes);
     LoadDialingSettings(store, s.m_dialing);
 }
 

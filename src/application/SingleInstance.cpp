@@ -1,15 +1,24 @@
-// The running corvane's local socket and what a later start asks through it: come forward, close,
-// or open a file.
+// The running corvane's lock and local socket, and what a later start asks through it: come forward,
+// close, or open a file.
 
 #include "application/SingleInstance.h"
 
 #include "platform/Clock.h"
 #include "platform/OwnerOnly.h"
+#include "platform/SettingsStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,12 +35,9 @@ constexpr int kExitMs = 60000;
 } // namespace
 
 QString CSingleInstance::DefaultName() {
-    // Under cron the runtime folder is often not set; a shared folder such as /tmp would let another
-    // user take the name first.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
-        return runtime + QStringLiteral("/corvane.socket");
-    return QDir::currentPath() + QStringLiteral("/Sockets/corvane.socket");
+    // Not the runtime folder: a desktop session sets it and cron does not, so the two would never
+    // find each other. The settings store is the user's one store for every session.
+    return CSettingsStore::UserStoreFolder() + QStringLiteral("/Corvane/corvane.socket");
 }
 
 QString CSingleInstance::SocketPath() const {
@@ -39,10 +45,14 @@ QString CSingleInstance::SocketPath() const {
     return QDir::isAbsolutePath(m_name) ? m_name : QDir::tempPath() + QLatin1Char('/') + m_name;
 }
 
+QString CSingleInstance::LockPath() const {
+    return SocketPath() + QStringLiteral(".lock");
+}
+
 QString CSingleInstance::PlaceProblem() const {
     if (QDir::isAbsolutePath(m_name)) {
         const QString folder = QFileInfo(m_name).path();
-        if (!MakePrivateFolder(folder))
+        if (!MakeOwnerFolders(QFileInfo(folder).path()) || !MakePrivateFolder(folder))
             return QStringLiteral("Corvane cannot start: the folder %1 of its instance socket must belong "
                                   "to you and be closed to other users.")
                 .arg(folder);
@@ -51,6 +61,13 @@ QString CSingleInstance::PlaceProblem() const {
         return QStringLiteral("Corvane cannot start: %1 is not a socket of yours, so it cannot tell "
                               "whether Corvane is already running.\nRemove it or find out who made it.")
             .arg(SocketPath());
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(LockPath()).constData(), &info) == 0
+            ? !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            : errno != ENOENT)
+        return QStringLiteral("Corvane cannot start: %1 is not a lock file of yours, so it cannot tell "
+                              "whether Corvane is already running.\nRemove it or find out who made it.")
+            .arg(LockPath());
     return QString();
 }
 
@@ -59,6 +76,49 @@ CSingleInstance::CSingleInstance(QString name, QObject* parent) : QObject(parent
 CSingleInstance::~CSingleInstance() {
     if (m_server)
         m_server->close();
+    // The kernel would drop the lock at the process's end anyway; an object that goes earlier (a
+    // test's program) lets it go with it.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+CSingleInstance::Lock CSingleInstance::TakeLock() {
+    if (m_lockFd >= 0)
+        return Taken;
+    const int fd = ::open(QFile::encodeName(LockPath()).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0)
+        return Unusable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? HeldByAnother : Unusable;
+    }
+    m_lockFd = fd;
+    return Taken;
+}
+
+bool CSingleInstance::WaitForLock() {
+    const QDeadlineTimer deadline(CClock::ScaleMs(kExitMs));
+    for (;;) {
+        const Lock lock = TakeLock();
+        if (lock != HeldByAnother)
+            return lock == Taken;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+bool CSingleInstance::LockHeldElsewhere() const {
+    if (m_lockFd >= 0)
+        return false;
+    const int fd = ::open(QFile::encodeName(LockPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 CSingleInstance::Found CSingleInstance::Activate() const {
@@ -75,9 +135,17 @@ CSingleInstance::Found CSingleInstance::OpenInRunning(const QString& file) const
 
 CSingleInstance::Found CSingleInstance::Ask(const QByteArray& request, bool waitForExit) const {
     QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(CClock::ScaleMs(kAnswerMs)))
-        return NoneRunning;
+    const QDeadlineTimer deadline(CClock::ScaleMs(kAnswerMs));
+    for (;;) {
+        socket.connectToServer(m_name);
+        if (socket.waitForConnected(CClock::ScaleMs(kAnswerMs)))
+            break;
+        // A program that holds the lock but does not listen yet is starting: its socket comes soon.
+        if (!LockHeldElsewhere() || deadline.hasExpired())
+            return NoneRunning;
+        socket.abort();
+        QThread::msleep(20);
+    }
     // Nothing goes to a program of another user, not even a file's name.
     if (!PeerIsThisUser(socket.socketDescriptor()))
         return NotOurs;
@@ -106,14 +174,10 @@ bool CSingleInstance::Listen() {
         return true;
     delete m_server;
     m_server = nullptr;
-    // Listening replaces a socket file of the same name, so make sure first that nobody answers on it;
-    // a file left by a program that ended without closing it is taken over.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(m_name);
-        if (probe.waitForConnected(CClock::ScaleMs(kAnswerMs)))
-            return false;
-    }
+    // Only the holder of the lock listens, so a socket file found now was left by a program that
+    // ended without closing it, and is taken over.
+    if (TakeLock() != Taken)
+        return false;
     // Only our own socket file is replaced, never a file or socket someone else put there.
     if (InspectSocketPlace(SocketPath()) == SocketPlace::HeldByOther)
         return false;

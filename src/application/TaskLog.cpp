@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +28,8 @@ struct TaskLogRun {
     bool headed = false; // the header went in when the run began
 };
 TaskLogRun g_run;
+// The log's path and the system's reason when a write of it failed; cron mails it from standard error.
+QString g_failure;
 
 QString LogPath() {
     return QDir::current().filePath(QString::fromLatin1(TASK_LOG_FILE));
@@ -41,9 +44,13 @@ const char* KindText() {
 // never come first, and an empty or missing log gets it.
 bool WriteToLog(const QString& text, bool create, bool header) {
     const QByteArray path = QFile::encodeName(LogPath());
+    const auto fail = [](int error) {
+        g_failure = QStringLiteral("%1: %2").arg(LogPath(), QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    };
     const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd < 0)
-        return false;
+        return fail(errno);
     ::flock(fd, LOCK_EX);
     QString lines = text;
     if (header) {
@@ -58,9 +65,16 @@ bool WriteToLog(const QString& text, bool create, bool header) {
             lines.prepend(QString::fromLatin1(TASK_LOG_HEADER));
     }
     lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    errno = 0;
     const bool written = WriteAllBytes(fd, lines.toUtf8());
-    ::close(fd);
-    return written;
+    const int error = errno ? errno : EIO;
+    // Some file systems report a failed write only when the file is closed.
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        return fail(error);
+    if (!closed)
+        return fail(errno);
+    return true;
 }
 
 } // namespace
@@ -83,6 +97,11 @@ void StartTaskLogRun() {
 
 void DiscardTaskLogRun() {
     g_run = TaskLogRun{};
+    g_failure.clear();
+}
+
+QString TaskLogFailure() {
+    return g_failure;
 }
 
 bool BeginTaskLog(const QString& installation) {

@@ -21,8 +21,10 @@ bool AppendTaskLog(const QString& text, bool create = false);
 
 // Opens the run's block: its start time is now, and what is appended from here on joins it.
 void StartTaskLogRun();
-// Forgets an open block without writing it: a start that begins afresh.
+// Forgets an open block without writing it, and a failure to write: a start that begins afresh.
 void DiscardTaskLogRun();
+// The log's path and why it could not be written, when a write of it has failed; else empty.
+QString TaskLogFailure();
 // The header (unless the first line already is it, in any case); the run's start line will name the
 // installation. Opens the block when StartTaskLogRun has not. False when the log cannot be opened
 // or written.

@@ -1,5 +1,5 @@
-// The serial port over a terminal device: exclusive opening, 9600 8N1 raw, reads and writes that
-// end on a stop, and the operator's texts for the errors a port meets.
+// The serial port over a terminal device: opening under a lock of its own, 9600 8N1 raw, reads and writes
+// that end on a stop, and the operator's texts for the errors a port meets.
 
 #include "communication/SerialPort.h"
 
@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,14 +63,11 @@ bool CSerialPort::Open(const QString& devicePath) {
         ::close(fd);
         return Fail(ENOTTY);
     }
-    // Exclusive mode keeps other openers out, but not a privileged one: the lock covers that.
+    // The claim is a lock the kernel drops when this program ends, however it ends. The terminal's
+    // exclusive mode would outlive a killed program while the other end (a bridge, a simulator)
+    // keeps the terminal open, and refuse every later opener but root.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno == EWOULDBLOCK ? EBUSY : errno;
-        ::close(fd);
-        return Fail(error);
-    }
-    if (::ioctl(fd, TIOCEXCL) != 0) {
-        const int error = errno;
         ::close(fd);
         return Fail(error);
     }
@@ -113,8 +109,6 @@ bool CSerialPort::Configure() {
 void CSerialPort::Close() {
     if (m_fd < 0)
         return;
-    // Exclusive mode outlives this descriptor while another end keeps the terminal open.
-    ::ioctl(m_fd, TIOCNXCL);
     ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
     m_fd = -1;

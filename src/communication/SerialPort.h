@@ -46,8 +46,8 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens the device for this program alone: exclusive mode on the terminal and a lock on the
-    // device, so a second opener (another program or another port object) is refused with EBUSY.
+    // Opens the device for this program alone: an exclusive lock on the device, which ends with the
+    // process, so a second opener (another program or another port object) is refused with EBUSY.
     // False with Error() set; nothing stays open then.
     bool Open(const QString& devicePath);
     // Takes over a descriptor already open on a terminal (a modem's data line); the port closes it.

@@ -9,6 +9,7 @@
 #include "application/CVDoc.h"
 #include "application/CommandLine.h"
 #include "application/RunMarker.h"
+#include "application/SingleInstance.h"
 #include "application/TaskLog.h"
 #include "engine/ScheduledRun.h"
 #include "platform/Clock.h"
@@ -22,9 +23,11 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -127,6 +130,9 @@ int main(int argc, char** argv) {
     // After a fatal open error another program may own the installation: it keeps its settings.
     if (g_bClassRegistered && !g_bFatalOpenError)
         theApp.SaveProgramSettings();
+    // The instance lock and socket stay to the very end: a scheduled start waiting for this program
+    // to close goes on only once nothing of it is left to write.
+    const std::unique_ptr<CSingleInstance> instance(std::exchange(theApp.m_pInstance, nullptr));
     CAppStartup::DestroyMainWindow();
     // A scheduled run ends its lines in the task log and tells cron or the timer whether it all
     // passed: a failed network or backup exits non-zero.
@@ -137,6 +143,11 @@ int main(int argc, char** argv) {
             code = ScheduledRunExitCode();
         // The run has ended and said so: it is no longer in progress.
         RemoveRunMarker();
+        // Cron mails what goes to standard error: a run that could not write its log says so there.
+        if (const QString failure = TaskLogFailure(); !failure.isEmpty()) {
+            std::fprintf(stderr, "Corvane could not write its task log %s\n", qUtf8Printable(failure));
+            code = 1;
+        }
     }
     SetMessageBoxService(nullptr);
     return code;

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 CScheduledRun::CScheduledRun(std::function<void()> close, std::function<int()> queuedCommands,
                              QObject* parent)
@@ -64,7 +65,9 @@ bool CScheduledRun::CheckLimit() {
         m_nQueuedInRun += queued - std::max(m_nLastQueued, 0);
     m_nLastQueued = queued;
     const int minutes = LimitMinutes();
-    if (m_started.elapsed() <= qint64(CClock::ScaleMs(minutes * 60000)))
+    // In 64 bits: minutes times 60,000 passes what an int holds from 35,792 minutes on.
+    const qint64 limitMs = qint64(std::ceil(double(minutes) * 60000.0 * CClock::TimerScale()));
+    if (m_started.elapsed() <= limitMs)
         return false;
     m_bLimitReached = true;
     RunLedger().SetLimitMinutes(minutes);

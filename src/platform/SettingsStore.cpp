@@ -204,6 +204,11 @@ void CSettingsStore::SetUserFolder(const QString& folder) {
     QSettings::setPath(Format(), QSettings::UserScope, folder);
 }
 
+QString CSettingsStore::UserStoreFolder() {
+    return QFileInfo(QSettings(Format(), QSettings::UserScope, kOrganization, kApplication).fileName())
+        .path();
+}
+
 static QString Key(const QString& section, const QString& name) {
     return section + QLatin1Char('/') + name;
 }

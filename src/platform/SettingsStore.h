@@ -40,6 +40,8 @@ public:
     static QString KeyPath();
     // Puts the user's store into another folder (tests).
     static void SetUserFolder(const QString& folder);
+    // The folder of the user's store: the same for every start of the user, whatever its session.
+    static QString UserStoreFolder();
     static QSettings::Format Format();
 
 private:

@@ -28,6 +28,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,14 +94,17 @@ CLMApp::CLMApp(QString serverName) : m_serverName(std::move(serverName)) {
     };
 }
 
-CLMApp::~CLMApp() = default;
+CLMApp::~CLMApp() {
+    delete m_server;
+    m_server = nullptr;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
 
-// In the user's runtime folder when only the user can enter it, else in a private folder of
-// lumetta's own: in a shared folder another user could take the name first.
+// In a private folder of lumetta's own in the user's data folder, which every start of the user
+// shares whatever its session (the runtime folder is set in a desktop session only): in a shared
+// folder another user could take the name first.
 QString CLMApp::DefaultServerName() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
-        return runtime + QStringLiteral("/lumetta");
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Veltor/Lumetta/Sockets/lumetta");
 }
@@ -200,16 +205,22 @@ bool CLMApp::HandOver(const QStringList& files) const {
 void CLMApp::Listen() {
     m_server = new QLocalServer(this);
     connect(m_server, &QLocalServer::newConnection, this, &CLMApp::OnNewConnection);
-    // A running lumetta keeps its name (listening would replace its socket); a name that nobody
-    // answers on is left over from a crash.
-    QLocalSocket probe;
-    probe.connectToServer(m_serverName);
-    if (probe.waitForConnected(1000))
-        return;
-    // Only a socket of our own is replaced.
     const QString path = QDir::isAbsolutePath(m_serverName)
                              ? m_serverName
                              : QDir::tempPath() + QLatin1Char('/') + m_serverName;
+    // The lumetta that holds the lock beside the socket keeps the name (listening would replace its
+    // socket); the kernel drops the lock when that program ends, however it ends, so a socket found
+    // by the next holder is left over and is taken over.
+    const int lock = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (lock < 0)
+        return;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        return;
+    }
+    m_lockFd = lock;
+    // Only a socket of our own is replaced.
     if (HeldByOther(path))
         return;
     QLocalServer::removeServer(m_serverName);

@@ -68,6 +68,8 @@ private:
     QString m_startDirectory;
     std::unique_ptr<CMainFrame> m_mainFrame;
     QLocalServer* m_server = nullptr;
+    // The lock that makes this lumetta the one later starts hand their files to, held to its end.
+    int m_lockFd = -1;
     int m_nNewDocuments = 0;
     int m_nExitCode = 0;
 };

@@ -231,43 +231,55 @@ bool ReadCommandLine(const QStringList& arguments, CCommandLine& cmd) {
     return true;
 }
 
-// 3. One interactive program per user; a scheduled run closes the interactive one and goes on, and
-// never another scheduled run. False when this start ends; problem then says why, when it must be
-// said.
+// 3. One corvane per user, whatever the session it was started in: the lock decides. A scheduled run
+// closes the interactive one and goes on once it has ended, and never closes another scheduled run.
+// False when this start ends; problem then says why, when it must be said.
 bool TakeOverFromRunningProgram(const CCommandLine& cmd, QString& problem) {
     if (!theApp.m_pInstance)
         theApp.m_pInstance = new CSingleInstance(
             theApp.m_strInstanceName.isEmpty() ? CSingleInstance::DefaultName() : theApp.m_strInstanceName);
-    problem = theApp.m_pInstance->PlaceProblem();
+    CSingleInstance& instance = *theApp.m_pInstance;
+    problem = instance.PlaceProblem();
     if (!problem.isEmpty())
         return false;
+    switch (instance.TakeLock()) {
+    case CSingleInstance::Taken:
+        return true;
+    case CSingleInstance::Unusable:
+        problem = QStringLiteral("Corvane cannot start: it cannot lock its instance file to tell whether "
+                                 "Corvane is already running.");
+        return false;
+    case CSingleInstance::HeldByAnother:
+        break;
+    }
     CSingleInstance::Found found = CSingleInstance::NoneRunning;
     if (IsScheduledRun()) {
         // A corvane that cannot close (a scheduled run, or an operator in one of its dialogs) keeps
-        // the installation: the run is not lost silently, the log says why it did not start.
-        found = theApp.m_pInstance->CloseRunning();
-        if (found == CSingleInstance::StillRunning) {
+        // the installation: the run is not lost silently, the log says why it did not start. Nothing
+        // is programmed while another corvane of the user is open.
+        found = instance.CloseRunning();
+        if (found == CSingleInstance::Closed && instance.WaitForLock())
+            return true;
+        if (found != CSingleInstance::NotOurs) {
             LogStartRefused();
             return false;
         }
     } else if (cmd.m_nShellCommand == ShellCommand::FileShell) {
         // The running program opens the file, as the desktop asked.
-        found = theApp.m_pInstance->OpenInRunning(cmd.m_strFileName);
+        found = instance.OpenInRunning(cmd.m_strFileName);
         if (found == CSingleInstance::FileHandedOver)
             return false;
     } else {
-        found = theApp.m_pInstance->Activate();
-        if (found == CSingleInstance::Activated) {
-            MessageBoxCaption(QStringLiteral("Corvane is already running."), QStringLiteral("Corvane Error"),
-                              MB_ICONEXCLAMATION);
-            return false;
-        }
+        found = instance.Activate();
     }
     if (found == CSingleInstance::NotOurs) {
         problem = QStringLiteral("Corvane cannot start: its instance socket answers for another user.");
         return false;
     }
-    return true;
+    // Whether or not it could be brought forward, the running corvane stays the one.
+    MessageBoxCaption(QStringLiteral("Corvane is already running."), QStringLiteral("Corvane Error"),
+                      MB_ICONEXCLAMATION);
+    return false;
 }
 
 // The scheduled run from here on: every message box of the run goes into its block of the task log,

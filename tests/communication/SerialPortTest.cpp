@@ -8,11 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -94,36 +95,52 @@ TEST_F(SerialPortTest, OpenErrorsGiveTheOperatorsTexts) {
     EXPECT_TRUE(second.Open(m_pty.SlavePath())) << second.Error();
 }
 
-TEST_F(SerialPortTest, PortHeldByAnotherProcessIsAccessDenied) {
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const QByteArray path = m_pty.SlavePath().toLocal8Bit();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Another program that holds the port the usual way: exclusive and locked.
-        const int fd = open(path.constData(), O_RDWR | O_NOCTTY);
-        const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0 ? 1 : 0;
-        [[maybe_unused]] ssize_t n = write(ready[1], &ok, 1);
-        char c;
-        n = read(release[0], &c, 1);
-        _exit(0);
+// Another program holds the port through this same layer: while it lives a second opener is refused
+// with "Access is denied."; once it is killed (the other end keeps the terminal alive, as a network
+// serial bridge does) the port opens again and carries no exclusive mode, which would refuse every
+// later opener but root.
+TEST_F(SerialPortTest, APortHeldByAnotherProcessIsRefusedUntilThatProcessEnds) {
+    const struct {
+        const char* holder;
+        bool killed;
+    } cases[] = {{"alive", false}, {"killed", true}};
+    const QString path = m_pty.SlavePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A test that stops early leaves no holder behind.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            CSerialPort held;
+            const char ok = held.Open(path) && held.Configure() ? 1 : 0;
+            [[maybe_unused]] ssize_t n = write(ready[1], &ok, 1);
+            // Holds the port until it is killed.
+            for (;;)
+                pause();
+        }
+        char ok = 0;
+        ASSERT_EQ(read(ready[0], &ok, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        EXPECT_EQ(ok, 1);
+        CSerialPort port;
+        if (c.killed) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            EXPECT_TRUE(port.Open(path)) << PortErrorText(port.Error()).toStdString();
+            int exclusive = -1;
+            EXPECT_EQ(ioctl(port.Fd(), TIOCGEXCL, &exclusive), 0);
+            EXPECT_EQ(exclusive, 0);
+        } else {
+            EXPECT_FALSE(port.Open(path));
+            EXPECT_EQ(PortErrorText(port.Error()), QStringLiteral("Access is denied."));
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
     }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 1);
-
-    CSerialPort port;
-    EXPECT_FALSE(port.Open(m_pty.SlavePath()));
-    EXPECT_EQ(PortErrorText(port.Error()), QStringLiteral("Access is denied."));
-
-    ASSERT_EQ(write(release[1], "x", 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        close(fd);
 }
 
 TEST_F(SerialPortTest, ReadEndsOnQuietLineAndOnStop) {

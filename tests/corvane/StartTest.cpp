@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -21,10 +22,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The user's folders inside the test's own: corvane registers its file types and desktop entries
@@ -54,8 +59,14 @@ QProcessEnvironment WithoutDisplay(QProcessEnvironment env) {
     return env;
 }
 
+// This build's programs, or a copy of them where the test command runs these tests as a user who
+// cannot reach the build.
+QString ProgramsFolder() {
+    return qEnvironmentVariable("CORVANE_TEST_PROGRAMS", QStringLiteral(CORVANE_BINARY_DIR));
+}
+
 QString Program() {
-    return QStringLiteral(CORVANE_BINARY_DIR "/corvane");
+    return ProgramsFolder() + QStringLiteral("/corvane");
 }
 
 // tksim as its own program, playing the demonstration's network A with controllers that are not new.
@@ -63,7 +74,7 @@ class SimProcess {
 public:
     bool Start() {
         m_sim.setProcessChannelMode(QProcess::MergedChannels);
-        m_sim.start(QStringLiteral(CORVANE_BINARY_DIR "/tksim"),
+        m_sim.start(ProgramsFolder() + QStringLiteral("/tksim"),
                     {"--node", "1:0x50", "--node", "2:0x50", "--fill", "0xEE"});
         if (!m_sim.waitForStarted())
             return false;
@@ -159,6 +170,32 @@ protected:
         ASSERT_TRUE(m_corvane.waitForFinished(60000));
         EXPECT_EQ(m_corvane.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_corvane.exitCode(), 1);
+    }
+
+    // An interactive corvane as a desktop session starts it: its runtime folder set, no display of
+    // its own here. Answers once it has taken its place (its instance socket is there).
+    bool StartDesktop(QProcess& desktop) {
+        QProcessEnvironment env = ProgramEnvironment(m_folder.Path());
+        env.insert(QStringLiteral("CORVANE_COM1"), m_env.value(QStringLiteral("CORVANE_COM1")));
+        desktop.setProcessEnvironment(env);
+        desktop.start(Program(), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        if (!desktop.waitForStarted())
+            return false;
+        const QString socket = m_folder.File(QStringLiteral("config/Veltor/Corvane/corvane.socket"));
+        QDeadlineTimer deadline(60000);
+        while (!QFileInfo::exists(socket) && desktop.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(20);
+        return QFileInfo::exists(socket) && desktop.state() == QProcess::Running;
+    }
+    // As cron starts a run: no runtime folder.
+    QProcessEnvironment CronEnvironment() const {
+        QProcessEnvironment env = m_env;
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        return env;
+    }
+    QString LogText() const {
+        QFile log(m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     // A scheduled run followed until it is well into the programming of node 1 (each controller takes
@@ -410,6 +447,16 @@ TEST_F(StartTest, ARunThatWasKilledIsNamedByTheNextRun) {
     const qint64 logged = before.size();
     m_corvane.kill();
     ASSERT_TRUE(m_corvane.waitForFinished(10000));
+    // The killed run's claim on the port ended with it: no exclusive mode stays on the terminal,
+    // which would refuse every later opener but root.
+    {
+        const int fd = ::open(QFile::encodeName(m_sim->Path()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        EXPECT_GE(fd, 0) << "the port: " << std::strerror(errno);
+        int exclusive = -1;
+        EXPECT_TRUE(fd >= 0 && ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive == 0) << exclusive;
+        if (fd >= 0)
+            ::close(fd);
+    }
     const QDateTime start =
         QDateTime::fromString(text.section(QStringLiteral("start "), 1).section('\n', 0, 0), Qt::ISODate);
     ASSERT_TRUE(start.isValid());
@@ -642,5 +689,138 @@ TEST_F(StartTest, ARunKilledAnywhereIsMadeGoodByTheNextRun) {
         EXPECT_EQ(ExitButtonRecords(m_folder), storedBefore + (c.logRecords ? kLogRecords : 0));
         if (HasFailure())
             break;
+    }
+}
+
+// A desktop session sets the runtime folder and cron does not; both starts of the user still find
+// each other. A scheduled run closes the desktop's corvane and works only once it has gone.
+TEST_F(StartTest, AScheduledRunWithoutTheRuntimeFolderClosesTheDesktopsCorvane) {
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    QProcess desktop;
+    ASSERT_TRUE(StartDesktop(desktop));
+
+    m_corvane.setProcessEnvironment(CronEnvironment());
+    m_corvane.start(Program(), {QStringLiteral("\\A")});
+    const bool ended = m_corvane.waitForFinished(120000);
+    // Never both at work on one installation: the desktop's corvane has closed (it may still be
+    // in its process's last moments, past the point where it let the installation go).
+    const bool closed = desktop.waitForFinished(60000);
+    EXPECT_TRUE(closed) << "the desktop's corvane was left open";
+    if (!closed) {
+        desktop.kill();
+        desktop.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(desktop.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_corvane.exitCode(), 0) << LogText().right(600).toStdString();
+    EXPECT_EQ(LogText().count(QStringLiteral("\r\nNet A passed.\r\n")), 1) << LogText().toStdString();
+    ExpectControllersHoldTheirImages(*m_sim, m_folder);
+}
+
+// A second interactive start without the runtime folder is refused while the first stays open.
+TEST_F(StartTest, ASecondInteractiveStartWithoutTheRuntimeFolderIsRefused) {
+    QProcess desktop;
+    ASSERT_TRUE(StartDesktop(desktop));
+    QProcess second;
+    QProcessEnvironment env = CronEnvironment();
+    second.setProcessEnvironment(env);
+    second.start(Program(), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    const bool ended = second.waitForFinished(60000);
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(10000);
+    }
+    EXPECT_TRUE(ended) << "the second start came up beside the first";
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("Corvane is already running."));
+    EXPECT_EQ(desktop.state(), QProcess::Running);
+    desktop.terminate();
+    ASSERT_TRUE(desktop.waitForFinished(60000));
+}
+
+// A run whose task log cannot be written (a file it may not write, a full disk, a folder in its
+// place) says so on standard error, where cron mails it from, and exits 1.
+TEST_F(StartTest, ARunThatCannotWriteItsTaskLogSaysSoOnStandardError) {
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    UsePort(m_folder.File(QStringLiteral("no-such-port")));
+    const QString log = m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt"));
+    ASSERT_TRUE(QFile::rename(log, m_folder.File(QStringLiteral("kept.txt"))));
+    const struct {
+        const char* what;
+        std::function<bool()> spoil;
+        const char* reason;
+        bool possible; // root writes whatever the modes say; /dev/full may be closed to users
+    } cases[] = {
+        {"read-only",
+         [&] {
+             return QFile::copy(m_folder.File(QStringLiteral("kept.txt")), log) &&
+                    QFile::setPermissions(log, QFile::ReadOwner);
+         },
+         "Permission denied", ::geteuid() != 0},
+        {"full disk", [&] { return QFile::link(QStringLiteral("/dev/full"), log); },
+         "No space left on device", ::access("/dev/full", W_OK) == 0},
+        {"a folder", [&] { return QDir().mkdir(log); }, "Is a directory", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.possible)
+            continue;
+        ASSERT_TRUE(c.spoil());
+        m_corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(m_corvane.waitForFinished(60000));
+        EXPECT_EQ(m_corvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_corvane.exitCode(), 1);
+        const QString said = QString::fromUtf8(m_corvane.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("Corvane could not write its task log %1: %2\n")
+                                      .arg(log, QLatin1String(c.reason))))
+            << said.toStdString();
+        // Removed as what it is: a link goes, never what it points to.
+        if (QFileInfo(log).isSymLink() || QFileInfo(log).isFile())
+            QFile::remove(log);
+        else
+            QDir(log).removeRecursively();
+    }
+}
+
+// The limit settings of a scheduled run out of range are held between a minute and a week, and the
+// run's log says so; a limit far beyond a week no longer stops the run at once.
+TEST_F(StartTest, RunLimitSettingsOutOfRangeAreHeldAndLogged) {
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
+    // Programmed once, so the runs below have only their connections and event logs to do.
+    m_corvane.start(Program(), {QStringLiteral("\\A")});
+    ASSERT_TRUE(m_corvane.waitForFinished(120000));
+    ASSERT_EQ(m_corvane.exitCode(), 0) << LogText().right(600).toStdString();
+    const struct {
+        int minutes;
+        int held;
+    } cases[] = {{-1, 1}, {0, 1}, {35792, 10080}, {1000000000, 10080}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        {
+            CSettingsStore store(m_settings);
+            store.WriteInt(QStringLiteral("Options"), QStringLiteral("Scheduled Run Limit Floor Minutes"),
+                           c.minutes);
+            store.WriteInt(QStringLiteral("Options"), QStringLiteral("Scheduled Run Limit Ceiling Minutes"),
+                           c.minutes);
+            ASSERT_TRUE(store.Sync());
+        }
+        const qsizetype before = LogText().size();
+        m_corvane.start(Program(), {QStringLiteral("\\A")});
+        ASSERT_TRUE(m_corvane.waitForFinished(120000));
+        const QString text = LogText().mid(before);
+        EXPECT_EQ(m_corvane.exitCode(), 0) << text.toStdString();
+        for (const char* setting : {"Ceiling", "Floor"})
+            EXPECT_TRUE(
+                text.contains(QStringLiteral("\r\nThe setting \"Scheduled Run Limit %1 Minutes\" is %2 "
+                                             "minutes, outside 1 to 10080: %3 is used.\r\n")
+                                  .arg(QLatin1String(setting))
+                                  .arg(c.minutes)
+                                  .arg(c.held)))
+                << setting << "\n"
+                << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("ran past its limit"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\r\nNet A passed.\r\n"))) << text.toStdString();
     }
 }

@@ -50,41 +50,39 @@ mode_t Mode(const QString& path) {
 
 } // namespace
 
-// Under cron the runtime folder is often unset or not private: the socket then goes to a folder of
-// the program folder that only its user can enter, made so whatever the umask.
-TEST(InstanceSocketTest, TheDefaultSocketLiesInAFolderOnlyItsUserCanEnter) {
-    TempFolder program, open, closed;
+// A desktop session sets the runtime folder and cron does not: the socket lies beside the user's
+// settings store all the same, so every start of the user finds it, in a folder only its user can
+// enter, made so whatever the umask.
+TEST(InstanceSocketTest, TheDefaultSocketIsTheSameForEverySessionAndPrivate) {
+    TempSettings settings;
+    TempFolder open, closed;
     ASSERT_EQ(::chmod(QFile::encodeName(open.Path()).constData(), 0755), 0);
-    const QString cwd = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(program.Path()));
-    const QString fallback = program.Path() + QStringLiteral("/Sockets/corvane.socket");
+    const QString folder = QFileInfo(settings.StoreFile()).path() + QStringLiteral("/Corvane");
+    const QString socket = folder + QStringLiteral("/corvane.socket");
     const struct {
         const char* runtime;
         QByteArray value;
-        QString name;
     } cases[] = {
-        {"unset", QByteArray(), fallback},
-        {"open to others", open.Path().toUtf8(), fallback},
-        {"private", closed.Path().toUtf8(), closed.Path() + QStringLiteral("/corvane.socket")},
+        {"unset", QByteArray()},
+        {"open to others", open.Path().toUtf8()},
+        {"private", closed.Path().toUtf8()},
     };
     for (const auto& c : cases) {
         CScopedEnv runtime("XDG_RUNTIME_DIR", c.value);
-        EXPECT_EQ(CSingleInstance::DefaultName(), c.name) << c.runtime;
+        EXPECT_EQ(CSingleInstance::DefaultName(), socket) << c.runtime;
     }
-    CScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
     const mode_t mask = ::umask(0);
-    const QString problem = CSingleInstance(fallback).PlaceProblem();
+    const QString problem = CSingleInstance(socket).PlaceProblem();
     ::umask(mask);
     EXPECT_EQ(problem, QString());
-    EXPECT_EQ(Mode(program.Path() + QStringLiteral("/Sockets")), mode_t(0700));
+    EXPECT_EQ(Mode(folder), mode_t(0700));
 
     // A folder there that others may enter is not used.
-    ASSERT_EQ(::chmod(QFile::encodeName(program.Path() + QStringLiteral("/Sockets")).constData(), 0755), 0);
-    EXPECT_EQ(CSingleInstance(fallback).PlaceProblem(),
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    EXPECT_EQ(CSingleInstance(socket).PlaceProblem(),
               QStringLiteral("Corvane cannot start: the folder %1 of its instance socket must belong to you "
                              "and be closed to other users.")
-                  .arg(program.Path() + QStringLiteral("/Sockets")));
-    QDir::setCurrent(cwd);
+                  .arg(folder));
 }
 
 // A plain file or another user's socket at the name: the start says why and ends; what lies there

@@ -7,6 +7,7 @@
 #include "application/CVDoc.h"
 #include "application/RunLedger.h"
 #include "application/SingleInstance.h"
+#include "platform/OwnerOnly.h"
 #include "platform/ProgramFolder.h"
 #include "support/SavedInstallationState.h"
 #include "support/SetupScope.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <atomic>
 #include <cstring>
@@ -53,7 +55,10 @@ protected:
         qputenv("XDG_DATA_HOME", m_data.Path().toUtf8());
         ASSERT_FALSE(EnterProgramFolder().isEmpty());
         m_home = QDir::currentPath();
-        theApp.m_strInstanceName = m_data.File(QStringLiteral("corvane.socket"));
+        // Where the program's own default puts it for settings in m_data's "config", so that a corvane
+        // started as a process with that settings folder finds it too.
+        theApp.m_strInstanceName = m_data.File(QStringLiteral("config/Veltor/Corvane/corvane.socket"));
+        ASSERT_TRUE(MakeOwnerFolders(QFileInfo(theApp.m_strInstanceName).path()));
     }
     void TearDown() override {
         EndRun();

@@ -14,6 +14,7 @@
 #include "communication/NetStates.h"
 #include "engine/ScheduledRun.h"
 #include "platform/SettingsStore.h"
+#include "support/ScopedState.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "views/CommControlForm.h"
@@ -421,6 +422,42 @@ TEST_F(StartupTest, AScheduledStartAgainstACorvaneInUseLogsWhyAndFails) {
         << qPrintable(lines[2]);
 }
 
+// A corvane of the user that holds the instance lock keeps every other start out, even while its
+// socket is not there to answer (it is still starting, or the file was removed): an interactive
+// start is told it is running, a scheduled one logs that corvane is in use; neither runs beside it.
+TEST_F(StartupTest, AStartFindingTheLockHeldWithoutAnAnswerDoesNotRunBeside) {
+    CScopedTimerScale fast(0.05);
+    CSingleInstance holder(SocketName());
+    ASSERT_EQ(holder.TakeLock(), CSingleInstance::Taken);
+    const struct {
+        QStringList arguments;
+        QString box;    // the message shown, if any
+        QString logged; // the task log's last line, if any
+    } cases[] = {
+        {{}, QStringLiteral("Corvane is already running."), QString()},
+        {{QStringLiteral("\\A")},
+         QString(),
+         QStringLiteral(" Could not start auto-update: corvane is in use")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        EXPECT_FALSE(CAppStartup::InitInstance(c.arguments));
+        EXPECT_FALSE(g_bClassRegistered);
+        EXPECT_EQ(boxes.Texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+        QFile log(m_home + QStringLiteral("/TaskSchedulerLog.txt"));
+        if (c.logged.isEmpty()) {
+            EXPECT_FALSE(log.exists());
+        } else {
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(log.readAll()).endsWith(c.logged));
+        }
+        EndRun();
+        g_bAutoUpdate = 0;
+    }
+}
+
 // A scheduled start refused while another run holds the installation writes its line outside that
 // run's block: the log reads run by run.
 TEST_F(StartupTest, ARefusedScheduledStartStaysOutOfTheRunningRunsBlock) {
@@ -440,7 +477,6 @@ TEST_F(StartupTest, ARefusedScheduledStartStaysOutOfTheRunningRunsBlock) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CORVANE_HOME"), m_home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_data.File(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(SocketName()).path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess second;
     second.setProcessEnvironment(env);

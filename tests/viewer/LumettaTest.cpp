@@ -76,9 +76,10 @@ protected:
         return path;
     }
 
-    static QString ServerName() {
+    // In the test's own folder, with the lock file that goes beside it.
+    QString ServerName() const {
         static int count = 0;
-        return QStringLiteral("lumetta-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+        return m_dir.filePath(QStringLiteral("lumetta-%1").arg(++count));
     }
 
     static QList<QMdiSubWindow*> Children(const CLMApp& app) {
@@ -565,16 +566,26 @@ TEST_F(LumettaTest, ASectionLinkFollowedAtOnceEndsAtItsSection) {
     EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("Rows 1 to 250 of 300.")));
 }
 
-// lumetta's socket lies in a folder only its user can enter; a name held by a plain file stops the
-// start with a message instead of being taken over or read as a running lumetta.
+// lumetta's socket lies in a folder only its user can enter, the same whatever the session (a desktop
+// sets the runtime folder, other starts do not); a name held by a plain file stops the start with a
+// message instead of being taken over or read as a running lumetta.
 TEST_F(LumettaTest, TheSocketIsPrivateAndANameHeldByAFileStopsTheStart) {
     const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    const QString name = CLMApp::DefaultServerName();
+    QStringList names;
+    for (const QByteArray& value : {QByteArray(), m_dir.path().toUtf8()}) {
+        if (value.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", value);
+        names << CLMApp::DefaultServerName();
+    }
     if (hadRuntime)
         qputenv("XDG_RUNTIME_DIR", runtime);
-    EXPECT_EQ(name, m_dir.filePath(QStringLiteral("data/Veltor/Lumetta/Sockets/lumetta")));
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    const QString name = m_dir.filePath(QStringLiteral("data/Veltor/Lumetta/Sockets/lumetta"));
+    EXPECT_EQ(names, QStringList({name, name}));
     {
         CLMApp app(name);
         ASSERT_TRUE(app.InitInstance({QStringLiteral("lumetta")}));

@@ -625,20 +625,25 @@ TEST_F(BackupTest, AKilledRestoreElsewhereIsPutRightOnlyWhereItWorked) {
     }
 }
 
-// A restore marker that is not a regular file of a marker's size (a FIFO would hold the start for
-// ever, a link to a device would be read without end) is not read: it is named and set aside.
+// A restore marker that is not a regular file of a marker's size is not read: it is named and set
+// aside. (A FIFO, which would hold the start for ever, and a link to a device are started as the
+// program in the start tests, where a run that hangs is killed.)
 TEST_F(BackupTest, ARestoreMarkerThatIsNoFileIsSetAsideUnread) {
     const QString marker = Home() + QStringLiteral("/RestoreInProgress.json");
+    const QString elsewhere = m_trash.Path() + QStringLiteral("/marker.json");
     const struct {
         const char* what;
         std::function<void()> make;
-        const char* is;
+        QString is;
     } cases[] = {
-        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0); }, "a FIFO"},
-        {"link to a device", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), marker)); },
-         "a link to /dev/zero"},
+        {"link",
+         [&] {
+             WriteWholeFile(elsewhere, "{\"folders\": []}");
+             ASSERT_TRUE(QFile::link(elsewhere, marker));
+         },
+         QStringLiteral("a link to ") + elsewhere},
         {"too large", [&] { WriteWholeFile(marker, QByteArray((1 << 20) + 1, ' ')); },
-         "a file of 1048577 bytes"},
+         QStringLiteral("a file of 1048577 bytes")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -649,7 +654,7 @@ TEST_F(BackupTest, ARestoreMarkerThatIsNoFileIsSetAsideUnread) {
         EXPECT_EQ(boxes.Texts(),
                   QStringList{QStringLiteral("%1 is not a marker corvane wrote (it is %2): it was "
                                              "not read, and was moved to %1.set-aside.")
-                                  .arg(marker, QString::fromLatin1(c.is))});
+                                  .arg(marker, c.is)});
         EXPECT_FALSE(QFileInfo::exists(marker) || QFileInfo(marker).isSymLink());
         QFile::remove(marker + QStringLiteral(".set-aside"));
     }

@@ -4,8 +4,8 @@
 # port mapping is left alone). With a display corvane opens its window; without one it runs the
 # "\A" update (twice on a first start, whose run only makes the demonstration), then prints this
 # run's block of the task log and what the simulated controllers received. Lines written to the FIFO
-# "tksim-control" in the program folder go to tksim as control commands (their answers land in
-# Simulator/tksim-answers.txt).
+# "tksim-control" in the program folder go to tksim as control commands while the script runs (their
+# answers land in Simulator/tksim-answers.txt); the FIFO is removed when it ends.
 # Arguments go to corvane. CORVANE_BUILD_DIR names a built tree to use instead of building.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +17,19 @@ if [ -z "$build" ]; then
 fi
 
 folder="${CORVANE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/Veltor/Corvane}"
-# The program folder is the user's alone, as corvane makes it.
+# The program folder is the user's alone, as corvane makes it. One that another user owns or can
+# write in is refused, as corvane refuses it: what they left there (a FIFO, a link) would be used.
+(umask 077 && mkdir -p "$folder")
+owner="$(stat -L -c %u "$folder")"
+mode="$(stat -L -c %a "$folder")"
+if [ "$owner" != "$(id -u)" ]; then
+    echo "Corvane cannot use the folder $folder: it belongs to another user (uid $owner)." >&2
+    exit 1
+fi
+if (( (8#$mode & 8#022) != 0 )); then
+    echo "Corvane cannot use the folder $folder: other users can write in it (mode $(printf %04o "$((8#$mode))"))." >&2
+    exit 1
+fi
 (umask 077 && mkdir -p "$folder/Simulator")
 # The demonstration's network A: two controllers with 128 KB modules. Like real controllers they
 # keep what they were programmed with from one run to the next, in the program folder; their doors
@@ -26,9 +38,12 @@ coproc SIM { exec "$build/tksim" --net 1 --node 1:0x50 --node 2:0x50 --memory-di
 sim_pid=$SIM_PID
 sim_in=""
 forward_pid=""
-# tksim saves the memories as it ends: wait for that, so that the next run finds them.
+control=""
+# tksim saves the memories as it ends: wait for that, so that the next run finds them. The control
+# FIFO goes with it: a line written to it later would wait for a reader for ever.
 finish_sim() {
     [ -z "$forward_pid" ] || kill "$forward_pid" 2>/dev/null || true
+    [ -z "$control" ] || rm -f "$control"
     if [ -n "$sim_in" ]; then
         echo quit >&"$sim_in" 2>/dev/null || true
         for _ in $(seq 100); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
@@ -49,10 +64,15 @@ export CORVANE_COM1="$pts"
 # not get the coprocess's descriptors, so it reads copies of them.
 exec {sim_out}<&"${SIM[0]}" {sim_in}>&"${SIM[1]}"
 cat <&"$sim_out" >"$folder/Simulator/tksim-answers.txt" &
-# The control path for the user: each line written to the FIFO is a tksim command. Held open for
-# reading and writing here, so that one writer closing it does not end the forwarding.
+# The control path for the user while this script runs: each line written to the FIFO is a tksim
+# command. Made afresh unless it is the user's own FIFO for the owner alone: one left by anyone else
+# (or a link to one) may hold lines waiting to be read. Held open for reading and writing here, so
+# that one writer closing it does not end the forwarding.
 control="$folder/tksim-control"
-[ -p "$control" ] || { rm -f "$control"; mkfifo -m 600 "$control"; }
+if [ -L "$control" ] || [ ! -p "$control" ] || [ "$(stat -c %u:%a "$control")" != "$(id -u):600" ]; then
+    rm -f "$control"
+    mkfifo -m 600 "$control"
+fi
 exec {control_fd}<>"$control"
 cat <&"$control_fd" >&"$sim_in" &
 forward_pid=$!

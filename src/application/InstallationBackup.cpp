@@ -8,6 +8,7 @@
 #include "application/CVApp.h"
 #include "application/CVDoc.h"
 #include "application/InstallationEntry.h"
+#include "application/RunMarker.h"
 #include "database/DatabaseException.h"
 #include "database/DatabaseFile.h"
 #include "platform/Clock.h"
@@ -17,6 +18,7 @@
 #include "platform/OwnerOnly.h"
 #include "platform/PercentProgress.h"
 #include "platform/SettingsStore.h"
+#include "platform/SmallFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,12 +28,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const QStringList g_astrEarlierVersions = {
@@ -178,17 +180,23 @@ bool SwapBack(const QString& staged, const QString& target, const QString& old) 
     return ok;
 }
 
-// What an interrupted restore can leave beside the installation folder X: ".X.restoring", a copy
-// being made or the old folder swapped out (dropped: X stands whole or was never there), and
-// ".X.previous", the old folder moved aside (moved back while X is missing, else dropped). Only for a
-// folder that the restore's marker names: a folder that merely looks like work is someone's.
-void RecoverFolder(const QString& folder) {
-    const QString previous = WorkName(folder, QStringLiteral(".previous"));
-    if (!PathExists(folder) && QFileInfo(previous).isDir() && !QFileInfo(previous).isSymLink())
-        QDir().rename(previous, folder);
-    if (PathExists(folder))
-        RemoveWorkFolder(previous);
-    RemoveWorkFolder(WorkName(folder, QStringLiteral(".restoring")));
+QString ResolvedPath(const QString& path);
+bool IsBelow(const QString& path, const QString& folder);
+
+// What a restore marks for one folder it restores into: the folder, and the identities (device and
+// inode) of the installation that stood there when the restore began and of the copy the restore
+// made beside it. Recovery knows its own work by them, wherever the folder is.
+struct SMarkedFolder {
+    QString folder;
+    QString installed;
+    QString staged;
+};
+
+QString FolderIdentity(const QString& path) {
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 }
 
 // The marker a restore writes before it makes anything beside an installation folder: the folders
@@ -199,24 +207,91 @@ QString RestoreMarkerPath() {
     return WithoutTrailingSlash(program) + QStringLiteral("/RestoreInProgress.json");
 }
 
-QStringList ReadRestoreMarker() {
-    QFile file(RestoreMarkerPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonArray folders =
-        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("folders")).toArray();
-    QStringList targets;
-    for (const QJsonValue& value : folders) {
+// Ninety-nine full paths with their identities fit many times over.
+constexpr qint64 kRestoreMarkerLimit = 1 << 20;
+
+SmallFile ReadRestoreMarker(QList<SMarkedFolder>& marked) {
+    marked.clear();
+    QByteArray bytes;
+    const SmallFile read = ReadSmallFile(RestoreMarkerPath(), kRestoreMarkerLimit, bytes);
+    if (read != SmallFile::Read)
+        return read;
+    const QJsonObject marker = QJsonDocument::fromJson(bytes).object();
+    const QJsonObject identities = marker.value(QStringLiteral("identities")).toObject();
+    for (const QJsonValue& value : marker.value(QStringLiteral("folders")).toArray()) {
         const QString folder = value.toString();
-        if (QDir::isAbsolutePath(folder) && IsPlainName(LastComponent(folder)))
-            targets << QDir::cleanPath(folder);
+        if (!QDir::isAbsolutePath(folder) || !IsPlainName(LastComponent(folder)))
+            continue;
+        const QJsonObject identity = identities.value(folder).toObject();
+        marked.append({QDir::cleanPath(folder), identity.value(QStringLiteral("installed")).toString(),
+                       identity.value(QStringLiteral("staged")).toString()});
     }
-    return targets;
+    return read;
+}
+
+bool WriteMarkedFolders(const QList<SMarkedFolder>& marked) {
+    QJsonArray folders;
+    QJsonObject identities;
+    for (const SMarkedFolder& entry : marked) {
+        folders.append(entry.folder);
+        identities.insert(entry.folder, QJsonObject{{QStringLiteral("installed"), entry.installed},
+                                                    {QStringLiteral("staged"), entry.staged}});
+    }
+    const QJsonObject marker{{QStringLiteral("folders"), folders},
+                             {QStringLiteral("identities"), identities}};
+    return ReplaceSmallFile(RestoreMarkerPath(), QJsonDocument(marker).toJson());
+}
+
+// The copy beside an installation is made empty first and its identity marked, so that recovery
+// knows it for the restore's own wherever it lies.
+bool MakeStagedFolder(const QString& stage) {
+    const QByteArray name = QFile::encodeName(stage);
+    if (::mkdir(name.constData(), 0700) != 0 || ::chmod(name.constData(), 0700) != 0)
+        return false;
+    QList<SMarkedFolder> marked;
+    if (ReadRestoreMarker(marked) != SmallFile::Read)
+        return false;
+    for (SMarkedFolder& entry : marked)
+        if (WorkName(entry.folder, QStringLiteral(".restoring")) == stage)
+            entry.staged = FolderIdentity(stage);
+    return WriteMarkedFolders(marked);
+}
+
+// What an interrupted restore can leave beside the installation folder X: ".X.restoring", a copy
+// being made or the old folder swapped out (dropped: X stands whole or was never there), and
+// ".X.previous", the old folder moved aside (moved back while X is missing, else dropped). Only for a
+// folder that the restore's marker names, and outside the installations folder only what the marker
+// knows by its identity: a folder that merely looks like work is someone's. Answers what it left
+// alone.
+QStringList RecoverFolder(const SMarkedFolder& entry, const QString& installations) {
+    const QString& folder = entry.folder;
+    const bool inside = !installations.isEmpty() && IsBelow(ResolvedPath(folder), installations);
+    QStringList left;
+    auto ours = [&](const QString& work) {
+        if (inside)
+            return true;
+        const QString identity = FolderIdentity(work);
+        const bool known = !identity.isEmpty() && (identity == entry.installed || identity == entry.staged);
+        if (!known && PathExists(work))
+            left << work;
+        return known;
+    };
+    const QString previous = WorkName(folder, QStringLiteral(".previous"));
+    const bool previousOurs = ours(previous);
+    if (!PathExists(folder) && previousOurs && QFileInfo(previous).isDir() &&
+        !QFileInfo(previous).isSymLink())
+        QDir().rename(previous, folder);
+    if (PathExists(folder) && previousOurs)
+        RemoveWorkFolder(previous);
+    const QString restoring = WorkName(folder, QStringLiteral(".restoring"));
+    if (ours(restoring))
+        RemoveWorkFolder(restoring);
+    return left;
 }
 
 bool RemoveRestoreMarker() {
     const QString path = RestoreMarkerPath();
-    if (!QFileInfo::exists(path))
+    if (!PathExists(path))
         return true;
     return QFile::remove(path) && SyncFolder(ParentOf(path));
 }
@@ -712,6 +787,10 @@ bool CInstallationBackup::Restore(bool migration) {
             return finished(false);
         }
         staged << stage;
+        if (!MakeStagedFolder(stage)) {
+            dropStaged();
+            return finished(false);
+        }
         if (!CopyFolderContent(item.from, stage)) {
             dropStaged();
             AfxMessageBox(CopyFailureText(item.from, LastComponent(item.to)));
@@ -757,21 +836,36 @@ bool CInstallationBackup::Restore(bool migration) {
 }
 
 bool WriteRestoreMarker(const QStringList& folders) {
-    QJsonArray list;
+    // The installations that stand there now: what a kill leaves of them is known by these.
+    QList<SMarkedFolder> marked;
     for (const QString& folder : folders)
-        list.append(folder);
-    QSaveFile file(RestoreMarkerPath());
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-        return false;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("folders"), list}}).toJson());
-    return file.commit() && SyncFolder(ParentOf(RestoreMarkerPath()));
+        marked.append({folder, FolderIdentity(folder), QString()});
+    return WriteMarkedFolders(marked);
 }
 
 void RecoverInterruptedRestores() {
+    QList<SMarkedFolder> marked;
+    const SmallFile read = ReadRestoreMarker(marked);
+    // A link, a FIFO, a device or a file no restore writes is not read, and kept aside for a look.
+    if (read == SmallFile::NotAFile || read == SmallFile::TooLarge) {
+        const QString path = RestoreMarkerPath();
+        const QString what = DescribeEntry(path);
+        AfxMessageBox(NotAMarkerText(path, what, SetEntryAside(path)), MB_ICONEXCLAMATION);
+        return;
+    }
     // Only the folders a restore marked: an installation that happens to be called ".X.restoring"
     // or ".X.previous" is no restore's work.
-    for (const QString& folder : ReadRestoreMarker())
-        RecoverFolder(folder);
+    const QString installations =
+        QFileInfo(ParentOf(RestoreMarkerPath()) + QStringLiteral("/Installations")).canonicalFilePath();
+    QStringList left;
+    for (const SMarkedFolder& entry : std::as_const(marked))
+        left << RecoverFolder(entry, installations);
+    if (!left.isEmpty())
+        AfxMessageBox(QStringLiteral("The marker of an interrupted restore names folders outside the "
+                                     "installations folder. These folders beside them were not made by the "
+                                     "restore and were left as they are:\n\n%1")
+                          .arg(left.join(QLatin1Char('\n'))),
+                      MB_ICONEXCLAMATION);
     RemoveRestoreMarker();
 }
 

@@ -115,8 +115,10 @@ int main(int argc, char** argv) {
         SetMessageBoxService(&qtMessageBoxes);
 
     // The program folder is the current folder: installations, operators and the task log are found there.
-    if (EnterProgramFolder().isEmpty()) {
-        AfxMessageBox(QStringLiteral("Error in retrieving the current directory."));
+    // A program folder others can write in is refused, with what is wrong.
+    if (QString problem; EnterProgramFolder(&problem).isEmpty()) {
+        AfxMessageBox(problem.isEmpty() ? QStringLiteral("Error in retrieving the current directory.")
+                                        : problem);
         return 1;
     }
 

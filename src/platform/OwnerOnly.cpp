@@ -30,6 +30,21 @@ bool MakeOwnerFolders(const QString& path) {
     return errno == EEXIST && QFileInfo(clean).isDir();
 }
 
+QString SharedFolderProblem(const QString& path) {
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    const QString mode = QString::asprintf("%04o", unsigned(info.st_mode & 07777));
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("Corvane cannot use the folder %1: it belongs to another user (uid %2).")
+            .arg(path)
+            .arg(info.st_uid);
+    if (info.st_mode & 022)
+        return QStringLiteral("Corvane cannot use the folder %1: other users can write in it (mode %2).")
+            .arg(path, mode);
+    return QString();
+}
+
 bool MakePrivateFolder(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     if (::mkdir(name.constData(), 0700) == 0)

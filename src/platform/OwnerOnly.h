@@ -13,6 +13,11 @@ bool IsPrivateFolder(const QString& path);
 // folder afterwards. Folders that were there keep their modes.
 bool MakeOwnerFolders(const QString& path);
 
+// Why a folder the program keeps its files in must not be used: it belongs to another user, or its
+// group or other users may write in it (they could put links, FIFOs or markers of their own there).
+// Empty when it may be used or does not exist.
+QString SharedFolderProblem(const QString& path);
+
 // Makes the folder 0700 when missing; true only when it is then a private folder of this user.
 bool MakePrivateFolder(const QString& path);
 

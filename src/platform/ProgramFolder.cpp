@@ -16,14 +16,24 @@ QString ProgramFolderPath() {
     return QDir::cleanPath(QDir(home).absolutePath());
 }
 
-QString EnterProgramFolder() {
+QString EnterProgramFolder(QString* problem) {
     const QString folder = ProgramFolderPath();
     // Installations hold controller passwords: new folders are for their owner only, whatever the
-    // umask.
-    if (!MakeOwnerFolders(folder))
+    // umask. A folder someone else can write in is refused, not repaired: what they left there
+    // (a link, a FIFO, a marker) would be taken for the program's own.
+    auto refused = [&](const QString& path) {
+        const QString why = SharedFolderProblem(path);
+        if (problem)
+            *problem = why;
+        return !why.isEmpty();
+    };
+    if (refused(folder) || !MakeOwnerFolders(folder))
         return QString();
-    MakeOwnerFolders(folder + QStringLiteral("/Installations"));
-    MakeOwnerFolders(folder + QStringLiteral("/Backups"));
+    for (const QString& sub : {QStringLiteral("/Installations"), QStringLiteral("/Backups")}) {
+        MakeOwnerFolders(folder + sub);
+        if (refused(folder + sub))
+            return QString();
+    }
     if (!QDir::setCurrent(folder))
         return QString();
     return QDir::currentPath();

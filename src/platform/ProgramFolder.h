@@ -10,5 +10,6 @@
 QString ProgramFolderPath();
 
 // Creates the folder with Installations/ and Backups/ on the first start and makes it the current
-// folder. Answers the folder, or an empty text when it cannot be made current.
-QString EnterProgramFolder();
+// folder. Answers the folder, or an empty text when it cannot be made current; problem then says why
+// when the folder, Installations/ or Backups/ belongs to another user or others can write in it.
+QString EnterProgramFolder(QString* problem = nullptr);

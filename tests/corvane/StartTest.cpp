@@ -479,6 +479,203 @@ TEST_F(StartTest, ARunThatWasKilledIsNamedByTheNextRun) {
     EXPECT_FALSE(QFile::exists(marker)) << "the run that ended took its marker away";
 }
 
+namespace {
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString BootId() {
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// A scheduled run on a first start in a program folder of its own (made beforehand, the user's
+// alone), bounded: its exit code, or -1 when it had to be killed.
+int FirstScheduledRun(const TempFolder& folder, QByteArray* standardError = nullptr) {
+    QProcess corvane;
+    QProcessEnvironment env = WithoutDisplay(ProgramEnvironment(folder.Path()));
+    env.insert(QStringLiteral("CORVANE_COM1"), folder.File(QStringLiteral("no-such-port")));
+    corvane.setProcessEnvironment(env);
+    corvane.start(Program(), {QStringLiteral("\\A")});
+    if (!corvane.waitForFinished(60000) || corvane.exitStatus() != QProcess::NormalExit) {
+        corvane.kill();
+        corvane.waitForFinished(10000);
+        return -1;
+    }
+    if (standardError)
+        *standardError = corvane.readAllStandardError();
+    return corvane.exitCode();
+}
+} // namespace
+
+// What lies at a marker's name, or at its temporary's, may be anything: a run reads only a regular
+// file of a marker's size, writes through no link, recovers no folder outside the installations that
+// no restore of its own recorded, and ends with its lines. A marker whose pid now belongs to another
+// process (a kernel thread, or a process that started at another moment) is a run that was killed.
+TEST_F(StartTest, HostileOrStaleMarkersNeitherStopARunNorReachOutside) {
+    QProcess impostor; // a live process called corvane, started after the marker says
+    const struct {
+        const char* what;
+        std::function<void(const QString& home, const QString& outside)> plant;
+        const char* said; // in the task log; %1 the program folder
+        std::function<void(const QString& home, const QString& outside)> untouched;
+    } cases[] = {
+        {"run marker is a FIFO",
+         [](const QString& home, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(home + "/TaskSchedulerRun.txt").constData(), 0600), 0);
+         },
+         "%1/TaskSchedulerRun.txt is not a marker corvane wrote (it is a FIFO): it was not read, and was "
+         "moved to %1/TaskSchedulerRun.txt.set-aside.",
+         nullptr},
+        {"run marker links to /dev/zero",
+         [](const QString& home, const QString&) {
+             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), home + "/TaskSchedulerRun.txt"));
+         },
+         "%1/TaskSchedulerRun.txt is not a marker corvane wrote (it is a link to /dev/zero)", nullptr},
+        {"run marker's temporary links outside",
+         [](const QString& home, const QString& outside) {
+             WriteFile(outside + "/kept", "keep");
+             ASSERT_TRUE(QFile::setPermissions(outside + "/kept", QFile::ReadOwner | QFile::WriteOwner |
+                                                                      QFile::ReadGroup | QFile::ReadOther));
+             ASSERT_TRUE(QFile::link(outside + "/kept", home + "/TaskSchedulerRun.txt.new"));
+         },
+         " Start auto-update for ",
+         [](const QString&, const QString& outside) {
+             EXPECT_EQ(FileBytes(outside + "/kept"), "keep");
+             EXPECT_TRUE(QFileInfo(outside + "/kept").permissions() & QFile::ReadOther);
+         }},
+        {"restore marker is a FIFO",
+         [](const QString& home, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(home + "/RestoreInProgress.json").constData(), 0600), 0);
+         },
+         "%1/RestoreInProgress.json is not a marker corvane wrote (it is a FIFO): it was not read, and was "
+         "moved to %1/RestoreInProgress.json.set-aside.",
+         nullptr},
+        {"restore marker links to /dev/zero",
+         [](const QString& home, const QString&) {
+             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), home + "/RestoreInProgress.json"));
+         },
+         "%1/RestoreInProgress.json is not a marker corvane wrote (it is a link to /dev/zero)", nullptr},
+        {"restore marker names a folder outside",
+         [](const QString& home, const QString& outside) {
+             for (const char* work : {"/.victim.previous", "/.victim.restoring"}) {
+                 ASSERT_TRUE(QDir().mkpath(outside + work));
+                 WriteFile(outside + work + "/file", "someone's");
+             }
+             WriteFile(home + "/RestoreInProgress.json",
+                       QStringLiteral("{\"folders\": [\"%1/victim\"]}").arg(outside).toUtf8());
+         },
+         "These folders beside them were not made by the restore and were left as they are:",
+         [](const QString&, const QString& outside) {
+             EXPECT_FALSE(QFileInfo::exists(outside + "/victim"));
+             EXPECT_EQ(FileBytes(outside + "/.victim.previous/file"), "someone's");
+             EXPECT_EQ(FileBytes(outside + "/.victim.restoring/file"), "someone's");
+         }},
+        {"run marker names pid 2 (a kernel thread)",
+         [](const QString& home, const QString&) {
+             WriteFile(home + "/TaskSchedulerRun.txt",
+                       "pid 2\nstart 2026-12-01T02:30:00\nkind auto-update\n");
+         },
+         "The auto-update started December 01, 2026 02:30 did not end (it was killed or the machine "
+         "stopped).",
+         nullptr},
+        {"run marker names a corvane that started at another moment",
+         [&impostor](const QString& home, const QString& outside) {
+             ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), outside + "/corvane"));
+             ASSERT_TRUE(QFile::setPermissions(outside + "/corvane", QFile::ReadOwner | QFile::ExeOwner));
+             impostor.start(outside + "/corvane", {QStringLiteral("600")});
+             ASSERT_TRUE(impostor.waitForStarted());
+             WriteFile(
+                 home + "/TaskSchedulerRun.txt",
+                 QStringLiteral("pid %1\nstart 2026-12-01T02:45:00\nkind auto-backup\nstarted 1\nboot %2\n")
+                     .arg(impostor.processId())
+                     .arg(BootId())
+                     .toUtf8());
+         },
+         "The auto-backup started December 01, 2026 02:45 did not end (it was killed or the machine "
+         "stopped).",
+         [&impostor](const QString&, const QString&) {
+             impostor.kill();
+             impostor.waitForFinished(10000);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const QString home = folder.File(QStringLiteral("home"));
+        const QString outside = folder.File(QStringLiteral("outside"));
+        ASSERT_TRUE(QDir().mkdir(home));
+        ASSERT_TRUE(QDir().mkdir(outside));
+        ASSERT_NO_FATAL_FAILURE(c.plant(home, outside));
+
+        // A first start: it writes the demonstration, works on nothing and exits 1.
+        EXPECT_EQ(FirstScheduledRun(folder), 1);
+        const QString log = QString::fromUtf8(FileBytes(home + QStringLiteral("/TaskSchedulerLog.txt")));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.said).replace(QStringLiteral("%1"), home)))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral(" End auto-update for "))) << log.toStdString();
+        EXPECT_FALSE(QFile::exists(home + QStringLiteral("/TaskSchedulerRun.txt")));
+        if (c.untouched)
+            c.untouched(home, outside);
+        if (HasFailure())
+            break;
+    }
+}
+
+// A program folder, or its Installations/, that other users can write in is refused before anything
+// is made in it: they could have left a FIFO, a link or a marker of their own there.
+TEST_F(StartTest, AProgramFolderOthersCanWriteInIsRefused) {
+    const struct {
+        const char* folder;
+        QFile::Permissions mode;
+        const char* said; // %1 the folder
+    } cases[] = {
+        {"home", QFile::Permissions(0x7777),
+         "Corvane cannot use the folder %1: other users can write in it (mode 0777)."},
+        {"home/Installations",
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+             QFile::ExeGroup,
+         "Corvane cannot use the folder %1: other users can write in it (mode 0770)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TempFolder folder;
+        const QString refused = folder.File(QString::fromLatin1(c.folder));
+        ASSERT_TRUE(QDir().mkpath(refused));
+        ASSERT_TRUE(QFile::setPermissions(refused, c.mode));
+        QByteArray said;
+        EXPECT_EQ(FirstScheduledRun(folder, &said), 1);
+        EXPECT_TRUE(QString::fromUtf8(said).contains(QString::fromLatin1(c.said).arg(refused)))
+            << said.toStdString();
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("home/TaskSchedulerLog.txt"))));
+        EXPECT_FALSE(QFile::exists(folder.File(QStringLiteral("home/Backups"))));
+    }
+}
+
+// A program folder that belongs to another user is refused, even where its mode lets this user in.
+TEST_F(StartTest, AProgramFolderOfAnotherUserIsRefused) {
+    TempFolder folder;
+    const QString home = folder.File(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkdir(home));
+    if (::chown(QFile::encodeName(home).constData(), ::geteuid() + 1, gid_t(-1)) != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    QByteArray said;
+    EXPECT_EQ(FirstScheduledRun(folder, &said), 1);
+    EXPECT_TRUE(QString::fromUtf8(said).contains(
+        QStringLiteral("Corvane cannot use the folder %1: it belongs to another user (uid %2).")
+            .arg(home)
+            .arg(::geteuid() + 1)))
+        << said.toStdString();
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 // Stopped from outside while it programs, an update run says so and fails its network; the queue
 // it leaves is what the next run sends, after which both controllers hold their images.
 TEST_F(StartTest, AnUpdateRunStoppedFromOutsideFailsAndKeepsItsQueue) {
@@ -583,11 +780,6 @@ void ChangeDoorSchedules(const TempFolder& folder, int schedules, bool wholeImag
         for (const QString& name : copies.entryList(QDir::Files))
             ASSERT_TRUE(copies.remove(name)) << name.toStdString();
     }
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The images of network A's controllers, by file name.

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -547,6 +548,116 @@ TEST_F(BackupTest, WhatAKilledRestoreLeavesIsPutRightByTheNextStartOrRestore) {
                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                       (QStringList{QStringLiteral("North"), QStringLiteral("South")}));
         }
+    }
+}
+
+// A restore into a folder outside the installations, killed: the next start puts right only what the
+// marker knows by its identity (the installation that stood there); folders that merely carry the
+// work names are someone's, and are named, not touched. A marker the restore did not write (no
+// identities) touches nothing outside.
+TEST_F(BackupTest, AKilledRestoreElsewhereIsPutRightOnlyWhereItWorked) {
+    const QString parent = m_trash.Path() + QStringLiteral("/elsewhere");
+    const QString site = parent + QStringLiteral("/Site");
+    const QString previous = parent + QStringLiteral("/.Site.previous");
+    const QString restoring = parent + QStringLiteral("/.Site.restoring");
+    auto folder = [](const QString& path, const char* which) {
+        QDir().mkpath(path);
+        WriteWholeFile(path + QStringLiteral("/which"), which);
+    };
+    auto rename = [](const QString& from, const QString& to) { ASSERT_TRUE(QDir().rename(from, to)); };
+    const QString foreign = QStringLiteral("{\"folders\": [\"%1\"]}").arg(site);
+    const struct {
+        const char* moment;
+        bool marked; // the restore's own marker, written while the old installation stood there
+        std::function<void()> leave;
+        QStringList after; // the entries of the parent folder, with what each holds
+        bool named;        // the work folders left alone are named
+    } cases[] = {
+        {"old installation moved aside", true, [&] { rename(site, previous); }, {"Site=old"}, false},
+        {"old installation swapped out",
+         true,
+         [&] {
+             rename(site, restoring);
+             folder(site, "new");
+         },
+         {"Site=new"},
+         false},
+        {"work names made by someone else",
+         true,
+         [&] {
+             folder(previous, "theirs");
+             folder(restoring, "theirs");
+         },
+         {".Site.previous=theirs", ".Site.restoring=theirs", "Site=old"},
+         true},
+        {"a marker no restore wrote",
+         false,
+         [&] {
+             rename(site, previous);
+             folder(restoring, "theirs");
+         },
+         {".Site.previous=old", ".Site.restoring=theirs"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        QDir(parent).removeRecursively();
+        folder(site, "old");
+        if (c.marked)
+            ASSERT_TRUE(WriteRestoreMarker({site}));
+        else
+            WriteWholeFile(Home() + QStringLiteral("/RestoreInProgress.json"), foreign.toUtf8());
+        ASSERT_NO_FATAL_FAILURE(c.leave());
+
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        RecoverInterruptedRestores();
+        QStringList after;
+        for (const QString& name :
+             QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            after << name + u'=' +
+                         QString::fromUtf8(ReadWholeFile(parent + u'/' + name + QStringLiteral("/which")));
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(boxes.Count(), c.named ? 1 : 0);
+        if (c.named && boxes.Count() == 1) {
+            EXPECT_TRUE(boxes.Texts()[0].endsWith(u'\n' + restoring)) << boxes.Texts()[0].toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/RestoreInProgress.json")));
+    }
+}
+
+// A restore marker that is not a regular file of a marker's size is not read: it is named and set
+// aside. (A FIFO, which would hold the start for ever, and a link to a device are started as the
+// program in the start tests, where a run that hangs is killed.)
+TEST_F(BackupTest, ARestoreMarkerThatIsNoFileIsSetAsideUnread) {
+    const QString marker = Home() + QStringLiteral("/RestoreInProgress.json");
+    const QString elsewhere = m_trash.Path() + QStringLiteral("/marker.json");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString is;
+    } cases[] = {
+        {"link",
+         [&] {
+             WriteWholeFile(elsewhere, "{\"folders\": []}");
+             ASSERT_TRUE(QFile::link(elsewhere, marker));
+         },
+         QStringLiteral("a link to ") + elsewhere},
+        {"too large", [&] { WriteWholeFile(marker, QByteArray((1 << 20) + 1, ' ')); },
+         QStringLiteral("a file of 1048577 bytes")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        ScriptedMessageBox boxes;
+        boxes.AllowOkBoxes();
+        RecoverInterruptedRestores();
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList{QStringLiteral("%1 is not a marker corvane wrote (it is %2): it was "
+                                             "not read, and was moved to %1.set-aside.")
+                                  .arg(marker, c.is)});
+        EXPECT_FALSE(QFileInfo::exists(marker) || QFileInfo(marker).isSymLink());
+        QFile::remove(marker + QStringLiteral(".set-aside"));
     }
 }
 

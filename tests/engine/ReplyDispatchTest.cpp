@@ -103,10 +103,17 @@ protected:
         return {g_setTarviks2.m_AccessEntry, g_setTarviks2.m_ResetAfterProgram};
     }
 
+    // The command in flight, its frame gone out as the write thread tells it.
     void InFlight(const CCommCommand& command) {
-        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
-        g_lastCmdSent = command;
+        uint64_t serial = 0;
+        {
+            std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+            g_lastCmdSent = command;
+            serial = ++g_nLastCmdSerial;
+        }
         m_engine.m_bCommandInFlight = true;
+        m_engine.Matcher().Placed(serial);
+        m_engine.OnMessage(WM_COMMAND_SENT, WPARAM(serial), m_engine.Threads().Connection());
     }
     // Network A is the one on line.
     void ListNetworkA() {

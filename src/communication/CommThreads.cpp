@@ -165,6 +165,9 @@ bool CCommThreads::WriteCommand(LPARAM connection, uint64_t serial) {
     std::unique_lock<std::recursive_mutex> lock(g_csLastCmd);
     // A resend asked for just before the reply ended its command: what the slot holds now is not
     // what was asked for (an ended command has no bytes left and would be refused as corrupt).
+    // Only a command whose frame went out is ended by a reply, and one given up is reported by its
+    // time-out, so passing over the request drops nothing unsaid; the slot's new command has its
+    // own request.
     if (serial != g_nLastCmdSerial)
         return true;
     const FrameBuild built = BuildPacket(g_lastCmdSent);
@@ -186,6 +189,9 @@ bool CCommThreads::WriteCommand(LPARAM connection, uint64_t serial) {
         return true;
     }
     lock.unlock();
+    // Told before the bytes go, so that the form hears of it before any reply to them, and a
+    // reply that came before it (a repeat of the previous answer) cannot end this command.
+    PostMessage(m_form, WM_COMMAND_SENT, WPARAM(serial), connection);
     switch (m_port.Write(built.frame.constData(), int(built.frame.size()), m_stop.Fd())) {
     case CSerialPort::Result::Ok:
         return true;

@@ -28,8 +28,9 @@ public:
     CCommThreads(CSerialPort& port, CStopEvent& stop);
     ~CCommThreads() override;
 
-    // Starts both threads; frames and WM_COMM_THREAD_FAILED go to the form. The failure carries the
-    // connection's number in lParam, so one that arrives after a reconnection can be told apart.
+    // Starts both threads; frames, WM_COMMAND_SENT and WM_COMM_THREAD_FAILED go to the form. The
+    // last two carry the connection's number in lParam, so one that arrives after a reconnection
+    // can be told apart.
     bool Start(QObject* form);
     // Asks the write thread to frame and write g_lastCmdSent (WM_SEND_COMMAND) as it is now: a
     // request that reaches the writer after that command has ended is dropped.

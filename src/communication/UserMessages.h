@@ -1,6 +1,6 @@
 // The program's own numbered messages between the communication form, its two I/O threads, the
-// links, the communication dialogs and the working views. Only WM_RECEIVED_PACKET and
-// WM_COMM_THREAD_FAILED are posted from an I/O thread to the user-interface thread, and only
+// links, the communication dialogs and the working views. Only WM_RECEIVED_PACKET, WM_COMMAND_SENT
+// and WM_COMM_THREAD_FAILED are posted from an I/O thread to the user-interface thread, and only
 // WM_SEND_COMMAND goes the other way (to the write thread's own queue); every other message stays on
 // the user-interface thread.
 
@@ -33,6 +33,9 @@ enum : unsigned int {
     WM_START_GET_EVENT_LOG = WM_USER + 26,
     WM_SET_NET_TIME = WM_USER + 27,
     WM_START_BACKUP = WM_USER + 28,
+    // From the write thread, before the bytes go: wParam the serial of the command whose frame goes
+    // on the line, lParam the connection. A reply read after it is posted after it.
+    WM_COMMAND_SENT = WM_USER + 29,
 };
 
 // What the poll window answers to WM_RECEIVED_LOG once the reply's records are committed: only then is

@@ -1,5 +1,6 @@
 // The engine's on-line state, the command in flight with its timers, retries and give-ups, the
-// poll rounds and the switch to the next network with work. Replies are read in ReplyDispatch.cpp.
+// poll rounds and the switch to the next network with work. Replies are read in ReplyDispatch.cpp
+// and matched to commands by CReplyMatcher; the networks list and services are EngineServices.cpp's.
 
 #include "engine/CommEngine.h"
 
@@ -9,11 +10,6 @@
 #include "communication/Frame.h"
 #include "communication/NetStates.h"
 #include "communication/UserMessages.h"
-#include "database/Criteria.h"
-#include "database/DatabaseException.h"
-#include "database/GlobalRecordsets.h"
-#include "database/SetTKNetworks.h"
-#include "database/SetTarviks2.h"
 #include "engine/Net.h"
 #include "engine/NetOperations.h"
 #include "memory_image/TKMemory.h"
@@ -90,10 +86,7 @@ CCommEngine::CCommEngine(QObject* parent) : QObject(parent) {
     for (QTimer* timer :
          {&m_timeoutTimer, &m_sendLampTimer, &m_receiveLampTimer, &m_pollTimer, &m_lateReplyTimer})
         timer->setTimerType(Qt::PreciseTimer);
-    connect(&m_timeoutTimer, &QTimer::timeout, this, [this] {
-        ++m_nUnansweredSends;
-        OnTimeoutTimer();
-    });
+    connect(&m_timeoutTimer, &QTimer::timeout, this, [this] { OnTimeoutTimer(); });
     m_lateReplyTimer.setSingleShot(true);
     connect(&m_lateReplyTimer, &QTimer::timeout, this, [this] {
         EndLateReplies();
@@ -148,6 +141,11 @@ LRESULT CCommEngine::OnMessage(unsigned int message, WPARAM wParam, LPARAM lPara
     case WM_RECEIVED_PACKET:
         OnReceivedPacket(int(wParam), reinterpret_cast<const uint8_t*>(lParam));
         break;
+    case WM_COMMAND_SENT:
+        // Only the running connection's frames can be answered. Nothing waits on this notice.
+        if (lParam == m_threads.Connection())
+            m_matcher.Sent(uint64_t(wParam));
+        return 0;
     case WM_COMM_THREAD_FAILED:
         // Only the running connection's threads matter; a stopped one's line is gone already.
         if (lParam == m_threads.Connection())
@@ -174,7 +172,7 @@ CCommEngine::EWait CCommEngine::Wait() const {
         return EWait::OffLine;
     if (m_bCommandInFlight)
         return EWait::Reply;
-    if (m_lateReplies.left > 0)
+    if (m_matcher.OwesReplies())
         return EWait::LateReplies;
     if (m_nConnecting > 0)
         return EWait::Connecting;
@@ -244,135 +242,6 @@ void CCommEngine::Halt() {
     m_bSendLamp = m_bReceiveLamp = false;
     SetStatusText(QStringLiteral("Not connected to network"));
     emit Halted();
-}
-
-// --- Networks list ---
-
-void CCommEngine::FillNetCombo() {
-    const int previous = m_nSelected;
-    m_nets.clear();
-    CSetTKNetworks& set = g_setTKNetworks;
-    try {
-        if (set.IsOpen() && !(set.IsBOF() && set.IsEOF())) {
-            for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
-                if (set.m_Active)
-                    m_nets.append({set.m_Net, QString::asprintf("[%c] %s", 'A' + set.m_Net - 1,
-                                                                qUtf8Printable(set.m_NodeName))});
-        }
-    } catch (const CDatabaseException& e) {
-        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
-    }
-    if (m_nets.isEmpty())
-        m_nSelected = -1;
-    else if (previous < 0 || m_nets.size() < 2 || previous >= m_nets.size())
-        m_nSelected = 0;
-    else
-        m_nSelected = previous;
-    Notify();
-}
-
-void CCommEngine::SetSelectedIndex(int index) {
-    if (index >= 0 && index < m_nets.size())
-        m_nSelected = index;
-    Notify();
-}
-
-uint8_t CCommEngine::GetSelectedNet() const {
-    return m_nSelected >= 0 && m_nSelected < m_nets.size() ? m_nets[m_nSelected].net : 0;
-}
-
-bool CCommEngine::SelectNet(uint8_t net) {
-    for (int i = 0; i < m_nets.size(); ++i) {
-        if (m_nets[i].net == net) {
-            m_nSelected = i;
-            Notify();
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CCommEngine::IsNetInList(uint8_t net) const {
-    for (const CNetEntry& entry : m_nets)
-        if (entry.net == net)
-            return true;
-    return false;
-}
-
-// --- Services ---
-
-int CCommEngine::GetSelectedNetID() {
-    try {
-        if (g_setTKNetworks.IsOpen() && g_setTKNetworks.FindFirst(Crit("Net") == GetSelectedNet()))
-            return g_setTKNetworks.m_NodeID;
-    } catch (const CDatabaseException& e) {
-        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
-    }
-    return -1;
-}
-
-bool CCommEngine::ClearQueue() {
-    FinishAckedDelete();
-    // The command in flight loses its row and file: its acknowledgement must not delete a row
-    // queued later under the same key.
-    m_bFlightRowCleared = m_bCommandInFlight;
-    if (auto queue = Queue())
-        queue->ClearNetCommands();
-    UpdateQueueCount();
-    return true;
-}
-
-bool CCommEngine::DeleteNetQueue() {
-    if (auto queue = Queue())
-        for (uint8_t node = 1; node <= MAX_NODES; ++node)
-            queue->DeleteNodeCommands(GetSelectedNet(), node);
-    UpdateQueueCount();
-    return true;
-}
-
-bool CCommEngine::RemoveNodeCommands(uint8_t net, uint8_t node) {
-    auto queue = Queue();
-    if (queue)
-        queue->DeleteNodeCommands(net, node);
-    UpdateQueueCount();
-    return queue.has_value();
-}
-
-bool CCommEngine::HasQueuedCommand(uint8_t net, uint8_t node) {
-    auto queue = Queue();
-    return queue && queue->HasNodeCommand(net, node);
-}
-
-void CCommEngine::SetResetAfterProgramAll() {
-    CSetTarviks2& set = g_setTarviks2;
-    try {
-        if (!set.IsOpen() || (set.IsBOF() && set.IsEOF()))
-            return;
-        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
-            set.Edit();
-            set.m_ResetAfterProgram = true;
-            set.Update();
-        }
-    } catch (const CDatabaseException& e) {
-        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
-    }
-}
-
-bool CCommEngine::FindModemController(QString& name) {
-    CSetTarviks2& set = g_setTarviks2;
-    try {
-        if (!set.IsOpen() || (set.IsBOF() && set.IsEOF()))
-            return false;
-        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext()) {
-            name = set.m_TarvikName;
-            if (g_setTKNetworks.IsOpen() && g_setTKNetworks.FindFirst(Crit("NodeID") == set.m_NodeID) &&
-                g_setTKNetworks.m_Active && g_setTKNetworks.m_ConnectUsing == 0)
-                return true;
-        }
-    } catch (const CDatabaseException& e) {
-        AfxMessageBox(e.m_strDescription, MB_ICONEXCLAMATION);
-    }
-    return false;
 }
 
 // --- Texts ---
@@ -447,8 +316,8 @@ bool CCommEngine::ConnectToNet() {
 void CCommEngine::ReleaseLink() {
     m_timeoutTimer.stop();
     m_bCommandInFlight = false;
-    m_nUnansweredSends = 0;
-    EndLateReplies();
+    m_lateReplyTimer.stop();
+    m_matcher.Reset();
     FinishAckedDelete();
     m_bConnected = false;
     // A thread still running would read or write whatever the descriptor becomes next.
@@ -511,7 +380,7 @@ bool CCommEngine::SendNextCommand() {
         return true;
     if (m_bHalted)
         return false;
-    if (m_lateReplies.left > 0)
+    if (m_matcher.OwesReplies())
         return true;
     if (!g_pNet) {
         FinishAckedDelete();
@@ -535,13 +404,12 @@ bool CCommEngine::SendNextCommand() {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
         g_lastCmdSent = next;
         g_lastCmdSent.pNext = nullptr;
-        ++g_nLastCmdSerial;
+        m_matcher.Placed(++g_nLastCmdSerial);
         timeout = g_lastCmdSent.nTimeout;
     }
     m_strStatus = next.strPending;
     ShowSendLamp();
     m_bCommandInFlight = true;
-    m_nUnansweredSends = 0;
     m_bFlightRowCleared = false;
     m_threads.RequestSend();
     StartTimer(m_timeoutTimer, timeout);
@@ -559,12 +427,11 @@ void CCommEngine::SendCommand(CCommCommand command) {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
         g_lastCmdSent = command;
         g_lastCmdSent.pNext = nullptr;
-        ++g_nLastCmdSerial;
+        m_matcher.Placed(++g_nLastCmdSerial);
     }
     m_strStatus = command.strPending;
     ShowSendLamp();
     m_bCommandInFlight = true;
-    m_nUnansweredSends = 0;
     m_bFlightRowCleared = false;
     m_threads.RequestSend();
     StartTimer(m_timeoutTimer, command.nTimeout + SEND_COMMAND_EXTRA_MS);
@@ -580,12 +447,9 @@ bool CCommEngine::DeleteSendCommand() {
     CWriteSpan span;
     {
         std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
-        if (m_nUnansweredSends > 0 && !m_bHalted) {
-            m_lateReplies = {g_lastCmdSent.ucDestAddress, g_lastCmdSent.nExpectedReply, m_nUnansweredSends};
-            // As long as the last send's own answer is waited for.
+        // The answers owed to its earlier sends are waited for as long as the last send's own.
+        if (m_matcher.Answered(g_lastCmdSent.ucDestAddress, g_lastCmdSent.nExpectedReply) > 0 && !m_bHalted)
             StartTimer(m_lateReplyTimer, g_lastCmdSent.nTimeout);
-        }
-        m_nUnansweredSends = 0;
         write = g_lastCmdSent.ucCmd == WRITE_MEMORY_COMMAND;
         id = g_lastCmdSent.nNetCommandID;
         if (write)
@@ -607,7 +471,7 @@ bool CCommEngine::DeleteSendCommand() {
 
 void CCommEngine::EndLateReplies() {
     m_lateReplyTimer.stop();
-    m_lateReplies = {};
+    m_matcher.EndOwed();
 }
 
 void CCommEngine::FinishAckedDelete() {
@@ -635,6 +499,7 @@ bool CCommEngine::RetryOrGiveUp(CommWindow& window) {
         command = g_lastCmdSent;
     }
     if (command.cRetries > 0) {
+        m_matcher.Resent();
         m_threads.RequestSend();
         ShowSendLamp();
         StartTimer(m_timeoutTimer, command.nTimeout);

@@ -10,6 +10,7 @@
 #include "communication/CommThreads.h"
 #include "communication/NetCommandQueue.h"
 #include "database/ControllerEvent.h"
+#include "engine/ReplyMatcher.h"
 #include "platform/WindowMessage.h"
 
 #include <QDateTime>
@@ -135,6 +136,8 @@ public:
     // reports to the given window.
     bool StartCommThreads(const CommWindow& loginWindow);
     CCommThreads& Threads() { return m_threads; }
+    // Which reply ends which command; the engine tells it of every command it puts in flight.
+    CReplyMatcher& Matcher() { return m_matcher; }
 
     // --- The command in flight ---
     bool SendNextCommand();
@@ -219,8 +222,6 @@ private:
     void ShowReceiveLamp();
     void OnTimeoutTimer();
     void OnPollTimer();
-    // A reply a command's earlier send was owed, taken here instead of by the command in flight.
-    bool TakeLateReply(uint8_t address, uint8_t type);
     void EndLateReplies();
     // The line failed under the threads (hang-up, I/O error, the device gone).
     void OnLineLost();
@@ -244,16 +245,8 @@ private:
     QTimer m_pollTimer;        // 4
     QTimer m_lateReplyTimer;   // 5
     QTimer m_offLineCheck;
-    // Sends of the command in flight that its time-out found unanswered.
-    int m_nUnansweredSends = 0;
-    // The replies still owed to the sends of a command already answered: from its destination,
-    // of its reply type. A controller answers in order, so they come before any reply to what is
-    // sent next; taken for the next command's, they would end it before it arrived.
-    struct LateReplies {
-        uint8_t address = 0;
-        int type = 0;
-        int left = 0;
-    } m_lateReplies;
+    // Which reply ends which command: the frame gone out, its node and type, the owed answers.
+    CReplyMatcher m_matcher;
     int m_nConnecting = 0;
     bool m_bHalted = false;
     bool m_bPollRound = false;

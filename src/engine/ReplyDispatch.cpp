@@ -1,7 +1,7 @@
 // What every frame a controller sends means: the reply that ends the command in flight, the
 // refusals, status replies with their node bookkeeping, and live events for the right-hand pane.
-// A frame is read only as far as its length reaches, and a reply counts only when it comes from
-// where the command in flight went.
+// A frame is read only as far as its length reaches; which command a reply ends is the matcher's
+// (ReplyMatcher.h).
 
 #include "application/AppFlags.h"
 #include "application/CVApp.h"
@@ -35,24 +35,6 @@ bool WholeLogReply(int len, const uint8_t* frame) {
     return len >= LOG_REPLY_LEN && len >= LOG_REPLY_LEN + LOG_RECORD_SIZE * frame[2];
 }
 
-bool IsBroadcast(uint8_t destination) {
-    return (destination & 0x0F) == 0x0F;
-}
-
-// Replies come from the addressed node (any node of a broadcast).
-bool FromAddressedNode(uint8_t address, uint8_t destination) {
-    return address == destination || (IsBroadcast(destination) && (address >> 4) == (destination >> 4));
-}
-bool FromAddressedNode(uint8_t address, const CCommCommand& command) {
-    return FromAddressedNode(address, command.ucDestAddress);
-}
-
-// Node 1 refuses for the nodes that are not there.
-bool RefusalFromNode(uint8_t address, const CCommCommand& command) {
-    return FromAddressedNode(address, command) ||
-           address == MakeNodeAddress(uint8_t(command.ucDestAddress >> 4), 1);
-}
-
 // Indexes of the per-node tables; false outside networks and nodes 1-8.
 bool NodeIndex(uint8_t address, int& net, int& node) {
     uint8_t n = 0, o = 0;
@@ -71,8 +53,9 @@ int CreatedRetries(const CCommCommand& command) {
     return CCommCommand(command.ucCmd, net, node, 0, 0, 0, 0, 0, 0, 0).cRetries;
 }
 
-CCommCommand CommandInFlight() {
+CCommCommand CommandInFlight(uint64_t& serial) {
     std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+    serial = g_nLastCmdSerial;
     return g_lastCmdSent;
 }
 
@@ -84,77 +67,51 @@ QString NodeText(const char* format, uint8_t address) {
 
 } // namespace
 
-bool CCommEngine::TakeLateReply(uint8_t address, uint8_t type) {
-    if (m_lateReplies.left <= 0)
-        return false;
-    // The node's own refusal answers a send as well; the master's may be for another node.
-    const bool owed =
-        (type == m_lateReplies.type || type == RESP_NAK) && FromAddressedNode(address, m_lateReplies.address);
-    if (!owed)
-        return false;
-    if (--m_lateReplies.left == 0)
-        EndLateReplies();
-    return true;
-}
-
 void CCommEngine::OnReceivedPacket(int len, const uint8_t* frame) {
     if (!frame || len < FRAME_MIN_LEN)
         return;
     const uint8_t address = frame[0];
     const uint8_t type = frame[1];
     ShowReceiveLamp();
-    if (TakeLateReply(address, type)) {
-        if (type == RESP_ACK)
-            SetErrorText(QString(20, QLatin1Char(' ')));
-        ProcessQueue();
-        FinishAckedDelete();
-        return;
-    }
-    const CCommCommand command = CommandInFlight();
-    // A reply counts only while its command is in flight and from that command's network.
-    const bool inFlight = m_bCommandInFlight && (address >> 4) == (command.ucDestAddress >> 4);
-    const bool expected = inFlight && command.nExpectedReply == type;
-    switch (type) {
-    case RESP_EVENT:
+    if (type == RESP_ACK)
+        SetErrorText(QString(20, QLatin1Char(' ')));
+    uint64_t serial = 0;
+    const CCommCommand command = CommandInFlight(serial);
+    using EMatch = CReplyMatcher::EMatch;
+    switch (m_matcher.Match(address, type,
+                            {m_bCommandInFlight, serial, command.ucDestAddress, command.nExpectedReply})) {
+    case EMatch::Owed:
+        if (!m_matcher.OwesReplies())
+            EndLateReplies();
+        break;
+    case EMatch::Event:
         if (len >= EVENT_REPLY_LEN)
             OnEventReport(len, frame);
         break;
-    case RESP_STATUS:
-        if (expected && len >= STATUS_REPLY_LEN && FromAddressedNode(address, command))
+    case EMatch::Refusal:
+        if (len >= REFUSAL_LEN)
+            OnRefusal(frame, command);
+        break;
+    case EMatch::Answer:
+        if (type == RESP_STATUS && len >= STATUS_REPLY_LEN) {
             OnStatusReply(len, frame, command);
-        break;
-    case RESP_MEMORY:
-        if (!expected || !FromAddressedNode(address, command))
-            break;
-        SetStatusText(command.strDone);
-        if (command.pWnd)
-            SendMessage(command.pWnd, WM_RECEIVED_MEMORY, WPARAM(len), LPARAM(frame));
-        DeleteSendCommand();
-        break;
-    case RESP_LOG:
-        if (!expected || !FromAddressedNode(address, command))
-            break;
-        if (WholeLogReply(len, frame)) {
+        } else if (type == RESP_MEMORY) {
+            SetStatusText(command.strDone);
+            if (command.pWnd)
+                SendMessage(command.pWnd, WM_RECEIVED_MEMORY, WPARAM(len), LPARAM(frame));
+            DeleteSendCommand();
+        } else if (type == RESP_LOG && WholeLogReply(len, frame)) {
             OnLogReply(len, frame, command);
-        } else {
+        } else if (type == RESP_LOG) {
             // A count the reply does not hold: nothing of it is stored or acknowledged (the
             // controller would drop records never read). It counts as no reply: the read goes again
             // now while its sends last, and is given up as after a time-out when they are spent.
             OnTimeoutTimer();
+        } else if (type == RESP_ACK) {
+            OnAckReply(len, frame, command);
         }
         break;
-    case RESP_ACK:
-        SetErrorText(QString(20, QLatin1Char(' ')));
-        // Only the addressed node acknowledges: another's would end a command it never took.
-        if (expected && FromAddressedNode(address, command))
-            OnAckReply(len, frame, command);
-        break;
-    case RESP_NAK:
-        // A refusal means something only for the command in flight.
-        if (inFlight && len >= REFUSAL_LEN && RefusalFromNode(address, command))
-            OnRefusal(frame, command);
-        break;
-    default:
+    case EMatch::Stray:
         break;
     }
     ProcessQueue();

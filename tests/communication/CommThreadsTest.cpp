@@ -95,17 +95,23 @@ protected:
 };
 } // namespace
 
-TEST_F(CommThreadsTest, StatusReplyReachesTheUserInterfaceThread) {
+TEST_F(CommThreadsTest, StatusReplyReachesTheUserInterfaceThreadAfterItsCommandWasSaidSent) {
     ASSERT_TRUE(m_threads.Start(&m_form));
     SetLastCommand(CCommCommand(STATUS_COMMAND, 1, 2, 0, 0, 0, 0, 0, 0, 0));
+    const uint64_t serial = ++g_nLastCmdSerial;
     m_threads.RequestSend();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_form.Packets().size() == 1; }, 5000));
     const QByteArray packet = m_form.Packets()[0];
     ASSERT_EQ(packet.size(), 2 + STATUS_RECORD_SIZE + 2);
     EXPECT_EQ(uint8_t(packet[0]), 0x12);
     EXPECT_EQ(uint8_t(packet[1]), RESP_STATUS);
+    // The form hears which command went out, on which connection, before any reply to it.
+    ASSERT_EQ(m_form.m_messages.size(), 2u);
+    EXPECT_EQ(m_form.m_messages[0].number, unsigned(WM_COMMAND_SENT));
+    EXPECT_EQ(m_form.m_messages[0].wParam, WPARAM(serial));
+    EXPECT_EQ(m_form.m_messages[0].lParam, m_threads.Connection());
     // The block behind lParam starts with the header: LEN counts from the address byte.
-    EXPECT_EQ(m_form.m_messages[0].wParam, WPARAM(packet.size()));
+    EXPECT_EQ(m_form.m_messages[1].wParam, WPARAM(packet.size()));
 }
 
 TEST_F(CommThreadsTest, FrameDribbledOneByteAtATimeArrivesWhole) {
@@ -206,6 +212,7 @@ TEST_F(CommThreadsTest, ResendAskedJustBeforeTheReplyEndedTheCommandIsDropped) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_form.Packets().size() >= 2; }, 5000));
     QCoreApplication::processEvents();
     ASSERT_EQ(m_form.Packets().size(), 2u) << "the stale request sent the next command twice";
+    EXPECT_EQ(m_form.Count(WM_COMMAND_SENT), 2) << "a frame passed over was said sent";
     EXPECT_EQ(uint8_t(m_form.Packets()[0][0]), 0x12);
     EXPECT_EQ(uint8_t(m_form.Packets()[1][0]), 0x11);
     EXPECT_TRUE(refused.empty());

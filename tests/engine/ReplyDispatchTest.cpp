@@ -103,11 +103,23 @@ protected:
         return {g_setTarviks2.m_AccessEntry, g_setTarviks2.m_ResetAfterProgram};
     }
 
-    void InFlight(const CCommCommand& command) {
-        std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
-        g_lastCmdSent = command;
+    // The command in flight as SendCommand puts it there; its serial.
+    uint64_t Place(const CCommCommand& command) {
+        uint64_t serial = 0;
+        {
+            std::lock_guard<std::recursive_mutex> guard(g_csLastCmd);
+            g_lastCmdSent = command;
+            serial = ++g_nLastCmdSerial;
+        }
         m_engine.m_bCommandInFlight = true;
+        m_engine.Matcher().Placed(serial);
+        return serial;
     }
+    // The write thread of the running connection says the frame went out.
+    void Sent(uint64_t serial) {
+        m_engine.OnMessage(WM_COMMAND_SENT, WPARAM(serial), m_engine.Threads().Connection());
+    }
+    void InFlight(const CCommCommand& command) { Sent(Place(command)); }
     // Network A is the one on line.
     void ListNetworkA() {
         ASSERT_TRUE(g_setTKNetworks.FindFirst(Crit("Net") == 1));
@@ -303,6 +315,25 @@ TEST_F(ReplyDispatchTest, OnlyTheEndOfProgrammingDisconnectsAfterProgramming) {
                  "0000"));
         EXPECT_EQ(!m_engine.m_bConnected, c.offLine) << c.name;
     }
+}
+
+// The answer to the command before, repeated by the line, comes before the write thread has put
+// this command's frame out: it ends nothing. A notice from another connection's writer is none.
+TEST_F(ReplyDispatchTest, AReplyBeforeTheFrameWentOutEndsNothing) {
+    const uint64_t serial = Place(CCommCommand(POLL_COMMAND, 1, 1, CONTROL_NODE, 0x18, 0, 0, 0, 0, 0));
+    const QByteArray ack = Hex("a55a0004"
+                               "110c"
+                               "0000");
+    m_engine.SetStatusText(QStringLiteral("waiting"));
+    Feed(ack);
+    m_engine.OnMessage(WM_COMMAND_SENT, WPARAM(serial), m_engine.Threads().Connection() + 1);
+    Feed(ack);
+    EXPECT_TRUE(m_engine.m_bCommandInFlight);
+    EXPECT_EQ(m_engine.m_strStatus, QStringLiteral("waiting"));
+    Sent(serial);
+    Feed(ack);
+    EXPECT_FALSE(m_engine.m_bCommandInFlight);
+    EXPECT_EQ(m_engine.m_strStatus, QStringLiteral("Sent to A1"));
 }
 
 // A write refused for the password was never carried out: it stays queued with its file.

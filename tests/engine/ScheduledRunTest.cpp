@@ -340,6 +340,43 @@ INSTANTIATE_TEST_SUITE_P(Faults, GivenUpWriteTest,
                                            LostReplies{"ATenthOfAllLost", "fault rate drop 10 7"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+namespace {
+
+// A line or converter that repeats answers: the acknowledgement of one write of the run, or every
+// reply. The run must not take a repeat for the answer to a command whose frame has not gone out.
+struct RepeatedAnswers {
+    const char* what;
+    int afterWrite; // the write whose acknowledgement comes twice; 0: every reply; -1: the node's last
+};
+
+class RepeatedAnswerTest : public ScheduledRunTest, public ::testing::WithParamInterface<RepeatedAnswers> {};
+
+} // namespace
+
+TEST_P(RepeatedAnswerTest, TheRunPassesWithTheWholeImageOnTheController) {
+    // A controller that is not new: a write that never arrived shows.
+    m_sim.SetBlankFill(0xEE);
+    ProgramAndRun([&] {
+        const int after = GetParam().afterWrite < 0 ? Queued() : GetParam().afterWrite;
+        const QString fault = after == 0 ? QStringLiteral("fault repeat on")
+                                         : QStringLiteral("fault repeat after %1").arg(after);
+        ASSERT_EQ(CSimControl(m_sim, m_link.get()).Execute(fault), "ok");
+    });
+    EXPECT_EQ(ResultOfA(), QStringLiteral("Net A passed."));
+    EXPECT_EQ(ScheduledRunExitCode(), 0);
+    EXPECT_EQ(Queued(), 0);
+    EXPECT_TRUE(HoldsItsImage());
+    EXPECT_GE(m_sim.Node(1)->sorts, 1) << "the unlock that ends the programming reached the node";
+    EXPECT_EQ(EventRows(7), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RepeatedAnswerTest,
+                         ::testing::Values(RepeatedAnswers{"AfterWrite2", 2},
+                                           RepeatedAnswers{"AfterWrite50", 50},
+                                           RepeatedAnswers{"AfterTheLastWrite", -1},
+                                           RepeatedAnswers{"EveryReply", 0}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(ScheduledRunTest, ARunWhoseImagesCannotBeRebuiltFails) {
     AddController(1, 1);
     SetNetwork(1, 1);

@@ -389,7 +389,7 @@ TEST(SimFaults, HowAFrameGoesOut) {
     EXPECT_EQ(WireTimeUs(0, 960), 0);
 }
 
-TEST_F(SimProtocolTest, RepliesOfOneNodeAndAShareOfAllAreLost) {
+TEST_F(SimProtocolTest, RepliesOfOneNodeAndAShareOfAllAreLostOrRepeated) {
     CSimControl control(m_net, nullptr);
     auto replies = [&](uint8_t node, int times) {
         int got = 0;
@@ -405,7 +405,7 @@ TEST_F(SimProtocolTest, RepliesOfOneNodeAndAShareOfAllAreLost) {
     } cases[] = {
         {"fault mute 2 3", 100, 97, 197},           {"fault mute 2", 100, 0, 100},
         {"fault mute 2 off", 100, 100, 200},        {"fault rate drop 10 5", 90, 90, 180},
-        {"fault rate corrupt 25 5", 100, 100, 150},
+        {"fault rate corrupt 25 5", 100, 100, 150}, {"fault repeat on", 200, 200, 400},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(control.Execute("fault clear"), "ok") << c.command;
@@ -432,7 +432,16 @@ TEST_F(SimProtocolTest, RepliesOfOneNodeAndAShareOfAllAreLost) {
     EXPECT_TRUE(Ask(Write(2, 0x100, QByteArray(4, char(1)))).isEmpty());
     EXPECT_EQ(replies(2, 2), 1);
     EXPECT_EQ(replies(1, 1), 1);
-    for (const char* bad : {"fault mute 9", "fault mute 2 x", "fault rate drop 101", "fault rate lose 5"})
+    // The answer to the second write from now goes twice, whichever node it is for; no other.
+    ASSERT_EQ(control.Execute("fault clear"), "ok");
+    ASSERT_EQ(control.Execute("fault repeat after 2"), "ok");
+    const QByteArray ack2 = sim::MakeFrame(0x12, RESP_ACK);
+    EXPECT_EQ(Ask(Write(1, 0x100, QByteArray(4, char(1)))).size(), 1);
+    EXPECT_EQ(replies(2, 1), 1);
+    EXPECT_EQ(Ask(Write(2, 0x100, QByteArray(4, char(1)))), (QList<QByteArray>{ack2, ack2}));
+    EXPECT_EQ(Ask(Write(2, 0x100, QByteArray(4, char(1)))).size(), 1);
+    for (const char* bad : {"fault mute 9", "fault mute 2 x", "fault rate drop 101", "fault rate lose 5",
+                            "fault repeat after 0", "fault repeat twice"})
         EXPECT_TRUE(control.Execute(bad).startsWith("error: ")) << bad;
 }
 

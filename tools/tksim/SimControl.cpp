@@ -15,7 +15,8 @@ const char* const kHelp =
     "event N denied|unknown transmitter|card BYTE3 ID | event N denied|unknown code DIGITS | "
     "event priority FLAG | fault drop|corrupt [COUNT] | fault late MS [COUNT] | "
     "fault split|silent|deaf on|off | fault lose [COUNT] | fault mute N [COUNT|off] [write] | "
-    "fault rate drop|corrupt PERCENT [SEED] | fault silent for MS | fault silent after N [MS] | "
+    "fault rate drop|corrupt PERCENT [SEED] | fault repeat on|off|after N | fault silent for MS | "
+    "fault silent after N [MS] | "
     "fault hangup [after N] | fault clear | baud RATE|off | dump N FILE | "
     "transcript on|off | modem show | modem dial connect|busy|no-carrier|no-answer|no-dialtone|"
     "error|silent | modem guard MS | modem drop | quit";
@@ -100,7 +101,8 @@ QString CSimControl::Execute(const QString& line) {
             m_link->Send(frame);
         return Ok(QString::fromLatin1(frame.toHex(' ')));
     }
-    if (command == "fault" && args.size() >= 2 && (args[1] == "mute" || args[1] == "rate"))
+    if (command == "fault" && args.size() >= 2 &&
+        (args[1] == "mute" || args[1] == "rate" || args[1] == "repeat"))
         return ReplyFault(args);
     if (command == "fault")
         return Fault(args);
@@ -344,10 +346,24 @@ QString CSimControl::Fault(const QStringList& args) {
     return Ok();
 }
 
-// "fault mute N [COUNT|off] [write]" and "fault rate drop|corrupt PERCENT [SEED]".
+// "fault mute N [COUNT|off] [write]", "fault rate drop|corrupt PERCENT [SEED]" and
+// "fault repeat on|off|after N".
 QString CSimControl::ReplyFault(const QStringList& args) {
     SimReplyFaults& f = m_network.ReplyFaults();
     int value = 0;
+    if (args[1] == "repeat") {
+        bool on = false;
+        if (args.size() == 3 && OnOff(args[2], on)) {
+            f.repeatAll = on;
+            if (!on)
+                f.repeatAtWrite = 0;
+            return Ok();
+        }
+        if (args.size() != 4 || args[2] != "after" || !Number(args[3], 1, 1000000, value))
+            return Error("fault repeat on|off|after N");
+        f.repeatAtWrite = value;
+        return Ok();
+    }
     if (args[1] == "mute") {
         QStringList rest = args.mid(2);
         const bool atWrite = !rest.isEmpty() && rest.last() == "write";

@@ -344,6 +344,9 @@ QList<QByteArray> CSimNetwork::ApplyReplyFaults(const QByteArray& received, QLis
     if (f.muteNode != 0 && f.muteAtWrite && uint8_t(received[5]) == sim::kWriteMemory &&
         uint8_t(received[4]) == uint8_t(m_net << 4 | f.muteNode))
         f.muteAtWrite = false;
+    bool repeat = f.repeatAll;
+    if (f.repeatAtWrite > 0 && uint8_t(received[5]) == sim::kWriteMemory && --f.repeatAtWrite == 0)
+        repeat = true;
     if (m_randomSeed != f.seed) {
         m_randomSeed = f.seed;
         m_random = f.seed;
@@ -367,6 +370,8 @@ QList<QByteArray> CSimNetwork::ApplyReplyFaults(const QByteArray& received, QLis
         if (f.corruptPercent > 0 && percent() < f.corruptPercent)
             reply[reply.size() - 1] = char(~uint8_t(reply[reply.size() - 1]));
         out.append(reply);
+        if (repeat)
+            out.append(reply);
     }
     return out;
 }

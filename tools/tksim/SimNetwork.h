@@ -87,6 +87,10 @@ struct SimReplyFaults {
     int dropPercent = 0;
     int corruptPercent = 0;
     uint32_t seed = 1; // the random choice is repeatable
+    // A line or converter that repeats answers: every reply goes out twice, or the replies to the
+    // N-th write-memory command from now (0: none).
+    bool repeatAll = false;
+    int repeatAtWrite = 0;
 };
 
 // A network of up to eight controllers behind one line: bytes in, reply frames out.

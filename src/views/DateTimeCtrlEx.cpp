@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 CDateTimeCtrlEx::CDateTimeCtrlEx(QWidget* parent) : QDateTimeEdit(parent) {
     setCalendarPopup(true);
     setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
@@ -14,6 +16,10 @@ CDateTimeCtrlEx::CDateTimeCtrlEx(QWidget* parent) : QDateTimeEdit(parent) {
 
 QDateTime CDateTimeCtrlEx::RangeEnd() {
     return QDateTime(QDate(2088, 12, 31), QTime(0, 0, 0));
+}
+
+QDateTime CDateTimeCtrlEx::DefaultExpiry() {
+    return std::min(QDateTime(CClock::Now().date().addYears(1), QTime(0, 0)), RangeEnd());
 }
 
 void CDateTimeCtrlEx::SetRangeFromNow() {

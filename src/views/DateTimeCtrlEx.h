@@ -13,4 +13,7 @@ public:
     // Range from now (the program clock) to 31 December 2088, 00:00:00; the value becomes now.
     void SetRangeFromNow();
     static QDateTime RangeEnd();
+    // What the picker offers where no date was ever set: midnight a year from today (the program
+    // clock), within the range.
+    static QDateTime DefaultExpiry();
 };

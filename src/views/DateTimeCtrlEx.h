@@ -16,4 +16,12 @@ public:
     // What the picker offers where no date was ever set: midnight a year from today (the program
     // clock), within the range.
     static QDateTime DefaultExpiry();
+
+    // Wide enough for every date of the display format, not only for the ends of the range (a
+    // long format of "Saturday" or "September" is wider than those of the range's ends).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int ExtraWidthForWidestDate() const;
 };

@@ -191,9 +191,9 @@ TEST_F(RPUserTest, MissingExpiryOffersAYearFromTodayAndApplyWritesIt) {
     }
 }
 
-// On a 1024 x 700 screen the picker's room is kept while "Never expires" hides it: Apply stays
-// where the operator's mouse is.
-TEST_F(RPUserTest, NeverExpiresMovesNothingOnTheForm) {
+// On a 1024 x 700 screen the picker's room is kept while "Never expires" hides it, so Apply stays
+// where the operator's mouse is, and the picker is wide enough for the longest names of its format.
+TEST_F(RPUserTest, NeverExpiresMovesNothingAndThePickerShowsItsDateWhole) {
     AddCardholder(m_set, {"Ward", "Ann", true, true, ZeroDateTime()});
     m_frame->resize(1024, 700 - 40);
     m_frame->show();
@@ -220,6 +220,15 @@ TEST_F(RPUserTest, NeverExpiresMovesNothingOnTheForm) {
         EXPECT_EQ(picker->isVisible(), !check);
         EXPECT_EQ(QRect(apply->mapTo(m_frame, QPoint(0, 0)), apply->size()), ticked) << check;
     }
+    // The picker shows a date of the widest names whole, not only the dates of its range's ends.
+    never->click();
+    picker->setDate(QDate(2027, 9, 22));
+    settle();
+    auto* edit = picker->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->text().startsWith(QStringLiteral("Wednesday"))) << edit->text().toStdString();
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width() - 4)
+        << edit->text().toStdString();
 }
 
 TEST_F(RPUserTest, WithoutRightZeroFieldsAreDisabledAndNothingIsWritten) {

@@ -13,4 +13,15 @@ public:
     // Range from now (the program clock) to 31 December 2088, 00:00:00; the value becomes now.
     void SetRangeFromNow();
     static QDateTime RangeEnd();
+    // What the picker offers where no date was ever set: midnight a year from today (the program
+    // clock), within the range.
+    static QDateTime DefaultExpiry();
+
+    // Wide enough for every date of the display format, not only for the ends of the range (a
+    // long format of "Saturday" or "September" is wider than those of the range's ends).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int ExtraWidthForWidestDate() const;
 };

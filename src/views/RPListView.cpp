@@ -106,6 +106,10 @@ const ReportType kReports[] = {
 };
 
 constexpr int kPrintResolution = 300;
+constexpr qreal kLeastMarginPoints = 18.0; // a quarter inch
+// Printed columns stand this many blanks apart, so that the last word of one cell and the first of
+// the next do not read as one phrase.
+constexpr int kColumnGapBlanks = 2;
 
 } // namespace
 
@@ -612,6 +616,14 @@ void CRPListView::Print() {
     printer.setResolution(kPrintResolution);
     if (!OnPreparePrinting(printer))
         return;
+    // A printer or file that offers the paper to its edge gets a quarter inch all round, so nothing
+    // is cut off by a printer that cannot reach the edge; larger margins of the printer stay.
+    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Point);
+    const QMarginsF least(
+        std::max(margins.left(), kLeastMarginPoints), std::max(margins.top(), kLeastMarginPoints),
+        std::max(margins.right(), kLeastMarginPoints), std::max(margins.bottom(), kLeastMarginPoints));
+    if (least != margins)
+        printer.setPageMargins(least, QPageLayout::Point);
     OnBeginPrinting(printer);
     QPainter painter;
     if (!painter.begin(&printer))
@@ -650,18 +662,19 @@ void CRPListView::LayOutPrintColumns(QPaintDevice& device) {
     const int columns = std::min(m_pModel->columnCount(), int(CListReportModel::MAX_COLUMNS));
     const int left = 10;
     const int room = device.width() - left;
-    // Each column is as wide as its heading and its widest printed cell, and a blank apart from the
-    // next. A row wider than the page makes the font smaller, down to a size still read with ease.
-    constexpr qreal kSmallestPoints = 7.0;
+    // Each column is as wide as its heading and its widest printed cell, and two blanks apart from
+    // the next. A row wider than the page makes the font smaller, down to 6 points (small, but still
+    // read on paper) before any cell is cut short.
+    constexpr qreal kSmallestPoints = 6.0;
     std::vector<int> need(static_cast<size_t>(columns)), least(static_cast<size_t>(columns));
     int total = 0;
     const bool fixed = QFontInfo(m_fontPrint).fixedPitch();
     for (int tries = 0; tries < 8; ++tries) {
         const QFontMetrics metrics(m_fontPrint, &device);
-        const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+        const int gap = kColumnGapBlanks * metrics.horizontalAdvance(QLatin1Char(' '));
         total = 0;
         for (int c = 0; c < columns; ++c) {
-            least[size_t(c)] = metrics.horizontalAdvance(m_pModel->Heading(c)) + blank;
+            least[size_t(c)] = metrics.horizontalAdvance(m_pModel->Heading(c)) + gap;
             // In a font of fixed pitch the longest plain text is the widest: it alone is measured.
             int widest = 0;
             QString longest;
@@ -676,7 +689,7 @@ void CRPListView::LayOutPrintColumns(QPaintDevice& device) {
                     longest = text;
             }
             widest = std::max(widest, metrics.horizontalAdvance(longest));
-            need[size_t(c)] = std::max(least[size_t(c)], widest + blank);
+            need[size_t(c)] = std::max(least[size_t(c)], widest + gap);
             total += need[size_t(c)];
         }
         if (total <= room || m_fontPrint.pointSizeF() <= kSmallestPoints)
@@ -710,8 +723,8 @@ void CRPListView::LayOutPrintColumns(QPaintDevice& device) {
 }
 
 QString CRPListView::PrintedCell(const QFontMetrics& metrics, const QString& text, int column) const {
-    // The blank that parts a column from the next is not the cell's.
-    const int room = m_aColumnWidth[column] - metrics.horizontalAdvance(QLatin1Char(' '));
+    // The blanks that part a column from the next are not the cell's.
+    const int room = m_aColumnWidth[column] - kColumnGapBlanks * metrics.horizontalAdvance(QLatin1Char(' '));
     return metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room);
 }
 

@@ -6,6 +6,7 @@
 #include "application/CVDoc.h"
 #include "application/ProgramHelpers.h"
 #include "communication/UserMessages.h"
+#include "database/Criteria.h"
 #include "database/DatabaseException.h"
 #include "database/GlobalRecordsets.h"
 #include "platform/Clock.h"
@@ -99,6 +100,10 @@ CRPUser::CRPUser(QWidget* parent) : QWidget(parent) {
     m_wndExpiration = new CDateTimeCtrlEx(expiry);
     m_wndExpiration->setObjectName(QStringLiteral("id1637"));
     m_wndExpiration->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    // Its room is kept while "Never expires" hides it, so Apply below does not move under the mouse.
+    QSizePolicy pickerPolicy = m_wndExpiration->sizePolicy();
+    pickerPolicy.setRetainSizeWhenHidden(true);
+    m_wndExpiration->setSizePolicy(pickerPolicy);
     expiryLayout->addWidget(m_chkNeverExpires);
     expiryLayout->addWidget(m_wndExpiration);
     right->addWidget(expiry);
@@ -315,8 +320,9 @@ void CRPUser::SaveAndLoad(int previousUserID) {
                 if (m_bNeverExpires != users.m_NeverExpiers)
                     MarkDataChanged();
                 users.m_NeverExpiers = m_bNeverExpires;
-                // Only a date the operator picked is written; the time of day alone is not a change.
-                if (!m_bNeverExpires && m_bDateChosen &&
+                // Only a date the operator picked, or the one offered for a missing date, is
+                // written; the time of day alone is not a change.
+                if (!m_bNeverExpires && (m_bDateChosen || m_bDateSeeded) &&
                     m_dtExpiration.date() != users.m_ExpirationDate.date()) {
                     users.m_ExpirationDate = m_dtExpiration;
                     MarkDataChanged();
@@ -334,6 +340,11 @@ void CRPUser::SaveAndLoad(int previousUserID) {
             m_bNeverExpires = users.m_NeverExpiers;
             m_dtExpiration = users.m_ExpirationDate;
             m_bDateChosen = false;
+            // A cardholder that never had a date holds the zero date (December 1899): the picker
+            // offers a year from today instead, and that is what a save with the box off writes.
+            m_bDateSeeded = !m_dtExpiration.isValid() || m_dtExpiration.date() <= ZeroDateTime().date();
+            if (m_bDateSeeded)
+                m_dtExpiration = CDateTimeCtrlEx::DefaultExpiry();
             m_pTabCards->m_bHasMedia = users.m_GotCards;
             m_pTabEntryCodes->m_bHasMedia = users.m_GotEntryCodes;
             m_pTabTransmitters->m_bHasMedia = users.m_GotTransmitters;

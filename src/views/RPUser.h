@@ -84,6 +84,8 @@ private:
     std::array<int, 4> m_anValGrp{};
     // The operator picked a date since the cardholder was loaded; only then is the date written.
     bool m_bDateChosen = false;
+    // The cardholder had no date (the zero date): the picker offers the default expiry instead.
+    bool m_bDateSeeded = false;
     bool m_bLoading = false;
     EPage m_eCurrentPage = PAGE_NONE;
     int m_nUserID = 0;

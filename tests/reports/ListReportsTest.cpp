@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -508,17 +509,22 @@ std::vector<PdfPage> PdfWords(const QString& pdf) {
     return pages;
 }
 
-// Every word on the paper, and the words of a line at least a blank apart (the print font is of
-// fixed pitch: a blank is as wide as a character of the word before it).
-void ExpectApartOnThePaper(const std::vector<PdfPage>& pages) {
+// Every word a quarter inch inside the paper's edges, the words of a line at least a blank apart,
+// and a word that starts a column (columnStarts) at least two blanks from the word before it, so
+// that the cells of neighbouring columns never read as one phrase. The print font is of fixed
+// pitch: a blank is as wide as a character of the word before it.
+void ExpectApartOnThePaper(const std::vector<PdfPage>& pages, const QStringList& columnStarts) {
     ASSERT_FALSE(pages.empty());
+    constexpr double kQuarterInch = 18.0;
+    constexpr double kRounding = 0.01;
+    QSet<QString> startsSeen;
     for (const PdfPage& page : pages) {
         std::map<long, std::vector<PdfWord>> lines;
         for (const PdfWord& word : page.words) {
-            EXPECT_GE(word.xMin, 0) << word.text.toStdString();
-            EXPECT_LE(word.xMax, page.width) << word.text.toStdString();
-            EXPECT_GE(word.yMin, 0) << word.text.toStdString();
-            EXPECT_LE(word.yMax, page.height) << word.text.toStdString();
+            EXPECT_GE(word.xMin, kQuarterInch - kRounding) << word.text.toStdString();
+            EXPECT_LE(word.xMax, page.width - kQuarterInch + kRounding) << word.text.toStdString();
+            EXPECT_GE(word.yMin, kQuarterInch - kRounding) << word.text.toStdString();
+            EXPECT_LE(word.yMax, page.height - kQuarterInch + kRounding) << word.text.toStdString();
             lines[std::lround(word.yMin * 4)].push_back(word);
         }
         for (auto& [y, words] : lines) {
@@ -527,11 +533,16 @@ void ExpectApartOnThePaper(const std::vector<PdfPage>& pages) {
             for (size_t i = 1; i < words.size(); ++i) {
                 const PdfWord& left = words[i - 1];
                 const double blank = (left.xMax - left.xMin) / std::max<qsizetype>(1, left.text.size());
-                EXPECT_GE(words[i].xMin - left.xMax, 0.9 * blank)
+                const bool columnStart = columnStarts.contains(words[i].text);
+                if (columnStart)
+                    startsSeen.insert(words[i].text);
+                EXPECT_GE(words[i].xMin - left.xMax, (columnStart ? 1.9 : 0.9) * blank)
                     << left.text.toStdString() << " | " << words[i].text.toStdString();
             }
         }
     }
+    for (const QString& start : columnStarts)
+        EXPECT_TRUE(startsSeen.contains(start)) << start.toStdString() << " never followed another word";
 }
 
 // The print dialog is answered with a PDF file of the page size.
@@ -549,8 +560,9 @@ void PrintNextToPdf(ScriptedDialogs& dialogs, const QString& pdf, QPageSize::Pag
 }
 } // namespace
 
-// Each printed column is as wide as its heading and its widest cell: the cardholders' and the event
-// log's columns neither run into each other nor off the paper, on Letter and on A4.
+// Each printed column is as wide as its heading and its widest cell, two blanks apart from the next:
+// the cardholders' and the event log's columns neither run into each other nor off the paper, and
+// stay a quarter inch inside its edges, on Letter and on A4.
 TEST_F(ListReportsTest, PrintedColumnsStandApartInsideThePage) {
     int smith = 0;
     ASSERT_NO_FATAL_FAILURE(
@@ -571,25 +583,32 @@ TEST_F(ListReportsTest, PrintedColumnsStandApartInsideThePage) {
         list->ClearColumns();
         list->SetupColumns(10);
         for (int k = 0; k < 40; ++k)
-            list->AddRow({QStringLiteral("12/17/26 - 22:44:%1").arg(k, 2, 10, QLatin1Char('0')),
-                          QStringLiteral("[A2B] Access_B"), QStringLiteral("Relay channel B Garage"),
-                          QStringLiteral("Valid card access, door opened")});
+            list->AddRow(
+                {QStringLiteral("12/17/26 - 22:44:%1").arg(k, 2, 10, QLatin1Char('0')),
+                 QStringLiteral("[A2B] Access_B"),
+                 k % 2 ? QStringLiteral("Request to exit") : QStringLiteral("Relay channel B Garage"),
+                 k % 2 ? QStringLiteral("Open request") : QStringLiteral("Valid card access, door opened")});
     };
     struct Case {
         const char* name;
         QPageSize::PageSizeId size;
         bool eventLog;
-        QStringList whole; // texts printed whole, apart from their neighbours
+        QStringList whole;        // texts printed whole, apart from their neighbours
+        QStringList columnStarts; // words that begin a cell of a column to the right of another
     };
     const QStringList cardholderTexts = {"Validation Group 1", "Never Expires",
                                          "1234 North Harbour Boulevard", "Directory Subsets",
                                          "Smithson-Wellington Johnathan"};
-    const QStringList eventTexts = {"12/17/26 - 22:44:07", "[A2B] Access_B",
-                                    "Valid card access, door opened"};
-    for (const Case& c : {Case{"cardholders letter", QPageSize::Letter, false, cardholderTexts},
-                          Case{"cardholders a4", QPageSize::A4, false, cardholderTexts},
-                          Case{"event log letter", QPageSize::Letter, true, eventTexts},
-                          Case{"event log a4", QPageSize::A4, true, eventTexts}}) {
+    const QStringList cardholderStarts = {"Active", "(H)(603)", "Validation", "Never", "All", "Lobby", "Ext"};
+    const QStringList eventTexts = {"12/17/26 - 22:44:07", "[A2B] Access_B", "Valid card access, door opened",
+                                    "Request to exit", "Open request"};
+    const QStringList eventStarts = {"Door",  "Modifier", "Event", "[A2B]",
+                                     "Relay", "Request",  "Valid", "Open"};
+    for (const Case& c :
+         {Case{"cardholders letter", QPageSize::Letter, false, cardholderTexts, cardholderStarts},
+          Case{"cardholders a4", QPageSize::A4, false, cardholderTexts, cardholderStarts},
+          Case{"event log letter", QPageSize::Letter, true, eventTexts, eventStarts},
+          Case{"event log a4", QPageSize::A4, true, eventTexts, eventStarts}}) {
         SCOPED_TRACE(c.name);
         if (c.eventLog)
             eventLog();
@@ -600,7 +619,7 @@ TEST_F(ListReportsTest, PrintedColumnsStandApartInsideThePage) {
             Click(1548);
         }
         const std::vector<PdfPage> pages = PdfWords(pdf);
-        ExpectApartOnThePaper(pages);
+        ExpectApartOnThePaper(pages, c.columnStarts);
         const QString text = PdfPages(pdf).join(u'\f');
         for (const QString& whole : c.whole)
             EXPECT_TRUE(text.contains(whole)) << whole.toStdString();

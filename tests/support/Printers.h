@@ -1,6 +1,8 @@
-// Qt texts printed readably in the failures of GoogleTest.
+// Qt texts, dates and rectangles printed readably in the failures of GoogleTest.
 #pragma once
 
+#include <QDate>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -16,4 +18,10 @@ inline void PrintTo(const QStringList& texts, std::ostream* os) {
         *os << ' ';
     }
     *os << ']';
+}
+inline void PrintTo(const QDate& date, std::ostream* os) {
+    *os << date.toString(Qt::ISODate).toStdString();
+}
+inline void PrintTo(const QRect& rect, std::ostream* os) {
+    *os << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
 }

@@ -6,10 +6,15 @@
 #include "communication/CommCommand.h"
 #include "communication/Frame.h"
 #include "communication/FrameScanner.h"
+#include "support/Printers.h"
 #include "support/PtyPair.h"
+#include "support/TempFolder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -141,4 +146,47 @@ TEST(SimLine, BaudAnswerFollowsTheListeningLine) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("tksim: listening on /dev/")) << out.toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("ok 960 bytes per second"));
+}
+
+// The demonstration's doors log a few records when a controller's memory is made afresh, not at
+// every start: the program read them in an earlier run, and a kept memory must not offer them again.
+TEST(SimLine, DemonstrationLogIsSeededOnlyIntoMemoryMadeAfresh) {
+    TempFolder folder;
+    const QString kept = folder.File("Simulator");
+    // One run of the program: the record count of each node's log at the start, then quit (which
+    // keeps the memories).
+    auto logsAtStart = [&] {
+        QProcess tksim;
+        tksim.start(CORVANE_BINARY_DIR "/tksim",
+                    {"--node", "1", "--node", "2", "--memory-dir", kept, "--demo-events", "3600"});
+        EXPECT_TRUE(tksim.waitForStarted());
+        tksim.write("nodes\nquit\n");
+        tksim.closeWriteChannel();
+        if (!tksim.waitForFinished(20000))
+            tksim.kill();
+        tksim.waitForFinished(5000);
+        const QString out = QString::fromLatin1(tksim.readAllStandardOutput());
+        QStringList logs;
+        static const QRegularExpression node(QStringLiteral(R"(^node (\d) address .* log (\d+))"),
+                                             QRegularExpression::MultilineOption);
+        for (auto it = node.globalMatch(out); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            logs << m.captured(1) + u'=' + m.captured(2);
+        }
+        EXPECT_EQ(tksim.exitCode(), 0) << out.toStdString();
+        return logs;
+    };
+    struct {
+        const char* name;
+        std::function<void()> before;
+        QStringList logs;
+    } runs[] = {
+        {"first start: both made afresh", [] {}, {"1=1", "2=2"}},
+        {"both kept", [] {}, {"1=0", "2=0"}},
+        {"node 2 lost its memory", [&] { ASSERT_TRUE(QFile::remove(kept + "/node2.bin")); }, {"1=0", "2=2"}},
+    };
+    for (const auto& run : runs) {
+        run.before();
+        EXPECT_EQ(logsAtStart(), run.logs) << run.name;
+    }
 }

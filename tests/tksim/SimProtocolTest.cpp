@@ -8,7 +8,9 @@
 #include "communication/Frame.h"
 #include "communication/FrameScanner.h"
 #include "database/EventLogReply.h"
+#include "database/SetEventLog.h"
 #include "platform/Clock.h"
+#include "support/Printers.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -313,6 +315,29 @@ TEST_F(SimProtocolTest, TheDemonstrationsDoorsLogAndReport) {
     EXPECT_TRUE(events[1].contains("11 08 10 00 00 00 00")) << events[1].toStdString();
     EXPECT_TRUE(events[2].contains("12 08 21 01 10 92")) << events[2].toStdString();
     EXPECT_EQ(m_net.Node(1)->log.size() + m_net.Node(2)->log.size(), 6u);
+}
+
+// "log N fill" promises exit-button open requests on doors A-D in turn: the program's own decoding
+// and texts read them so, not as the telephone system's post key.
+TEST_F(SimProtocolTest, FilledRecordsAreExitButtonRequestsOnEachDoor) {
+    CSimControl control(m_net, nullptr);
+    ASSERT_EQ(control.Execute("log 2 fill 5"), "ok 5 records");
+    ASSERT_EQ(m_net.Node(2)->log.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        QStringList messages;
+        const CLogRow row = DecodeLogRecord(
+            0x12, reinterpret_cast<const uint8_t*>(m_net.Node(2)->log[size_t(i)].constData()), 0, messages);
+        EXPECT_TRUE(messages.isEmpty()) << i;
+        EXPECT_EQ(row.type, 7) << i;
+        EXPECT_EQ(row.door, i % 4 + 1) << i;
+        CSetEventLog texts;
+        texts.m_Type = row.type;
+        texts.m_Mod = row.mod;
+        QString time, door, modifier, event;
+        texts.FormatRow(time, door, modifier, event);
+        EXPECT_EQ(modifier, QStringLiteral("Request to exit")) << i;
+        EXPECT_EQ(event, QStringLiteral("Open request")) << i;
+    }
 }
 
 TEST_F(SimProtocolTest, ControlCommands) {

@@ -3,6 +3,7 @@
 #include "views/RPUser.h"
 #include "CardholderViewFixture.h"
 #include "InstallationRows.h"
+#include "support/Printers.h"
 #include "views/DateTimeCtrlEx.h"
 #include "views/TabUserMedia.h"
 
@@ -144,6 +145,90 @@ TEST_F(RPUserTest, ExpiredCardholderKeepsItsDate) {
     Select(QStringLiteral("Yale Bo"));
     EXPECT_EQ(Row(holder).m_ExpirationDate, passed);
     EXPECT_FALSE(m_doc.GetDataToProgram());
+}
+
+// A cardholder that never had an expiry holds the zero date (December 1899). Unticking "Never
+// expires" must not offer that date, which Apply would program as long expired: the picker offers a
+// year from today, and Apply writes what it shows.
+TEST_F(RPUserTest, MissingExpiryOffersAYearFromTodayAndApplyWritesIt) {
+    const QDate yearAhead = CClock::Now().date().addYears(1);
+    const QDateTime own(QDate(2030, 1, 1), QTime(0, 0));
+    struct {
+        const char* name;
+        bool neverExpires;
+        QDateTime stored;
+        int boxClicks;
+        QDate shown;
+        bool writtenNever;
+        QDate written;
+        bool marks;
+    } cases[] = {
+        {"no date, box unticked", true, ZeroDateTime(), 1, yearAhead, false, yearAhead, true},
+        {"no date, box unticked and ticked again", true, ZeroDateTime(), 2, yearAhead, true,
+         ZeroDateTime().date(), false},
+        {"expiring without a date", false, ZeroDateTime(), 0, yearAhead, false, yearAhead, true},
+        {"a date of its own, box unticked", true, own, 1, own.date(), false, own.date(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int holder = AddCardholder(m_set, {"Ward", c.name, true, c.neverExpires, c.stored});
+        m_menu = nullptr;
+        CRPUser* form = Select(QStringLiteral("Ward %1").arg(QString::fromLatin1(c.name)));
+        ASSERT_NE(form, nullptr);
+        m_doc.SetDataToProgram(false);
+        for (int click = 0; click < c.boxClicks; ++click)
+            Child<QCheckBox>(form, 2500)->click();
+        auto* picker = Child<CDateTimeCtrlEx>(form, 1637);
+        EXPECT_EQ(picker->isVisibleTo(form), !c.writtenNever);
+        EXPECT_EQ(picker->date(), c.shown);
+        EXPECT_GE(picker->date(), CClock::Now().date());
+        Child<QPushButton>(form, 1684)->click();
+        const CSetUsers2& row = Row(holder);
+        EXPECT_EQ(row.m_NeverExpiers, c.writtenNever);
+        EXPECT_EQ(row.m_ExpirationDate.date(), c.written);
+        EXPECT_EQ(m_doc.GetDataToProgram(), c.marks);
+        EXPECT_EQ(picker->date(), c.shown) << "after Apply's reload";
+    }
+}
+
+// On a 1024 x 700 screen the picker's room is kept while "Never expires" hides it, so Apply stays
+// where the operator's mouse is, and the picker is wide enough for the longest names of its format.
+TEST_F(RPUserTest, NeverExpiresMovesNothingAndThePickerShowsItsDateWhole) {
+    AddCardholder(m_set, {"Ward", "Ann", true, true, ZeroDateTime()});
+    m_frame->resize(1024, 700 - 40);
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+    // A hidden widget's room is given back one layout at a time, each in a posted request.
+    auto settle = [] {
+        for (int round = 0; round < 10; ++round)
+            QCoreApplication::processEvents();
+    };
+    CRPUser* form = Select(QStringLiteral("Ward Ann"));
+    ASSERT_NE(form, nullptr);
+    settle();
+    QPushButton* apply = Child<QPushButton>(form, 1684);
+    QCheckBox* never = Child<QCheckBox>(form, 2500);
+    auto* picker = Child<CDateTimeCtrlEx>(form, 1637);
+    ASSERT_TRUE(never->isChecked());
+    ASSERT_FALSE(picker->isVisible());
+    const QRect ticked(apply->mapTo(m_frame, QPoint(0, 0)), apply->size());
+    EXPECT_TRUE(m_frame->rect().contains(ticked));
+    for (bool check : {false, true}) {
+        never->click();
+        settle();
+        EXPECT_EQ(never->isChecked(), check);
+        EXPECT_EQ(picker->isVisible(), !check);
+        EXPECT_EQ(QRect(apply->mapTo(m_frame, QPoint(0, 0)), apply->size()), ticked) << check;
+    }
+    // The picker shows a date of the widest names whole, not only the dates of its range's ends.
+    never->click();
+    picker->setDate(QDate(2027, 9, 22));
+    settle();
+    auto* edit = picker->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->text().startsWith(QStringLiteral("Wednesday"))) << edit->text().toStdString();
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width() - 4)
+        << edit->text().toStdString();
 }
 
 TEST_F(RPUserTest, WithoutRightZeroFieldsAreDisabledAndNothingIsWritten) {

@@ -203,9 +203,10 @@ QString CSimControl::Log(const QStringList& args) {
         int count = 0;
         if (!Number(args[3], 1, 100000, count))
             return Error("bad count " + args[3]);
-        // Exit-button open requests on each door in turn.
+        // Exit-button open requests on each door in turn: the modifier names the door alone (bit 7
+        // would make them telephone-system openings).
         for (int i = 0; i < count; ++i)
-            node->AddLogRecord(7, uint8_t(0x80 | (i % 4)), {});
+            node->AddLogRecord(7, uint8_t(i % 4), {});
         return Ok(QString("%1 records").arg(node->log.size()));
     }
     if (what == "add" && (args.size() == 5 || args.size() == 11)) {
@@ -504,9 +505,15 @@ QStringList CSimControl::DemoLines(int step, bool withEvent) const {
 
 QStringList CSimControl::DemoSeed() {
     QStringList answers;
-    for (int step = 0; step < DemoStepCount(); ++step)
+    for (int step = 0; step < DemoStepCount(); ++step) {
+        // A node that kept its memory from an earlier run was seeded then: the program has read
+        // those records already and must not get them again.
+        const CSimNode* node = m_network.Node(uint8_t(kDemoSteps[size_t(step)].node));
+        if (node && node->memoryKept)
+            continue;
         for (const QString& line : DemoLines(step, false))
             answers << Execute(line);
+    }
     return answers;
 }
 

@@ -386,6 +386,7 @@ bool CSimNetwork::LoadMemories(const QString& folder) {
         // A controller that lost its memory says so in its status, as one reset at its keypad does,
         // so that the program sends it its whole image.
         m_nodes[n]->programmedLocally = true;
+        m_nodes[n]->memoryKept = false;
         if (!file.exists())
             continue;
         if (!file.open(QIODevice::ReadOnly)) {
@@ -397,6 +398,7 @@ bool CSimNetwork::LoadMemories(const QString& folder) {
         if (bytes.size() == m_nodes[n]->Memory().size()) {
             m_nodes[n]->Memory() = bytes;
             m_nodes[n]->programmedLocally = false;
+            m_nodes[n]->memoryKept = true;
         }
     }
     return ok;

@@ -52,6 +52,7 @@ public:
     uint8_t memoryFlags = 0;
     uint8_t spare = 0;
     bool programmedLocally = false;
+    bool memoryKept = false;    // the memory came from an earlier run (--memory-dir), not made afresh
     bool localReported = false; // a status reply carried programmedLocally; the next write clears both
     bool accessEntry = false;
     bool lockedOut = false;
@@ -124,8 +125,8 @@ public:
 
     // Read and changed under the network's lock.
     SimReplyFaults& ReplyFaults() { return m_replyFaults; }
-    // Node memories kept between runs: FOLDER/nodeN.bin, taken when it has the module's size; a
-    // node without one starts blank and programmed locally.
+    // Node memories kept between runs: FOLDER/nodeN.bin, taken when it has the module's size (the
+    // node's memoryKept is then set); a node without one starts blank and programmed locally.
     // SaveMemories writes each under a temporary name and renames it. False when one failed.
     bool LoadMemories(const QString& folder);
     bool SaveMemories(const QString& folder);

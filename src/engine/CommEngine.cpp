@@ -544,7 +544,7 @@ void CCommEngine::ConnectionFailureCheck() {
     g_ucGiveUpCount[net - 1] = 0;
     // A scheduled run records the network as failed instead of waiting for a person.
     if (g_bAutoUpdate || g_bAutoTimeSet) {
-        RunLedger().NetFailed(net);
+        RunLedger().NotReached(net);
         return;
     }
     AfxMessageBox(QString::asprintf(qUtf8Printable(kFailedToConnect), NetLetter(net).toLatin1()),
@@ -641,7 +641,7 @@ bool CCommEngine::RetryNetAfterTimeout() {
         }
         // Nobody answers in a scheduled run: the network fails and keeps its queue.
         if (g_bAutoUpdate || g_bAutoTimeSet) {
-            RunLedger().NetFailed(net);
+            RunLedger().NotReached(net);
             return false;
         }
         const int answer = AfxMessageBox(

@@ -3,6 +3,7 @@
 
 #include "engine/Net.h"
 
+#include "application/AppFlags.h"
 #include "application/CVApp.h"
 #include "communication/Frame.h"
 #include "database/Criteria.h"
@@ -358,6 +359,9 @@ void CNet::DropRefusedCommand(const CCommCommand& command, const QString& text) 
     // What the node missed with the dropped write comes with a whole reprogramming.
     if (ValidSlot(net, node))
         g_bGlobalDataChanged[net - 1][node - 1] = 1;
+    // A scheduled run's node then lacks a write: it does not hold its image.
+    if (g_bAutoUpdate || g_bAutoTimeSet)
+        RunLedger().ImageOwed(net, node);
 }
 
 // --- Work selection ---

@@ -388,7 +388,7 @@ void MarkNetDone(uint8_t net) {
 // goes on. Only here, never between attempts, or the step would end while a redial is still due.
 void EndUnattendedAttempts(uint8_t net) {
     if (UnattendedConnect())
-        RunLedger().NetFailed(net);
+        RunLedger().NotReached(net);
     MarkNetDone(net);
 }
 
@@ -418,7 +418,7 @@ bool StopForMissingModem(CCommEngine& engine, uint8_t net) {
                                : QString::asprintf("%s %s.\n\n%s", "No modem is selected for",
                                                    qUtf8Printable(name), qUtf8Printable(please));
             if (UnattendedConnect()) {
-                RunLedger().NetFailed(net);
+                RunLedger().NotReached(net);
                 MarkNetDone(net);
             } else {
                 AfxMessageBox(text);
@@ -435,8 +435,14 @@ bool StopForMissingModem(CCommEngine& engine, uint8_t net) {
 void PrepareAttempt(uint8_t net) {
     if (g_pNet->GetCurrentNet() != net)
         g_pNet->ChangeNet(net);
-    if (IsScheduledRun())
-        RunLedger().NetReached(net);
+    // The run's result for the network is what each of its controllers then confirms.
+    if (IsScheduledRun()) {
+        unsigned controllers = 0;
+        for (uint8_t node = 1; node <= 8; ++node)
+            if (const CNode* pNode = g_pNet->GetNode(net, node); pNode && pNode->IsActive())
+                controllers |= 1u << (node - 1);
+        RunLedger().NetTried(net, controllers);
+    }
     bool bad = false;
     for (uint8_t node = 1; node <= 8; ++node)
         bad = bad || (g_pNet->NodeExists(net, node) &&

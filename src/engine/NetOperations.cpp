@@ -57,7 +57,7 @@ void ForgetNetProgramming(uint8_t net, uint8_t node) {
     // Nobody watches a scheduled run: it owes these nodes their whole image before it may pass.
     if (Unattended())
         for (uint8_t address : addresses)
-            RunLedger().SetDebt(net, uint8_t(address & 0x0F), ImageDebt::Owed);
+            RunLedger().ImageOwed(net, uint8_t(address & 0x0F));
 }
 
 CNetOperations::CNetOperations(CCommEngine& engine, QObject* parent)
@@ -328,7 +328,7 @@ bool CNetOperations::OnProgram() {
         if (Unattended())
             for (uint8_t net = 1; net <= 8; ++net)
                 if (m_engine.IsNetInList(net))
-                    RunLedger().FailForGood(net, NetFailure::RebuildFailed);
+                    RunLedger().RebuildFailed(net);
     };
     if (!rebuilt) {
         failRun();
@@ -343,11 +343,13 @@ bool CNetOperations::OnProgram() {
     }
     stage(QStringLiteral("Network data generated"));
     doc->SetDataToProgram(false);
-    // A node owed its image now has it queued; its acknowledged unlock will settle the debt.
-    for (uint8_t net = 1; net <= 8; ++net)
-        for (uint8_t node = 1; node <= MAX_NODES; ++node)
-            if (RunLedger().Debt(net, node) == ImageDebt::Owed && m_engine.HasQueuedCommand(net, node))
-                RunLedger().SetDebt(net, node, ImageDebt::Queued);
+    // A node owed its image now has it queued (its last-programmed copy was forgotten); its
+    // acknowledged unlock will settle the debt.
+    if (Unattended())
+        for (uint8_t net = 1; net <= 8; ++net)
+            for (uint8_t node = 1; node <= MAX_NODES; ++node)
+                if (RunLedger().Debt(net, node) == ImageDebt::Owed && m_engine.HasQueuedCommand(net, node))
+                    RunLedger().ImageQueued(net, node);
     return true;
 }
 
@@ -367,8 +369,12 @@ void CNetOperations::OnEventlog() {
         bad = bad || g_ucNodeState[net - 1][node] == NODE_STATE_NOT_RESPONDING;
     if (bad) {
         if (g_bAutoUpdate) {
+            // The logs of the network are not collected; the controllers that do not answer are named.
             CRunLedger& ledger = RunLedger();
-            ledger.NetFailed(net);
+            for (uint8_t node = 1; node <= MAX_NODES; ++node)
+                if (g_pNet->NodeExists(net, node) &&
+                    g_ucNodeState[net - 1][node - 1] == NODE_STATE_NOT_RESPONDING)
+                    ledger.LogNotRead(net, node);
             ledger.SetNetDone(net, true);
             ledger.EndStepIfAllDone(RunStep::EventLog);
         } else {
@@ -398,10 +404,19 @@ void INetOperationsUi::RunSetNetTime(CSetNetTimeRun& run) {
 
 LRESULT CNetOperations::OnStartProgNetwork() {
     const bool scheduled = Unattended();
-    if (scheduled)
+    if (scheduled) {
+        m_bOnlineBegun = false;
         OffLine();
+    }
     OnProgram();
     if (scheduled) {
+        // Whatever waits in the queue now, made by this pass or left by an earlier run, must be
+        // acknowledged before its controller's network can pass.
+        for (uint8_t net = 1; net <= 8; ++net)
+            for (uint8_t node = 1; node <= MAX_NODES; ++node)
+                if (m_engine.IsNetInList(net) && g_pNet && g_pNet->NodeExists(net, node) &&
+                    m_engine.HasQueuedCommand(net, node))
+                    RunLedger().WritesQueued(net, node);
         RunLedger().SetStage(RunStep::Program, StepState::Done);
         RunLedger().SetStage(RunStep::Online, StepState::NotStarted);
     }
@@ -409,6 +424,7 @@ LRESULT CNetOperations::OnStartProgNetwork() {
 }
 
 LRESULT CNetOperations::OnStartOnoffLine() {
+    m_bOnlineBegun = true;
     OffLine();
     if (!QueueHasCommands()) {
         RunLedger().SetStage(RunStep::Online, StepState::Done);
@@ -426,12 +442,13 @@ LRESULT CNetOperations::OnStartOnoffLine() {
 
 void CNetOperations::OnEngineOffLine() {
     CRunLedger& ledger = RunLedger();
-    if (!Unattended() || ledger.Stage(RunStep::Online) != StepState::Started || m_nInStep > 0 || !g_pNet)
+    if (!Unattended() || ledger.Stage(RunStep::Online) != StepState::Started || !m_bOnlineBegun ||
+        m_nInStep > 0 || !g_pNet)
         return;
     auto queue = g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
     const uint8_t net = g_pNet->GetCurrentNet();
     if (net >= 1 && net <= 8 && queue && queue->CountNetCommands(net) > 0)
-        ledger.NetFailed(net);
+        ledger.NotReached(net);
     // A network that fails to connect comes back here and the step moves on again.
     const uint8_t next = net >= 1 && net <= 8 ? m_engine.NextUnfailedNetWithCommands(net) : 0;
     if (next != 0 && m_engine.SelectNet(next)) {

@@ -72,6 +72,9 @@ private:
     INetOperationsUi* m_pUi = nullptr;
     // A step's start handler is running; it ends its stage itself.
     int m_nInStep = 0;
+    // The on-line step's start message has been handled: a line lost from here on is the step's. A
+    // disconnect that Program made before it is not.
+    bool m_bOnlineBegun = false;
 };
 
 // Every node of the network is programmed whole at the next Program: their last-programmed copies

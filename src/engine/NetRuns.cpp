@@ -112,9 +112,13 @@ LRESULT CEventLogPoll::OnMessage(unsigned int message, WPARAM wParam, LPARAM lPa
     case WM_RECEIVED_LOG:
         return OnReceivedLog(int(wParam), reinterpret_cast<const uint8_t*>(lParam)) ? LOG_REPLY_STORED : 1;
     case WM_COMMAND_ACKED:
-        // The controller has dropped the records of the reply acknowledged.
-        if (m_bAckPending)
+        // The controller has dropped the records of the reply acknowledged; after its last reply its
+        // log has been read.
+        if (m_bAckPending) {
             EventLogReplyAcknowledged(g_setEventLog, m_ucAckAddress);
+            if (m_bNextAfterAck)
+                NoteLogRead();
+        }
         AfterAcknowledgement();
         return 1;
     case WM_NET_ERROR:
@@ -124,6 +128,9 @@ LRESULT CEventLogPoll::OnMessage(unsigned int message, WPARAM wParam, LPARAM lPa
             m_bGivenUpPending = true;
             PostMessage(this, WM_RECEIVED_LOG, 0, 0);
         } else if (LastCommandCode() == ACK_COMMAND) {
+            // The controller may still hold the records it was told to drop.
+            if (m_bAckPending)
+                NoteLogNotRead();
             AfterAcknowledgement();
         }
         return 1;
@@ -170,8 +177,10 @@ bool CEventLogPoll::PollForLog(bool next) {
                 return false;
             }
             m_cCurrentNode = int8_t(node);
+            m_bCurrentRead = false;
             // A node known not to answer would never be sent its request, and one without its
             // controller row has no label: both are passed over, so the poll still reaches the end.
+            // A controller passed over has not had its log read.
             const CNode* pNode = g_pNet->GetNode(net, node);
             bool found = false;
             try {
@@ -184,6 +193,8 @@ bool CEventLogPoll::PollForLog(bool next) {
                 m_strCurrent = g_setTarviks2.GetNodeLabel();
                 break;
             }
+            if (pNode && pNode->IsActive())
+                NoteLogNotRead();
         }
         emit Changed();
     }
@@ -228,9 +239,11 @@ bool CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
             e.ReportError();
         }
     }
-    // Records the database did not take stay with the controller for the next poll; asking this
-    // node again now would only meet the same failure.
+    // Records the database did not take stay with the controller for the next poll (nothing is
+    // acknowledged); asking this node again now would only meet the same failure. Its log is not read.
     const bool next = !result.stored || !result.askAgain;
+    if (!result.stored)
+        NoteLogNotRead();
     if (result.stored) {
         m_ucAckAddress = frame[0];
         // The engine acknowledges the stored reply on return; the poll goes on, or ends and lets the
@@ -252,7 +265,7 @@ bool CEventLogPoll::OnReceivedLog(int len, const uint8_t* frame) {
 
 void CEventLogPoll::OnOffLine() {
     // The poll had not reached its last controller: the one it was reading was not read.
-    if (!m_bReachedEnd)
+    if (!m_bReachedEnd && !m_bCurrentRead)
         NoteLogNotRead();
     End(RUN_OK);
 }
@@ -261,7 +274,13 @@ void CEventLogPoll::NoteLogNotRead() {
     // An operator's collection passes over a controller that does not answer; a scheduled run fails
     // its network and the task log names it.
     if (g_bAutoUpdate && g_pNet && m_cCurrentNode > 0)
-        RunLedger().SetLog(g_pNet->GetCurrentNet(), uint8_t(m_cCurrentNode), NodeLog::NotRead);
+        RunLedger().LogNotRead(g_pNet->GetCurrentNet(), uint8_t(m_cCurrentNode));
+}
+
+void CEventLogPoll::NoteLogRead() {
+    m_bCurrentRead = true;
+    if (g_bAutoUpdate && g_pNet && m_cCurrentNode > 0)
+        RunLedger().LogRead(g_pNet->GetCurrentNet(), uint8_t(m_cCurrentNode));
 }
 
 void CEventLogPoll::AfterAcknowledgement() {
@@ -539,7 +558,10 @@ void CSetNetTimeRun::Outcome(int result) {
     if (Result() != RUN_PENDING)
         return;
     if (IsScheduledRun() && m_ucNet >= 1 && m_ucNet <= 8) {
-        RunLedger().SetOutcome(m_ucNet, result == 1 ? NetOutcome::Passed : NetOutcome::Failed);
+        if (result == 1)
+            RunLedger().TimeSet(m_ucNet);
+        else
+            RunLedger().TimeNotSet(m_ucNet);
         RunLedger().SetNetDone(m_ucNet, true);
     }
     End(result == 1 ? RUN_OK : RUN_CANCEL);

@@ -87,8 +87,11 @@ protected:
 private:
     // After the acknowledgement of a stored reply has been answered or given up: the next read.
     void AfterAcknowledgement();
-    // The current controller's log was given up, or the link went before it was read.
+    // The current controller's log was given up, not stored, or the link went before it was read.
     void NoteLogNotRead();
+    // The current controller's last reply has been acknowledged: its log is read.
+    void NoteLogRead();
+    bool m_bCurrentRead = false;
     // Every controller of the network has been asked until it had nothing more.
     bool m_bReachedEnd = false;
     bool m_bGivenUpPending = false;

@@ -226,12 +226,10 @@ void CCommEngine::OnProgrammingSent(const CCommCommand& command) {
     int net = 0, node = 0;
     if (!NodeIndex(command.ucDestAddress, net, node) || !g_pNet)
         return;
-    // Every write of the image it was owed is acknowledged. An unlock that follows writes which were
-    // dropped proves nothing.
-    CRunLedger& ledger = RunLedger();
-    if (ledger.Debt(uint8_t(net + 1), uint8_t(node + 1)) == ImageDebt::Queued &&
-        !HasQueuedCommand(uint8_t(net + 1), uint8_t(node + 1)))
-        ledger.SetDebt(uint8_t(net + 1), uint8_t(node + 1), ImageDebt::None);
+    // Every write it was queued is acknowledged once none is left; an unlock that follows writes
+    // which were dropped proves nothing (the ledger keeps those owed).
+    if ((g_bAutoUpdate || g_bAutoTimeSet) && !HasQueuedCommand(uint8_t(net + 1), uint8_t(node + 1)))
+        RunLedger().WritesAcknowledged(uint8_t(net + 1), uint8_t(node + 1));
     const bool disconnectAfter = theApp.m_acbProgramSetting.m_bDisconnectAfterUpload != 0;
     if (g_pNet->CountNodes() == 1) {
         if (disconnectAfter)
@@ -338,6 +336,9 @@ bool CCommEngine::ForceReprogramNode(uint8_t net, uint8_t node) {
         if (!copy.isEmpty())
             QFile::remove(copy);
     }
+    // Nobody watches a scheduled run: it sends the node its whole image before it may pass.
+    if (g_bAutoUpdate || g_bAutoTimeSet)
+        RunLedger().ImageOwed(net, node);
     emit StatusBarText(controllers.GetNodeLabel() +
                        QStringLiteral(" will be reprogrammed next time the network is programmed."));
     MarkDataChanged();

@@ -94,15 +94,22 @@ void StopScheduledRun(RunStop why) {
                          : kind == RunKind::Update ? RunStep::EventLog
                                                    : RunStep::SetTime;
     CRunLedger& ledger = RunLedger();
-    if (ledger.IsDone(last))
+    // After its last stage a run may still be sending images it found owed.
+    const bool imagePass = kind != RunKind::Backup && ledger.IsDone(last) &&
+                           !(ledger.IsDone(RunStep::Program) && ledger.IsDone(RunStep::Online));
+    if (ledger.IsDone(last) && !imagePass)
         return;
-    // A network counts as finished once its last stage has dealt with it.
+    // A network counts as finished once its last stage has dealt with it and it owes no image.
     unsigned unfinished = 0;
     if (kind != RunKind::Backup)
         for (uint8_t net = 1; net <= 8; ++net) {
-            const bool active =
-                g_pNet ? g_pNet->IsNetActiveQuiet(net) : ledger.Outcome(net) != NetOutcome::NotTried;
-            if (active && !(ledger.Stage(last) == StepState::Started && ledger.IsNetDone(net)))
+            const bool active = g_pNet ? g_pNet->IsNetActiveQuiet(net) : ledger.TookPart(net);
+            bool owes = false;
+            for (uint8_t node = 1; node <= 8; ++node)
+                owes = owes || ledger.Debt(net, node) != ImageDebt::None;
+            const bool finished =
+                imagePass ? !owes : ledger.Stage(last) == StepState::Started && ledger.IsNetDone(net);
+            if (active && !finished)
                 unfinished |= 1u << (net - 1);
         }
     ledger.Stop(why, unfinished);
@@ -137,9 +144,16 @@ void CScheduledRun::OnIdle() {
         else if (state(RunStep::Program) == Done && state(RunStep::Online) == Done &&
                  state(last) == NotStarted)
             start(last, g_bAutoUpdate ? WM_START_GET_EVENT_LOG : WM_SET_NET_TIME);
-        else if (state(RunStep::Program) == Done && state(RunStep::Online) == Done && state(last) == Done &&
-                 m_close)
-            m_close();
+        else if (state(RunStep::Program) == Done && state(RunStep::Online) == Done && state(last) == Done) {
+            // A controller found owing its image in the last step (it reported that it lost what it
+            // held) is sent it in this run: Program and on line once more, a bounded number of times.
+            if (g_pCommEngine->TakeImagePass()) {
+                ledger.SetStage(RunStep::Program, StepState::NotStarted);
+                ledger.SetStage(RunStep::Online, StepState::NotStarted);
+            } else if (m_close) {
+                m_close();
+            }
+        }
     } else if (g_bAutoBackup) {
         if (state(RunStep::Backup) == NotStarted)
             start(RunStep::Backup, WM_START_BACKUP);

@@ -148,8 +148,10 @@ TEST_F(ConnectTest, AScheduledRunWithOneNetworkUnreachableEndsWithOnePassedAndOn
     EXPECT_EQ(m_engine.OnMessage(WM_START_ONOFF_LINE, 0, 0), 1);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return RunLedger().HasFailed(2) && !m_engine.m_bCommandInFlight; }, 60000));
-    EXPECT_EQ(RunLedger().Outcome(1), NetOutcome::Passed);
-    EXPECT_EQ(RunLedger().Outcome(2), NetOutcome::Failed);
+    // Network A's part so far: its controller acknowledged its image (its result waits for its log).
+    EXPECT_FALSE(RunLedger().HasFailed(1));
+    EXPECT_EQ(RunLedger().Debt(1, 1), ImageDebt::None);
+    EXPECT_EQ(RunLedger().Result(2, RunKind::Update), NetOutcome::Failed);
     EXPECT_EQ(m_sim.Node(1)->Memory().left(128 * 1024), ReadWholeFile(ImagePath(1, 1)));
     EXPECT_EQ(m_boxes.Count(), 0) << "nobody is asked in a scheduled run";
     g_bAutoUpdate = 0;
@@ -287,7 +289,7 @@ TEST_F(ConnectTest, AMissingModemIsSaidAndNothingIsDialled) {
             EXPECT_EQ(m_boxes.Texts(), QStringList{QString::fromLatin1(c.text)});
         } else {
             EXPECT_EQ(m_boxes.Count(), 0);
-            EXPECT_EQ(RunLedger().Outcome(1), NetOutcome::Failed);
+            EXPECT_EQ(RunLedger().Result(1, RunKind::Update), NetOutcome::Failed);
         }
     }
 }

@@ -476,7 +476,7 @@ TEST_F(SetTimeTest, ASetTimeToASilentNetworkEndsAsFailedByItself) {
 
     CSetNetTimeRun run(m_engine);
     EXPECT_EQ(RunAlone(run), RUN_CANCEL);
-    EXPECT_EQ(RunLedger().Outcome(3), NetOutcome::Failed);
+    EXPECT_EQ(RunLedger().Result(3, RunKind::TimeSet), NetOutcome::Failed);
     EXPECT_TRUE(RunLedger().IsNetDone(3));
     EXPECT_EQ(m_transcript.Received(QStringLiteral("a5 5a 00 0a 3f 06")).size(), 5);
     m_engine.DisconnectFromNet();
@@ -492,7 +492,7 @@ TEST_F(SetTimeTest, ANetworkWithoutItsRowEndsFailedAndStopMarksEveryNetworkDone)
     RunLedger().Reset();
     CSetNetTimeRun missing(m_engine);
     EXPECT_EQ(RunAlone(missing), RUN_CANCEL);
-    EXPECT_EQ(RunLedger().Outcome(3), NetOutcome::Failed);
+    EXPECT_EQ(RunLedger().Result(3, RunKind::TimeSet), NetOutcome::Failed);
 
     RunLedger().Reset();
     CSetNetTimeRun stopped(m_engine);

@@ -5,10 +5,13 @@
 #include "SimNetFixture.h"
 #include "application/InstallationBackup.h"
 #include "application/TaskLog.h"
+#include "database/DatabaseFile.h"
 #include "support/ScopedState.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSocketNotifier>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -65,10 +68,11 @@ protected:
         if (!ended)
             ADD_FAILURE() << "stages " << int(Stage(RunStep::Program)) << int(Stage(RunStep::Online))
                           << int(Stage(RunStep::EventLog)) << int(Stage(RunStep::SetTime)) << " results "
-                          << int(RunLedger().Outcome(1)) << int(RunLedger().Outcome(2))
-                          << int(RunLedger().Outcome(3)) << " done " << RunLedger().IsNetDone(1)
-                          << RunLedger().IsNetDone(2) << RunLedger().IsNetDone(3) << " queued " << Queued()
-                          << " connected " << m_engine.m_bConnected << " net "
+                          << int(RunLedger().Result(1, CurrentRunKind()))
+                          << int(RunLedger().Result(2, CurrentRunKind()))
+                          << int(RunLedger().Result(3, CurrentRunKind())) << " done "
+                          << RunLedger().IsNetDone(1) << RunLedger().IsNetDone(2) << RunLedger().IsNetDone(3)
+                          << " queued " << Queued() << " connected " << m_engine.m_bConnected << " net "
                           << int(m_engine.GetSelectedNet());
         return ended;
     }
@@ -160,7 +164,7 @@ TEST_F(ScheduledRunTest, AnUpdateRunEndsByItselfWithEachNetworksResultAndAFailur
     EXPECT_EQ(Stage(RunStep::EventLog), StepState::Done);
     std::vector<NetOutcome> outcomes;
     for (uint8_t net = 1; net <= 8; ++net)
-        outcomes.push_back(RunLedger().Outcome(net));
+        outcomes.push_back(RunLedger().Result(net, RunKind::Update));
     EXPECT_EQ(outcomes,
               std::vector<NetOutcome>({NetOutcome::Passed, NetOutcome::Failed, NetOutcome::Passed,
                                        NetOutcome::NotTried, NetOutcome::NotTried, NetOutcome::NotTried,
@@ -776,4 +780,102 @@ TEST_F(ScheduledRunTest, AStopDuringProgrammingRunsNothingOnTheClosedInstallatio
     EXPECT_EQ(ScheduledRunExitCode(), 1);
     // What was not acknowledged stays queued, file by file.
     EXPECT_GT(QDir(commands).entryList(QDir::Files).size(), 0);
+}
+
+// A controller that lost its memory (a battery failure) answers blank and says it was programmed
+// locally. Whichever run meets it, and at whichever step, it is sent its whole image in that same
+// run, and its network passes only once the image is acknowledged.
+TEST_F(ScheduledRunTest, AControllerThatLostItsMemoryIsSentItsWholeImageInTheSameRun) {
+    CSavedValue<decltype(g_bReprogramForced)> forced(g_bReprogramForced);
+    CSavedValue<decltype(g_bProgrammingEnded)> ended(g_bProgrammingEnded);
+    CSavedValue<decltype(g_ucNodeState)> states(g_ucNodeState);
+    CSavedValue<decltype(g_bGlobalDataChanged)> changed(g_bGlobalDataChanged);
+    // The document of the main window, as in the program: a forced reprogramming marks it.
+    SetActiveDoc(&m_doc);
+    const auto inactive = qScopeGuard([] { SetActiveDoc(nullptr); });
+    // A blank module holds 0xEE: a write that never arrived shows.
+    m_sim.SetBlankFill(0xEE);
+    AddController(1, 1);
+    SetNetwork(1, 1);
+    StartSimulator();
+    const auto loseMemory = [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_sim.Mutex());
+        CSimNode& node = *m_sim.Node(1);
+        node.Memory().fill(char(0xEE));
+        node.Memory()[0] = char(0x20);
+        node.Memory()[1] = char(0x55);
+        node.Memory()[2] = char(TK_SIZE_128K);
+        node.programmedLocally = true;
+        node.localReported = false;
+    };
+    struct Case {
+        const char* what;
+        int* flag;
+        bool programmedBefore; // else its first image is queued when it reports
+        const char* result;
+    };
+    const Case cases[] = {
+        {"update run, its first image queued", &g_bAutoUpdate, false, "Net A passed."},
+        {"update run, nothing queued", &g_bAutoUpdate, true, "Net A passed."},
+        {"time-set run, nothing queued", &g_bAutoTimeSet, true, "Net A time set."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loseMemory();
+        // A process of its own starts with no forced reprogramming.
+        std::memset(g_bReprogramForced, 0, sizeof g_bReprogramForced);
+        std::memset(g_bProgrammingEnded, 0, sizeof g_bProgrammingEnded);
+        m_doc.SetDataToProgram(!c.programmedBefore);
+        QFile::remove(QString::fromLatin1(TASK_LOG_FILE));
+        ResetScheduledRunState();
+        *c.flag = 1;
+        ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+        ASSERT_TRUE(RunSteps(150000));
+        m_engine.DisconnectFromNet();
+        ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+        EXPECT_EQ(ScheduledRunExitCode(), 0);
+        *c.flag = 0;
+        const QStringList lines = WithoutTimes(LogLines());
+        EXPECT_EQ(lines.mid(3, lines.size() - 4), QStringList({c.result})) << lines.join('|').toStdString();
+        EXPECT_TRUE(HoldsItsImage());
+        EXPECT_EQ(Queued(), 0);
+        if (HasFailure())
+            break;
+    }
+}
+
+// The database refuses the rows of a controller's event log (a full disk, a damaged file): nothing
+// of that log is acknowledged, so the controller keeps every record, and the network fails with the
+// controller named.
+TEST_F(ScheduledRunTest, AnEventLogTheDatabaseRefusesFailsTheNetworkAndIsNotAcknowledged) {
+    AddController(1, 1);
+    AddController(1, 2);
+    SetNetwork(1, 1);
+    StartSimulator();
+    m_sim.SetLogRecordsPerReply(20);
+    for (int i = 0; i < 120; ++i)
+        m_sim.Node(1)->AddLogRecord(7, uint8_t(0x80 | (i & 3)), {});
+    m_doc.SetDataToProgram(false);
+    g_setEventLog.File()
+        ->Kept(
+            "CREATE TRIGGER [Refuse] BEFORE INSERT ON [Eventlog] BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+        .Run({});
+    m_boxes.AllowOkBoxes();
+    g_bAutoUpdate = 1;
+    ASSERT_TRUE(BeginTaskLog(QStringLiteral("Harbour")));
+
+    ASSERT_TRUE(RunSteps(150000));
+    m_engine.DisconnectFromNet();
+    ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
+    EXPECT_TRUE(m_boxes.Texts().join('|').contains(QStringLiteral("disk full")))
+        << m_boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(
+        WithoutTimes(LogLines()).mid(2),
+        QStringList({"<time> Start auto-update for Harbour", "Net A: the event log of node A1 was not read.",
+                     "Net A failed.", "<time> End auto-update for Harbour"}));
+    EXPECT_EQ(ScheduledRunExitCode(), 1);
+    EXPECT_EQ(EventRows(7), 0);
+    EXPECT_EQ(m_sim.Node(1)->log.size(), 120u) << "nothing acknowledged";
+    EXPECT_EQ(RunLedger().Log(1, 2), NodeLog::Read);
 }

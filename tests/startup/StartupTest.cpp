@@ -485,7 +485,9 @@ TEST_F(StartupTest, ARefusedScheduledStartStaysOutOfTheRunningRunsBlock) {
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_EQ(first.CloseRequests(), 1);
 
-    RunLedger().NetReached(1);
+    // Network A reached and its one controller's log read.
+    RunLedger().NetTried(1, 1u);
+    RunLedger().LogRead(1, 1);
     ASSERT_TRUE(EndTaskLog(QStringLiteral("Harbour")));
     ResetScheduledRunState();
     QFile log(m_home + QStringLiteral("/TaskSchedulerLog.txt"));

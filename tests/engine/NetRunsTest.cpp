@@ -73,6 +73,23 @@ protected:
             out.push_back(row.second);
         return out;
     }
+    // A poll whose line goes deaf and is cut once `stored` records are in the database: their
+    // acknowledgement never reaches the controller, as when the program is killed after the commit.
+    // True when the cut came.
+    bool PollCutAfter(int stored) {
+        CEventLogPoll poll(m_engine);
+        bool cut = false;
+        QObject::connect(&poll, &CNetRun::Changed, &poll, [&] {
+            if (poll.m_nEventsRetrieved != stored || cut)
+                return;
+            cut = true;
+            m_link->WithFaults([](SimFaults& faults) { faults.deaf = true; });
+            QMetaObject::invokeMethod(
+                &m_engine, [this] { m_engine.DisconnectFromNet(); }, Qt::QueuedConnection);
+        });
+        RunAlone(poll);
+        return cut;
+    }
     Transcript m_transcript;
 };
 
@@ -220,22 +237,8 @@ TEST_F(NetRunsTest, ALinkCutBetweenStoringAReplyAndItsAcknowledgementStoresEvery
     for (int i = 0; i < 20; ++i)
         m_sim.Node(2)->AddLogRecord(7, 0x81, {0, uint8_t(40 + i), 0, 0, 0, 0});
     GoOnLine(1);
-    {
-        // Once node 1's first reply is in the database the line is cut: its acknowledgement
-        // never reaches the controller, as when the program is killed right after the commit.
-        CEventLogPoll poll(m_engine);
-        bool cut = false;
-        QObject::connect(&poll, &CNetRun::Changed, &poll, [&] {
-            if (poll.m_nEventsRetrieved != 20 || cut)
-                return;
-            cut = true;
-            m_link->WithFaults([](SimFaults& faults) { faults.deaf = true; });
-            QMetaObject::invokeMethod(
-                &m_engine, [this] { m_engine.DisconnectFromNet(); }, Qt::QueuedConnection);
-        });
-        RunAlone(poll);
-        ASSERT_TRUE(cut);
-    }
+    // Once node 1's first reply is in the database the line is cut.
+    ASSERT_TRUE(PollCutAfter(20));
     EXPECT_EQ(Rows().size(), 20u);
     EXPECT_EQ(m_sim.Node(1)->log.size(), 40u) << "the controller still holds the stored records";
     m_link->WithFaults([](SimFaults& faults) { faults.deaf = false; });
@@ -296,20 +299,7 @@ TEST_F(NetRunsTest, NewEventsBehindRecordsWhoseAcknowledgementWasLostAreEachStor
         };
         ASSERT_NO_FATAL_FAILURE(add(0, c.before));
         const int firstReply = std::min(c.before, kPerReply);
-        {
-            CEventLogPoll poll(m_engine);
-            bool cut = false;
-            QObject::connect(&poll, &CNetRun::Changed, &poll, [&] {
-                if (poll.m_nEventsRetrieved != firstReply || cut)
-                    return;
-                cut = true;
-                m_link->WithFaults([](SimFaults& faults) { faults.deaf = true; });
-                QMetaObject::invokeMethod(
-                    &m_engine, [this] { m_engine.DisconnectFromNet(); }, Qt::QueuedConnection);
-            });
-            RunAlone(poll);
-            ASSERT_TRUE(cut);
-        }
+        ASSERT_TRUE(PollCutAfter(firstReply));
         ASSERT_EQ(stored().size(), size_t(firstReply));
         {
             std::lock_guard<std::recursive_mutex> guard(m_sim.Mutex());

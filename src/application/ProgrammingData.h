@@ -44,8 +44,13 @@ using CRebuiltImages = std::map<QString, CImageBytes>;
 bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID,
                          CRebuiltImages* rebuilt = nullptr);
 
-// The Program command's offline half: the rebuild and, only when it succeeded, the queueing.
-bool ProgramControllers(const CProgrammingServices& services, long controllerID);
+// The stages of ProgramControllers, told to the caller as each begins.
+enum class EProgramStage { Rebuilding, Queueing };
+
+// The Program command's offline half, as the Program button and a scheduled run do it: the rebuild
+// and, only when it succeeded, the queueing, which takes the rebuilt images from memory.
+bool ProgramControllers(const CProgrammingServices& services, long controllerID,
+                        const std::function<void(EProgramStage)>& stage = {});
 
 // Queues, for every controller (controllerID 0) or the one given, its whole image when it was never
 // programmed from this installation, else the bytes that differ from its last programmed copy, and

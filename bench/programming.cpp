@@ -73,7 +73,8 @@ void BM_OpenWithFullQueue(benchmark::State& state) {
 BENCHMARK(BM_OpenWithFullQueue)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // One cardholder's validation group changed: the whole Program, from the rebuild through the
-// queued commands to the copies of what the controllers will hold.
+// queued commands to the copies of what the controllers will hold, through the function the Program
+// button and a scheduled run's Program step call (the rebuilt images handed on in memory).
 void BM_ProgramAfterOneChange(benchmark::State& state) {
     CBenchInstallation& in = Shared();
     in.Programmed();

@@ -180,8 +180,8 @@ bool PatchFile(int fd, const QByteArray& bytes, const CCopyPages& known) {
 
 // Writes every new copy under its temporary name (over the old one set aside, where there is one),
 // from the bytes that were queued; the caller makes them durable together with the command files.
-// Answers the temporary names written; a copy that fails is left absent, so that controller's whole
-// image goes the next time.
+// Answers the copies written (their final paths); a copy that fails is left absent, so that
+// controller's whole image goes the next time.
 std::vector<QString> WriteCopiesAside(std::vector<CCopyJob>& jobs) {
     std::vector<QString> written;
     for (CCopyJob& job : jobs) {
@@ -207,7 +207,7 @@ std::vector<QString> WriteCopiesAside(std::vector<CCopyJob>& jobs) {
             StartWriteBack(fd);
         if (::close(fd) == 0 && ok) {
             job.written = true;
-            written.push_back(temp);
+            written.push_back(job.copy);
         } else {
             ::unlink(name.constData());
         }
@@ -215,24 +215,20 @@ std::vector<QString> WriteCopiesAside(std::vector<CCopyJob>& jobs) {
     return written;
 }
 
-// After the commit: every durable new copy takes its name, and the folder is synced.
+// After the commit: a new copy that did not reach the disk goes (the queue did not record it), and
+// the queue names the durable ones it recorded with the rows.
 void PutCopiesInPlace(const std::vector<CCopyJob>& jobs, const std::vector<bool>& durable,
-                      const QString& folder) {
+                      CNetCommandQueue& queue) {
     size_t next = 0;
-    bool any = false;
     for (const CCopyJob& job : jobs) {
         if (!job.written)
             continue;
-        const QByteArray temp = QFile::encodeName(AsideName(job));
         const bool ok = next < durable.size() && durable[next];
         ++next;
-        if (!ok || ::rename(temp.constData(), QFile::encodeName(job.copy).constData()) != 0)
-            ::unlink(temp.constData());
-        else
-            any = true;
+        if (!ok)
+            ::unlink(QFile::encodeName(AsideName(job)).constData());
     }
-    if (any)
-        SyncFolder(folder);
+    queue.NameCommittedFiles();
 }
 
 // A controller that cannot be brought to its image: said at once, and the work answers failure.
@@ -273,6 +269,13 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         const std::map<qint32, uint8_t> nets = ReadNetworks(services.strDatabaseFolder);
         const QString globalSettings = doc.BuildPath(PATH_TARVIKS, QStringLiteral("GlobalSettings.dat"));
 
+        // Names an earlier commit recorded are settled (and their record cleared) before this batch
+        // writes a temporary name: a record must never name a file of a batch left uncommitted.
+        if (!services.pQueue->NameCommittedFiles()) {
+            AfxMessageBox(QString::fromLatin1(kStoreError), MB_OK | MB_ICONEXCLAMATION);
+            stillToProgram();
+            return false;
+        }
         // Every controller's commands go into one batch, committed once: the syncs that make the
         // queue durable are made once for the whole programming.
         CNetCommandQueue::CBatch batch(*services.pQueue);
@@ -351,7 +354,8 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         const QString copyFolder = doc.BuildPath(PATH_LAST_PROGRAMMED, QString());
         // The new copies are written under their temporary names before the commit, so that one wave
         // of syncs makes them durable together with the command files; they take their names only
-        // after the rows are committed.
+        // after the rows are committed, and are recorded with the rows, so that a crash in between
+        // still gives them their names at the next opening.
         const bool anySetAside =
             std::any_of(copies.begin(), copies.end(), [](const CCopyJob& job) { return job.present; });
         std::vector<bool> durable;
@@ -369,7 +373,7 @@ bool GenerateNetworkData(const CProgrammingServices& services, long controllerID
         }
         if (!copies.empty() && services.updateQueueCount)
             services.updateQueueCount();
-        PutCopiesInPlace(copies, durable, copyFolder);
+        PutCopiesInPlace(copies, durable, *services.pQueue);
         if (skipped) {
             stillToProgram();
             return false;

@@ -44,19 +44,25 @@ using CRebuiltImages = std::map<QString, CImageBytes>;
 bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID,
                          CRebuiltImages* rebuilt = nullptr);
 
-// The Program command's offline half: the rebuild and, only when it succeeded, the queueing.
-bool ProgramControllers(const CProgrammingServices& services, long controllerID);
+// The stages of ProgramControllers, told to the caller as each begins.
+enum class EProgramStage { Rebuilding, Queueing };
+
+// The Program command's offline half, as the Program button and a scheduled run do it: the rebuild
+// and, only when it succeeded, the queueing, which takes the rebuilt images from memory.
+bool ProgramControllers(const CProgrammingServices& services, long controllerID,
+                        const std::function<void(EProgramStage)>& stage = {});
 
 // Queues, for every controller (controllerID 0) or the one given, its whole image when it was never
 // programmed from this installation, else the bytes that differ from its last programmed copy, and
 // makes the image the new copy. The commands of all controllers are stored in one batch: the copies
-// they make stale are removed before it is committed and written anew after, so a copy never claims
-// bytes a controller does not hold. When storing fails the work stops with a message, nothing is
-// queued, every copy is kept and the data-to-program flag stays set. A controller whose copy or image
-// cannot be read is named in a message and gets nothing; the others are queued and the flag stays.
-// 1 when done; 0 when nothing matched, a controller was skipped, a store failed or a database error
-// stopped it. With rebuilt, an image found there is taken from it rather than read (and dropped
-// from it once queued).
+// they make stale are removed before it is committed, and the new ones, durable beforehand under
+// temporary names recorded with the rows, take their names after it (or at the next opening, after
+// a crash), so a copy never claims bytes a controller does not hold. When storing fails the work
+// stops with a message, nothing is queued, every copy is kept and the data-to-program flag stays
+// set. A controller whose copy or image cannot be read is named in a message and gets nothing; the
+// others are queued and the flag stays. 1 when done; 0 when nothing matched, a controller was
+// skipped, a store failed or a database error stopped it. With rebuilt, an image found there is
+// taken from it rather than read (and dropped from it once queued).
 bool GenerateNetworkData(const CProgrammingServices& services, long controllerID,
                          CRebuiltImages* rebuilt = nullptr);
 

@@ -373,12 +373,18 @@ bool RebuildMemoryImages(const CProgrammingServices& services, long controllerID
     return false;
 }
 
-bool ProgramControllers(const CProgrammingServices& services, long controllerID) {
+bool ProgramControllers(const CProgrammingServices& services, long controllerID,
+                        const std::function<void(EProgramStage)>& stage) {
     // Raised (and on disk) before any image changes; only the queueing of every controller clears it.
     if (services.setDataToProgram)
         services.setDataToProgram(1);
     // Nothing writes an image between the two: the queueing takes the rebuilt bytes.
     CRebuiltImages rebuilt;
-    return RebuildMemoryImages(services, controllerID, &rebuilt) &&
-           GenerateNetworkData(services, controllerID, &rebuilt);
+    if (stage)
+        stage(EProgramStage::Rebuilding);
+    if (!RebuildMemoryImages(services, controllerID, &rebuilt))
+        return false;
+    if (stage)
+        stage(EProgramStage::Queueing);
+    return GenerateNetworkData(services, controllerID, &rebuilt);
 }

@@ -13,17 +13,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kTable = QStringLiteral("NetCommands");
+// The files the last committed batch brought along, by path from the queue folder, until they have
+// their names. A queue written before the table existed simply has none.
+const QString kNamedTable = QStringLiteral("NamedAfterCommit");
 
 QString Column(const char* name) {
     return QuoteName(QString::fromLatin1(name));
@@ -310,8 +315,75 @@ void CNetCommandQueue::EnsureNodeIndex() {
     }
 }
 
+QString CNetCommandQueue::PathFromFolder(const QString& path) const {
+    return QDir(m_folder).relativeFilePath(path);
+}
+
+QString CNetCommandQueue::PathOf(const QString& fromFolder) const {
+    // Only inside the installation the queue folder lies in.
+    const QString path = QDir::cleanPath(QDir(m_folder).absoluteFilePath(fromFolder));
+    const QString installation = QFileInfo(m_folder).absolutePath();
+    return path.startsWith(installation + QLatin1Char('/')) ? path : QString();
+}
+
+bool CNetCommandQueue::NameCommittedFiles() {
+    const auto file = m_set.IsOpen() ? m_set.File() : nullptr;
+    if (!file)
+        return true;
+    std::vector<QString> targets;
+    try {
+        QSqlQuery table(file->Database());
+        file->Prepare(table,
+                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"));
+        table.addBindValue(kNamedTable);
+        CDatabaseFile::Run(table);
+        if (!table.next())
+            return true;
+        table.finish();
+        QSqlQuery rows(file->Database());
+        rows.setForwardOnly(true);
+        file->Prepare(rows, QLatin1String("SELECT ") + Column("Path") + QLatin1String(" FROM ") +
+                                QuoteName(kNamedTable));
+        CDatabaseFile::Run(rows);
+        while (rows.next())
+            targets.push_back(rows.value(0).toString());
+        rows.finish();
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+    if (targets.empty())
+        return true;
+    std::set<QString> folders;
+    for (const QString& name : targets) {
+        const QString target = PathOf(name);
+        if (target.isEmpty())
+            continue;
+        const QString temporary = TempName(target);
+        struct stat status {};
+        // Already named, or never written: nothing to do.
+        if (::lstat(QFile::encodeName(temporary).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        // A file that cannot take its name goes: the caller treats its absence as nothing known.
+        if (!Rename(temporary, target))
+            Remove(temporary);
+        folders.insert(QFileInfo(target).path());
+    }
+    for (const QString& folder : folders)
+        SyncFolder(folder);
+    try {
+        file->Exec(QLatin1String("DELETE FROM ") + QuoteName(kNamedTable));
+    } catch (const CDatabaseException& e) {
+        e.ReportError();
+        return false;
+    }
+    return true;
+}
+
 std::vector<uint8_t>
 CNetCommandQueue::Recover(const std::function<bool(const std::vector<uint8_t>& lost)>& beforeDelete) {
+    // Before any row is judged: a copy forgotten below for a lost row must not come back.
+    NameCommittedFiles();
     std::set<uint8_t> lost;
     std::set<QString> keep;
     try {
@@ -465,7 +537,8 @@ bool CNetCommandQueue::CBatch::Commit(const std::vector<QString>& alongside, std
     paths.reserve(m_files.size() + alongside.size());
     for (const QString& name : m_files)
         paths.push_back(m_queue.FilePath(name));
-    paths.insert(paths.end(), alongside.begin(), alongside.end());
+    for (const QString& path : alongside)
+        paths.push_back(TempName(path));
     const std::vector<bool> synced = SyncFiles(paths);
     if (durable)
         std::copy(synced.begin() + std::ptrdiff_t(m_files.size()), synced.end(), durable->begin());
@@ -479,6 +552,21 @@ bool CNetCommandQueue::CBatch::Commit(const std::vector<QString>& alongside, std
         return false;
     }
     try {
+        // The durable files are named with the rows: a crash after the commit still names them.
+        std::vector<QString> named;
+        for (size_t i = 0; i < alongside.size(); ++i)
+            if (synced[m_files.size() + i])
+                named.push_back(m_queue.PathFromFolder(alongside[i]));
+        if (!named.empty()) {
+            const auto& file = m_pImpl->file;
+            file->Exec(QLatin1String("CREATE TABLE IF NOT EXISTS ") + QuoteName(kNamedTable) +
+                       QLatin1String(" (") + Column("Path") + QLatin1String(" TEXT NOT NULL)"));
+            file->Exec(QLatin1String("DELETE FROM ") + QuoteName(kNamedTable));
+            for (const QString& name : named)
+                file->Exec(QLatin1String("INSERT INTO ") + QuoteName(kNamedTable) + QLatin1String(" (") +
+                               Column("Path") + QLatin1String(") VALUES (?)"),
+                           {name});
+        }
         m_pImpl->inTransaction = false;
         m_pImpl->file->CommitTrans();
     } catch (const CDatabaseException& e) {

@@ -73,6 +73,13 @@ public:
     std::vector<uint8_t>
     Recover(const std::function<bool(const std::vector<uint8_t>& lost)>& beforeDelete = {});
 
+    // Gives the files a committed batch brought along (see CBatch::Commit) their names: each whose
+    // temporary file is still there is renamed, their folders are synced, and the record goes. Run
+    // after a commit, and at opening (by Recover, before any row is judged), so that a crash between
+    // a commit and the names leaves the files the rows were committed with. False when the record
+    // could not be read or cleared (reported).
+    bool NameCommittedFiles();
+
     // The commands of one controller, stored together: rows are added in one transaction, files are
     // written under temporary names, and Commit makes them durable, renames them and commits the
     // rows. Destroying an uncommitted batch removes its files and rows.
@@ -86,9 +93,13 @@ public:
         bool StoreRun(uint8_t nodeAddress, std::vector<uint8_t> payload) override;
         bool StoreCommand(CCommCommand& command);
         bool Commit();
-        // Commit with files of the caller's made durable in the same wave of syncs as the command
-        // files (durable gets, for each, whether it is), and beforeRows run after the command files
-        // have their final names and before the rows are committed; its false undoes the batch.
+        // Commit with files of the caller's that must take their names only with the rows: each
+        // lies complete under its final path plus ".tmp" and is made durable in the same wave of
+        // syncs as the command files (durable gets, for each, whether it is). The durable ones are
+        // recorded in the rows' transaction, for NameCommittedFiles to name after the commit (or the
+        // next opening, after a crash); without the commit no record stays. beforeRows runs after
+        // the command files have their final names and before the rows are committed; its false
+        // undoes the batch.
         bool Commit(const std::vector<QString>& alongside, std::vector<bool>* durable,
                     const std::function<bool()>& beforeRows);
         bool Failed() const { return m_bFailed; }
@@ -109,6 +120,9 @@ public:
 
 private:
     QString FilePath(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
+    // A path as the queue records it (from its folder, so the installation may move), and back.
+    QString PathFromFolder(const QString& path) const;
+    QString PathOf(const QString& fromFolder) const;
     void DeleteCurrentRows(const std::function<bool()>& matches);
     void BlankErrorLine();
 

@@ -318,27 +318,25 @@ bool CNetOperations::OnProgram() {
     CProgrammingServices services = DocumentProgrammingServices(*doc, queue);
     services.isNetInList = [this](uint8_t net) { return m_engine.IsNetInList(net); };
     services.updateQueueCount = [this] { m_engine.UpdateQueueCount(); };
-    stage(QStringLiteral("Updating TK/II memory images..."));
-    g_bBuildingImages = 1;
-    const bool rebuilt = RebuildMemoryImages(services, 0);
+    // The rebuilt images go to the queueing in memory: no image is read again.
+    const bool queued = ProgramControllers(services, 0, [&stage](EProgramStage step) {
+        if (step == EProgramStage::Rebuilding) {
+            stage(QStringLiteral("Updating TK/II memory images..."));
+            g_bBuildingImages = 1;
+        } else {
+            g_bBuildingImages = 0;
+            stage(QStringLiteral("Generates data to be sent to the network"));
+        }
+    });
     g_bBuildingImages = 0;
+    m_engine.UpdateQueueCount();
     // A failed rebuild keeps the flag and queues nothing; a scheduled run could not build what it
-    // was to send, so every network it serves fails.
-    auto failRun = [this] {
+    // was to send (or queue it), so every network it serves fails.
+    if (!queued) {
         if (Unattended())
             for (uint8_t net = 1; net <= 8; ++net)
                 if (m_engine.IsNetInList(net))
                     RunLedger().RebuildFailed(net);
-    };
-    if (!rebuilt) {
-        failRun();
-        return false;
-    }
-    stage(QStringLiteral("Generates data to be sent to the network"));
-    const bool queued = GenerateNetworkData(services, 0);
-    m_engine.UpdateQueueCount();
-    if (!queued) {
-        failRun();
         return false;
     }
     stage(QStringLiteral("Network data generated"));

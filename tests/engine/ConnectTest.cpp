@@ -51,6 +51,42 @@ protected:
 };
 } // namespace
 
+// Program hands the images it rebuilt to the queueing in memory: a byte that changes in an image
+// file between the two stages reaches neither the queue nor the last-programmed copy.
+TEST_F(ConnectTest, ProgramQueuesTheImagesItRebuiltWithoutReadingThemAgain) {
+    AddController(1, 1);
+    SetNetwork(1, 1);
+    m_doc.SetDataToProgram(true);
+    QByteArray rebuilt;
+    const QMetaObject::Connection hook =
+        QObject::connect(&m_engine, &CCommEngine::StatusBarText, [&](const QString& text) {
+            if (text != QStringLiteral("Generates data to be sent to the network"))
+                return;
+            rebuilt = ReadWholeFile(ImagePath(1, 1));
+            QByteArray changed = rebuilt;
+            changed[changed.size() - 1] = char(~uint8_t(changed.back()));
+            WriteWholeFile(ImagePath(1, 1), changed);
+        });
+    const bool programmed = m_operations.OnProgram();
+    QObject::disconnect(hook);
+    ASSERT_TRUE(programmed);
+    ASSERT_EQ(rebuilt.size(), 128 * 1024);
+    EXPECT_EQ(Queued(), 264);
+    const QByteArray copy =
+        ReadWholeFile(m_doc.BuildPath(PATH_LAST_PROGRAMMED, QStringLiteral("Tarvik11.dat")));
+    ASSERT_EQ(copy.size(), rebuilt.size());
+    EXPECT_EQ(copy.back(), rebuilt.back());
+    // The last command ends with the image's last byte as it was rebuilt.
+    CNetCommandQueue queue = DocumentQueue(m_doc);
+    ASSERT_FALSE(queue.IsNetCommandQueueEmpty());
+    m_doc.m_setNetCommands.MoveLast();
+    const long key = m_doc.m_setNetCommands.m_NetCommandID;
+    CCommCommand last(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(last.Load(queue.CommandPath(key), key));
+    EXPECT_EQ(char(last.Data()[last.DataLength() - 1]), rebuilt.back());
+    EXPECT_FALSE(g_bBuildingImages);
+}
+
 TEST_F(ConnectTest, ProgramThenOnLineLeavesEachControllerHoldingItsImage) {
     AddController(1, 1);
     AddController(1, 2);

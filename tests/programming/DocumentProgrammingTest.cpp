@@ -10,6 +10,9 @@
 #include "memory_image/TKPageFile.h"
 #include "platform/IniFile.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // Programming through an installation the document opened.
@@ -101,6 +104,50 @@ TEST_F(DocumentProgrammingTest, ProgramFillsTheDocumentsQueueAndOpeningRepairsIt
     ASSERT_TRUE(queue.ClearNetCommands());
     ASSERT_TRUE(GenerateNetworkData(services, 0));
     EXPECT_EQ(m_doc.m_nNetCommandCount, 264);
+}
+
+// Program killed between the queue's commit and the new copy's name: opening the installation
+// again gives the copy its name, so Program again sends only the rows already committed.
+TEST_F(DocumentProgrammingTest, OpeningAfterAKillInTheCommitWindowNamesTheNewCopy) {
+    const QString cvi = m_doc.GetPathName();
+    const QString image = m_doc.BuildPath(PATH_TARVIKS, QStringLiteral("Tarvik23.dat"));
+    const QString copy = m_doc.BuildPath(PATH_LAST_PROGRAMMED, QStringLiteral("Tarvik23.dat"));
+    {
+        CNetCommandQueue queue = DocumentQueue(m_doc);
+        ASSERT_TRUE(ProgramControllers(DocumentProgrammingServices(m_doc, queue), 0));
+        ASSERT_TRUE(queue.ClearNetCommands());
+    }
+    AddTenants();
+    m_doc.OnCloseDocument();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!m_doc.OnOpenDocument(cvi))
+            _exit(2);
+        CNetCommandQueue queue = DocumentQueue(m_doc);
+        CProgrammingServices services = DocumentProgrammingServices(m_doc, queue);
+        services.updateQueueCount = [] { _exit(0); }; // right after the commit
+        ProgramControllers(services, 0);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(QFile::exists(copy));
+
+    ASSERT_TRUE(m_doc.OnOpenDocument(cvi));
+    const int committed = m_doc.m_nNetCommandCount;
+    EXPECT_GT(committed, 0);
+    EXPECT_LT(committed, 264);
+    EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(image));
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral(".tmp")));
+    EXPECT_TRUE(m_doc.GetDataToProgram());
+    CNetCommandQueue queue = DocumentQueue(m_doc);
+    ASSERT_TRUE(ProgramControllers(DocumentProgrammingServices(m_doc, queue), 0));
+    EXPECT_EQ(m_doc.m_nNetCommandCount, committed);
+    EXPECT_FALSE(m_doc.GetDataToProgram());
 }
 
 TEST_F(DocumentProgrammingTest, WhatAFormLeftOnTheRecordsetsChangesNoByte) {

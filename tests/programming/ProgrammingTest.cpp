@@ -253,8 +253,8 @@ TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {
 }
 
 // The controller took the first programming, then its image changed and the Program that queued the
-// change was interrupted between committing the rows and writing the new copy. After the change is
-// reverted, Program again must bring the controller back to the image.
+// change was interrupted between committing the rows and naming the new copy, or could not write it.
+// Program again must bring the controller to the image.
 class InterruptedCopyTest : public ProgrammingTest {
 protected:
     void SetUp() override {
@@ -280,24 +280,66 @@ protected:
     QByteArray memory;
 };
 
-TEST_F(InterruptedCopyTest, KilledAfterTheCommit) {
-    set.Close();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+// Killed between the commit of the rows and the names of the new copies, then opened again as
+// opening does it: the copy recorded with the rows takes its name, so Program again sends only the
+// rows already committed, not the whole image. A committed row lost at that opening still makes
+// its controller go whole: the copy named first is then forgotten.
+TEST_F(InterruptedCopyTest, KilledBetweenTheCommitAndTheCopysNameKeepsTheNewCopy) {
+    struct Case {
+        const char* name;
+        bool loseARow; // one of the committed command files is gone at the opening
+        size_t rowsAfterRerun;
+    };
+    const Case cases[] = {{"rows whole", false, 3}, {"a row lost", true, 2 + 264}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(queue->DeleteAllNetCommands());
+        WriteWholeFile(CopyPath(2, 3), original);
+        WriteWholeFile(ImagePath(2, 3), original);
+        ChangeImage(2, 3, {0x1000, 0x2000, 0x5000});
+        set.Close();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            OpenQueue();
+            CProgrammingServices services = Services();
+            services.updateQueueCount = [] { _exit(0); }; // right after the commit
+            GenerateNetworkData(services, 0);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        const QByteArray changed = ReadWholeFile(ImagePath(2, 3));
+        EXPECT_FALSE(QFile::exists(CopyPath(2, 3)));
+        ASSERT_TRUE(QFile::exists(CopyPath(2, 3) + QStringLiteral(".tmp")));
+
         OpenQueue();
-        CProgrammingServices services = Services();
-        services.updateQueueCount = [] { _exit(0); }; // right after the first controller's commit
-        GenerateNetworkData(services, 0);
-        _exit(1);
+        if (c.loseARow) {
+            ASSERT_TRUE(QFile::remove(QueueFolder() + u'/' + RowsOf(0x23)[1].fileName));
+        }
+        const std::vector<uint8_t> lost = queue->Recover(
+            [this](const std::vector<uint8_t>& nodes) { return ForgetLastProgrammed(Services(), nodes); });
+        EXPECT_EQ(lost, c.loseARow ? std::vector<uint8_t>{0x23} : std::vector<uint8_t>{});
+        EXPECT_FALSE(QFile::exists(CopyPath(2, 3) + QStringLiteral(".tmp")));
+        if (c.loseARow) {
+            EXPECT_FALSE(QFile::exists(CopyPath(2, 3)));
+        } else {
+            EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), changed);
+            EXPECT_EQ(RowsOf(0x23).size(), 3u);
+        }
+        EXPECT_EQ(ReadWholeFile(CopyPath(2, 4)), ReadWholeFile(ImagePath(2, 4)));
+
+        dataToProgram = 1;
+        ASSERT_TRUE(GenerateNetworkData(Services(), 0));
+        EXPECT_EQ(RowsOf(0x23).size(), c.rowsAfterRerun);
+        EXPECT_TRUE(RowsOf(0x24).empty());
+        EXPECT_EQ(ReadWholeFile(CopyPath(2, 3)), changed);
+        QByteArray held = original;
+        ApplyQueued(0x23, held);
+        EXPECT_EQ(held, changed);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    OpenQueue();
-    EXPECT_TRUE(queue->Recover().empty());
-    ExpectRevertRestoresTheController();
 }
 
 TEST_F(InterruptedCopyTest, NewCopyCannotBeWritten) {

@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/PercentProgress.h"
 #include "platform/SettingsStore.h"
+#include "support/ChildProcess.h"
 #include "support/Printers.h"
 #include "support/ScriptedDialogs.h"
 
@@ -18,7 +19,6 @@
 #include <QLocalServer>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -929,19 +929,14 @@ QString QueueDatabase(const QString& installationFile) {
 // killed program does: what it left uncommitted stays in the journal.
 void RunAndDie(const QString& path, const char* sql) {
     const QByteArray file = QFile::encodeName(path);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open(file.constData(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            ::_exit(1);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(ExitOfChild([&] {
+                  sqlite3* db = nullptr;
+                  return sqlite3_open(file.constData(), &db) == SQLITE_OK &&
+                                 sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK
+                             ? 0
+                             : 1;
+              }),
+              0);
 }
 
 // What a database holds: its integrity check and the digest of one table's rows.

@@ -9,8 +9,8 @@
 #include "memory_image/EntryCodeChain.h"
 #include "memory_image/TKPageFile.h"
 #include "platform/IniFile.h"
+#include "support/ChildProcess.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -120,21 +120,16 @@ TEST_F(DocumentProgrammingTest, OpeningAfterAKillInTheCommitWindowNamesTheNewCop
     AddTenants();
     m_doc.OnCloseDocument();
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!m_doc.OnOpenDocument(cvi))
-            _exit(2);
-        CNetCommandQueue queue = DocumentQueue(m_doc);
-        CProgrammingServices services = DocumentProgrammingServices(m_doc, queue);
-        services.updateQueueCount = [] { _exit(0); }; // right after the commit
-        ProgramControllers(services, 0);
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(ExitOfChild([&] {
+                  if (!m_doc.OnOpenDocument(cvi))
+                      return 2;
+                  CNetCommandQueue queue = DocumentQueue(m_doc);
+                  CProgrammingServices services = DocumentProgrammingServices(m_doc, queue);
+                  services.updateQueueCount = [] { _exit(0); }; // right after the commit
+                  ProgramControllers(services, 0);
+                  return 1;
+              }),
+              0);
     EXPECT_FALSE(QFile::exists(copy));
 
     ASSERT_TRUE(m_doc.OnOpenDocument(cvi));

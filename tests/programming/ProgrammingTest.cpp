@@ -2,9 +2,9 @@
 // stores, and what a kill while queueing or copying leaves after reopening.
 #include "Installation.h"
 #include "application/ProgramHelpers.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedMessageBox.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -225,22 +225,17 @@ TEST_F(ProgrammingTest, KilledWhileQueueingLosesNothingAfterReopening) {
     const QByteArray old3 = ReadWholeFile(CopyPath(2, 3));
     set.Close();
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int stores = 0;
-        wire.beforeStore = [&](uint8_t) {
-            if (++stores == 5)
-                _exit(0);
-        };
-        OpenQueue();
-        GenerateNetworkData(Services(), 0);
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(ExitOfChild([&] {
+                  int stores = 0;
+                  wire.beforeStore = [&](uint8_t) {
+                      if (++stores == 5)
+                          _exit(0);
+                  };
+                  OpenQueue();
+                  GenerateNetworkData(Services(), 0);
+                  return 1;
+              }),
+              0);
 
     OpenQueue();
     EXPECT_TRUE(queue->Recover().empty());
@@ -298,19 +293,14 @@ TEST_F(InterruptedCopyTest, KilledBetweenTheCommitAndTheCopysNameKeepsTheNewCopy
         WriteWholeFile(ImagePath(2, 3), original);
         ChangeImage(2, 3, {0x1000, 0x2000, 0x5000});
         set.Close();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            OpenQueue();
-            CProgrammingServices services = Services();
-            services.updateQueueCount = [] { _exit(0); }; // right after the commit
-            GenerateNetworkData(services, 0);
-            _exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_EQ(ExitOfChild([&] {
+                      OpenQueue();
+                      CProgrammingServices services = Services();
+                      services.updateQueueCount = [] { _exit(0); }; // right after the commit
+                      GenerateNetworkData(services, 0);
+                      return 1;
+                  }),
+                  0);
         const QByteArray changed = ReadWholeFile(ImagePath(2, 3));
         EXPECT_FALSE(QFile::exists(CopyPath(2, 3)));
         ASSERT_TRUE(QFile::exists(CopyPath(2, 3) + QStringLiteral(".tmp")));

@@ -2,6 +2,7 @@
 // anything else stops the start with a message, and neither side talks to another user's program.
 #include "startup/StartupFixture.h"
 
+#include "support/ChildProcess.h"
 #include "support/ScopedState.h"
 #include "support/ScriptedMessageBox.h"
 
@@ -11,7 +12,6 @@
 #include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -21,17 +21,12 @@ constexpr uid_t kOtherUser = 65534;
 // of modes would let it): its file-system identity stays root's, its peer credentials are the other
 // user's. Answers the child's exit status; -1 when it could not run.
 int AsOtherUser(const std::function<int()>& work) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return ExitOfChild([&] {
         if (::setresuid(kOtherUser, kOtherUser, 0) != 0)
-            ::_exit(90);
+            return 90;
         ::setfsuid(0);
-        ::_exit(work());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+        return work();
+    });
 }
 
 sockaddr_un Address(const QString& path) {

@@ -137,7 +137,11 @@ TEST(InstanceSocketTest, ARequestFromAnotherUserIsNotAnswered) {
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             return 2;
         const char request[] = "activate\nopen /tmp/x.cvi\nclose\n";
-        if (::write(fd, request, sizeof request - 1) != ssize_t(sizeof request - 1))
+        // The program may hang up before the request is even written; that is its answer too.
+        const ssize_t sent = ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
+            return 0;
+        if (sent != ssize_t(sizeof request - 1))
             return 3;
         // The program hangs up without a word.
         pollfd wait = {fd, POLLIN, 0};

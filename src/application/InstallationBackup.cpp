@@ -716,10 +716,11 @@ bool CInstallationBackup::DropDuplicateTargets(QList<SRestoreItem>& items) const
 }
 
 bool CInstallationBackup::RefuseNestedTargets(const QList<SRestoreItem>& items) const {
-    for (const SRestoreItem& outer : items) {
-        const QString folder = ResolvedPath(outer.to);
-        for (const SRestoreItem& inner : items) {
-            const QString target = ResolvedPath(inner.to);
+    QStringList resolved;
+    for (const SRestoreItem& item : items)
+        resolved << ResolvedPath(item.to);
+    for (const QString& folder : std::as_const(resolved)) {
+        for (const QString& target : std::as_const(resolved)) {
             if (!IsBelow(target, folder))
                 continue;
             AfxMessageBox(QString::asprintf("The backup description %s names the folder %s inside the folder "

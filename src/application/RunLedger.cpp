@@ -102,6 +102,15 @@ ImageDebt CRunLedger::Debt(uint8_t net, uint8_t node) const {
     return Valid(net, node) ? m_debt[net - 1][node - 1] : ImageDebt::None;
 }
 
+bool CRunLedger::OwesImage(uint8_t net) const {
+    if (!Valid(net))
+        return false;
+    for (ImageDebt debt : m_debt[net - 1])
+        if (debt != ImageDebt::None)
+            return true;
+    return false;
+}
+
 void CRunLedger::LogRead(uint8_t net, uint8_t node) {
     if (Valid(net, node) && m_log[net - 1][node - 1] != NodeLog::NotRead)
         m_log[net - 1][node - 1] = NodeLog::Read;

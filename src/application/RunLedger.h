@@ -89,6 +89,8 @@ public:
     // The network took part: something of the run happened there.
     bool TookPart(uint8_t net) const;
     ImageDebt Debt(uint8_t net, uint8_t node) const;
+    // Some controller of the network does not hold its image yet (owed, or writes not acknowledged).
+    bool OwesImage(uint8_t net) const;
     NodeLog Log(uint8_t net, uint8_t node) const;
     NetTime Time(uint8_t net) const;
     // Program passes made to send the images of controllers that were owed them.

@@ -43,12 +43,8 @@ CCommCommand LastCommand() {
     return g_lastCmdSent;
 }
 
-std::optional<CNetCommandQueue> Queue() {
-    return g_pNet && g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
-}
-
 int QueuedCount() {
-    auto queue = Queue();
+    auto queue = CurrentQueue();
     return queue ? queue->GetNetCommandCount() : 0;
 }
 
@@ -461,7 +457,7 @@ bool CCommEngine::DeleteSendCommand() {
         // Made durable once the next frame is on its way (SendNextCommand), at the latest when
         // the received frame has been handled.
         FinishAckedDelete();
-        if (auto queue = Queue(); queue && queue->BeginDeleteNetCommand(id, m_ackedDelete))
+        if (auto queue = CurrentQueue(); queue && queue->BeginDeleteNetCommand(id, m_ackedDelete))
             m_ackedSpan = span;
     }
     m_bFlightRowCleared = false;
@@ -477,7 +473,7 @@ void CCommEngine::EndLateReplies() {
 void CCommEngine::FinishAckedDelete() {
     if (!m_ackedDelete.open)
         return;
-    auto queue = Queue();
+    auto queue = CurrentQueue();
     if (!queue) {
         m_ackedDelete = {};
         return;
@@ -599,7 +595,7 @@ void CCommEngine::GiveUpNet(uint8_t net) {
     }
     if (g_pNet->NodeExists(net, 1)) {
         ForgetNetProgramming(net);
-        if (auto queue = Queue())
+        if (auto queue = CurrentQueue())
             for (uint8_t node = 1; node <= 8; ++node)
                 queue->DeleteNodeCommands(net, node);
         UpdateQueueCount();
@@ -710,7 +706,7 @@ void CCommEngine::OnNodeTimeout() {
         }
     } else if (type == WRITE_MEMORY_COMMAND) {
         if (g_pNet->NodeExists(net, node) && node != 8) {
-            auto queue = Queue();
+            auto queue = CurrentQueue();
             if (queue && queue->HasNodeCommand(net, node)) {
                 g_pNet->GetNode(net, node)->SetState(NODE_STATE_NOT_RESPONDING);
                 g_ucNodeState[net - 1][node - 1] = NODE_STATE_NOT_RESPONDING;
@@ -833,7 +829,7 @@ bool CCommEngine::TakeImagePass() {
 }
 
 uint8_t CCommEngine::NextUnfailedNetWithCommands(uint8_t current) {
-    auto queue = Queue();
+    auto queue = CurrentQueue();
     if (!queue)
         return 0;
     for (int step = 1; step <= 8; ++step) {
@@ -845,7 +841,7 @@ uint8_t CCommEngine::NextUnfailedNetWithCommands(uint8_t current) {
 }
 
 bool CCommEngine::GetNextNetWithCmds(uint8_t current, uint8_t& next) {
-    auto queue = Queue();
+    auto queue = CurrentQueue();
     const int total = queue ? queue->GetNetCommandCount() : 0;
     int sum = 0;
     int currentCount = -1;
@@ -922,7 +918,7 @@ void CCommEngine::HandleNakTimeOut(const CCommCommand& command) {
     case STATUS_COMMAND:
     case WRITE_MEMORY_COMMAND: {
         g_pNet->HandleNodeResponse(net, node, 3);
-        auto queue = Queue();
+        auto queue = CurrentQueue();
         if (g_pNet->NodeExists(net, node) && queue && queue->HasNodeCommand(net, node)) {
             ForgetNetProgramming(net, node);
             queue->DeleteNodeCommands(net, node);

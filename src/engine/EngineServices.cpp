@@ -14,12 +14,6 @@
 
 #include <optional>
 
-namespace {
-std::optional<CNetCommandQueue> Queue() {
-    return g_pNet && g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
-}
-} // namespace
-
 // --- Networks list ---
 
 void CCommEngine::FillNetCombo() {
@@ -90,14 +84,14 @@ bool CCommEngine::ClearQueue() {
     // The command in flight loses its row and file: its acknowledgement must not delete a row
     // queued later under the same key.
     m_bFlightRowCleared = m_bCommandInFlight;
-    if (auto queue = Queue())
+    if (auto queue = CurrentQueue())
         queue->ClearNetCommands();
     UpdateQueueCount();
     return true;
 }
 
 bool CCommEngine::DeleteNetQueue() {
-    if (auto queue = Queue())
+    if (auto queue = CurrentQueue())
         for (uint8_t node = 1; node <= MAX_NODES; ++node)
             queue->DeleteNodeCommands(GetSelectedNet(), node);
     UpdateQueueCount();
@@ -105,7 +99,7 @@ bool CCommEngine::DeleteNetQueue() {
 }
 
 bool CCommEngine::RemoveNodeCommands(uint8_t net, uint8_t node) {
-    auto queue = Queue();
+    auto queue = CurrentQueue();
     if (queue)
         queue->DeleteNodeCommands(net, node);
     UpdateQueueCount();
@@ -113,7 +107,7 @@ bool CCommEngine::RemoveNodeCommands(uint8_t net, uint8_t node) {
 }
 
 bool CCommEngine::HasQueuedCommand(uint8_t net, uint8_t node) {
-    auto queue = Queue();
+    auto queue = CurrentQueue();
     return queue && queue->HasNodeCommand(net, node);
 }
 

@@ -176,3 +176,8 @@ private:
 
 // The program's send model, made at start-up.
 extern CNet* g_pNet;
+
+// The open installation's command queue; none before the send model or an installation is there.
+inline std::optional<CNetCommandQueue> CurrentQueue() {
+    return g_pNet && g_pNet->m_fnQueue ? g_pNet->m_fnQueue() : std::nullopt;
+}

@@ -104,11 +104,9 @@ void StopScheduledRun(RunStop why) {
     if (kind != RunKind::Backup)
         for (uint8_t net = 1; net <= 8; ++net) {
             const bool active = g_pNet ? g_pNet->IsNetActiveQuiet(net) : ledger.TookPart(net);
-            bool owes = false;
-            for (uint8_t node = 1; node <= 8; ++node)
-                owes = owes || ledger.Debt(net, node) != ImageDebt::None;
-            const bool finished =
-                imagePass ? !owes : ledger.Stage(last) == StepState::Started && ledger.IsNetDone(net);
+            const bool finished = imagePass
+                                      ? !ledger.OwesImage(net)
+                                      : ledger.Stage(last) == StepState::Started && ledger.IsNetDone(net);
             if (active && !finished)
                 unfinished |= 1u << (net - 1);
         }

@@ -1,33 +1,12 @@
 // The desktop entry and MIME type of installation files. The desktop runs the entry's command line
 // when an installation file is opened, so nobody but the user may change it, whatever the umask.
 #include "application/ShellRegistration.h"
+#include "support/Files.h"
 #include "support/ScopedState.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-namespace {
-
-mode_t Mode(const QString& path) {
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-// The process's umask for one scope.
-class CScopedUmask {
-public:
-    explicit CScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
-    ~CScopedUmask() { ::umask(m_saved); }
-    CScopedUmask(const CScopedUmask&) = delete;
-    CScopedUmask& operator=(const CScopedUmask&) = delete;
-
-private:
-    mode_t m_saved;
-};
-
-} // namespace
 
 TEST(ShellRegistrationTest, TheEntryAndTheFoldersMadeForItAreTheUsersAlone) {
     const struct {
@@ -54,8 +33,8 @@ TEST(ShellRegistrationTest, TheEntryAndTheFoldersMadeForItAreTheUsersAlone) {
         EXPECT_TRUE(registered);
         ASSERT_TRUE(DesktopEntryPath().startsWith(data));
         for (const char* folder : {"", "/applications", "/mime", "/mime/packages"})
-            EXPECT_EQ(Mode(data + QLatin1String(folder)), mode_t(0700)) << folder;
+            EXPECT_EQ(FileMode(data + QLatin1String(folder)), mode_t(0700)) << folder;
         for (const QString& file : {DesktopEntryPath(), MimePackagePath()})
-            EXPECT_EQ(Mode(file), mode_t(0600)) << file.toStdString();
+            EXPECT_EQ(FileMode(file), mode_t(0600)) << file.toStdString();
     }
 }

@@ -3,8 +3,10 @@
 // good by the next run.
 #include "application/ProgramFiles.h"
 #include "application/ProgramImageHost.h"
+#include "application/RunMarker.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 #include "support/TempSettings.h"
 
@@ -480,22 +482,6 @@ TEST_F(StartTest, ARunThatWasKilledIsNamedByTheNextRun) {
 }
 
 namespace {
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString BootId() {
-    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
 // A scheduled run on a first start in a program folder of its own (made beforehand, the user's
 // alone), bounded: its exit code, or -1 when it had to be killed.
 int FirstScheduledRun(const TempFolder& folder, QByteArray* standardError = nullptr) {
@@ -541,14 +527,14 @@ TEST_F(StartTest, HostileOrStaleMarkersNeitherStopARunNorReachOutside) {
          "%1/TaskSchedulerRun.txt is not a marker corvane wrote (it is a link to /dev/zero)", nullptr},
         {"run marker's temporary links outside",
          [](const QString& home, const QString& outside) {
-             WriteFile(outside + "/kept", "keep");
+             WriteWholeFile(outside + "/kept", "keep");
              ASSERT_TRUE(QFile::setPermissions(outside + "/kept", QFile::ReadOwner | QFile::WriteOwner |
                                                                       QFile::ReadGroup | QFile::ReadOther));
              ASSERT_TRUE(QFile::link(outside + "/kept", home + "/TaskSchedulerRun.txt.new"));
          },
          " Start auto-update for ",
          [](const QString&, const QString& outside) {
-             EXPECT_EQ(FileBytes(outside + "/kept"), "keep");
+             EXPECT_EQ(ReadWholeFile(outside + "/kept"), "keep");
              EXPECT_TRUE(QFileInfo(outside + "/kept").permissions() & QFile::ReadOther);
          }},
         {"restore marker is a FIFO",
@@ -567,21 +553,21 @@ TEST_F(StartTest, HostileOrStaleMarkersNeitherStopARunNorReachOutside) {
          [](const QString& home, const QString& outside) {
              for (const char* work : {"/.victim.previous", "/.victim.restoring"}) {
                  ASSERT_TRUE(QDir().mkpath(outside + work));
-                 WriteFile(outside + work + "/file", "someone's");
+                 WriteWholeFile(outside + work + "/file", "someone's");
              }
-             WriteFile(home + "/RestoreInProgress.json",
-                       QStringLiteral("{\"folders\": [\"%1/victim\"]}").arg(outside).toUtf8());
+             WriteWholeFile(home + "/RestoreInProgress.json",
+                            QStringLiteral("{\"folders\": [\"%1/victim\"]}").arg(outside).toUtf8());
          },
          "These folders beside them were not made by the restore and were left as they are:",
          [](const QString&, const QString& outside) {
              EXPECT_FALSE(QFileInfo::exists(outside + "/victim"));
-             EXPECT_EQ(FileBytes(outside + "/.victim.previous/file"), "someone's");
-             EXPECT_EQ(FileBytes(outside + "/.victim.restoring/file"), "someone's");
+             EXPECT_EQ(ReadWholeFile(outside + "/.victim.previous/file"), "someone's");
+             EXPECT_EQ(ReadWholeFile(outside + "/.victim.restoring/file"), "someone's");
          }},
         {"run marker names pid 2 (a kernel thread)",
          [](const QString& home, const QString&) {
-             WriteFile(home + "/TaskSchedulerRun.txt",
-                       "pid 2\nstart 2026-12-01T02:30:00\nkind auto-update\n");
+             WriteWholeFile(home + "/TaskSchedulerRun.txt",
+                            "pid 2\nstart 2026-12-01T02:30:00\nkind auto-update\n");
          },
          "The auto-update started December 01, 2026 02:30 did not end (it was killed or the machine "
          "stopped).",
@@ -592,11 +578,11 @@ TEST_F(StartTest, HostileOrStaleMarkersNeitherStopARunNorReachOutside) {
              ASSERT_TRUE(QFile::setPermissions(outside + "/corvane", QFile::ReadOwner | QFile::ExeOwner));
              impostor.start(outside + "/corvane", {QStringLiteral("600")});
              ASSERT_TRUE(impostor.waitForStarted());
-             WriteFile(
+             WriteWholeFile(
                  home + "/TaskSchedulerRun.txt",
                  QStringLiteral("pid %1\nstart 2026-12-01T02:45:00\nkind auto-backup\nstarted 1\nboot %2\n")
                      .arg(impostor.processId())
-                     .arg(BootId())
+                     .arg(CurrentBootId())
                      .toUtf8());
          },
          "The auto-backup started December 01, 2026 02:45 did not end (it was killed or the machine "
@@ -617,7 +603,7 @@ TEST_F(StartTest, HostileOrStaleMarkersNeitherStopARunNorReachOutside) {
 
         // A first start: it writes the demonstration, works on nothing and exits 1.
         EXPECT_EQ(FirstScheduledRun(folder), 1);
-        const QString log = QString::fromUtf8(FileBytes(home + QStringLiteral("/TaskSchedulerLog.txt")));
+        const QString log = QString::fromUtf8(ReadWholeFile(home + QStringLiteral("/TaskSchedulerLog.txt")));
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.said).replace(QStringLiteral("%1"), home)))
             << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral(" End auto-update for "))) << log.toStdString();
@@ -788,7 +774,7 @@ QMap<QString, QByteArray> Images(const TempFolder& folder) {
     const QString site = DemoFolder(folder);
     for (const QVariantList& row : Rows(site + QStringLiteral("/Database/Tarviks2.mdb"),
                                         QStringLiteral("SELECT FileName FROM Tarviks WHERE NetAddress = 1")))
-        images[row[0].toString()] = FileBytes(site + QStringLiteral("/Tarviks/") + row[0].toString());
+        images[row[0].toString()] = ReadWholeFile(site + QStringLiteral("/Tarviks/") + row[0].toString());
     return images;
 }
 
@@ -856,7 +842,9 @@ TEST_F(StartTest, ARunKilledAnywhereIsMadeGoodByTheNextRun) {
         ASSERT_TRUE(m_corvane.waitForFinished(120000));
         EXPECT_EQ(m_corvane.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_corvane.exitCode(), 0)
-            << FileBytes(m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt"))).right(600).toStdString();
+            << ReadWholeFile(m_folder.File(QStringLiteral("home/TaskSchedulerLog.txt")))
+                   .right(600)
+                   .toStdString();
 
         const QMap<QString, QByteArray> newer = Images(m_folder);
         ASSERT_EQ(newer.keys(), older.keys());
@@ -874,7 +862,7 @@ TEST_F(StartTest, ARunKilledAnywhereIsMadeGoodByTheNextRun) {
         EXPECT_EQ(files, QStringList());
 
         for (const QString& name : newer.keys()) {
-            const QByteArray copy = FileBytes(site + QStringLiteral("/Last Programmed On Net/") + name);
+            const QByteArray copy = ReadWholeFile(site + QStringLiteral("/Last Programmed On Net/") + name);
             EXPECT_TRUE(copy.isEmpty() || copy == newer[name]) << name.toStdString();
         }
         EXPECT_EQ(m_sim->LogRecords(1), 0);

@@ -3,6 +3,7 @@
 #include "startup/StartupFixture.h"
 
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "support/ScopedState.h"
 #include "support/ScriptedMessageBox.h"
 
@@ -38,11 +39,6 @@ sockaddr_un Address(const QString& path) {
     return address;
 }
 
-mode_t Mode(const QString& path) {
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
 } // namespace
 
 // A desktop session sets the runtime folder and cron does not: the socket lies beside the user's
@@ -70,7 +66,7 @@ TEST(InstanceSocketTest, TheDefaultSocketIsTheSameForEverySessionAndPrivate) {
     const QString problem = CSingleInstance(socket).PlaceProblem();
     ::umask(mask);
     EXPECT_EQ(problem, QString());
-    EXPECT_EQ(Mode(folder), mode_t(0700));
+    EXPECT_EQ(FileMode(folder), mode_t(0700));
 
     // A folder there that others may enter is not used.
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);

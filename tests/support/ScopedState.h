@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstring>
+#include <sys/stat.h>
 #include <type_traits>
 #include <utility>
 
@@ -93,4 +94,16 @@ private:
     const char* m_name;
     QByteArray m_saved;
     bool m_wasSet;
+};
+
+// The process's umask for one scope.
+class CScopedUmask {
+public:
+    explicit CScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~CScopedUmask() { ::umask(m_saved); }
+    CScopedUmask(const CScopedUmask&) = delete;
+    CScopedUmask& operator=(const CScopedUmask&) = delete;
+
+private:
+    mode_t m_saved;
 };
